@@ -1,0 +1,366 @@
+#include "iso8211/sio_8211Converter.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "iso8211/sc_Subfield.h"
+#include "iso8211/sio_Buffer.h"
+#include "iso8211/sio_Utils.h"
+
+sio_Converter::~sio_Converter() = default;
+
+int32_t sio_Converter::findVariableSubfieldLength(const char*, int32_t, char) const {
+    return 0;
+}
+
+int32_t sio_8211Converter::findVariableSubfieldLength(const char* data, int32_t maxLength,
+                                                      char delimiter) const {
+    if (maxLength <= 0) return 0;
+    const void* hit = std::memchr(data, static_cast<unsigned char>(delimiter), maxLength);
+    return hit == nullptr ? maxLength : static_cast<int32_t>(static_cast<const char*>(hit) - data);
+}
+
+int32_t sio_8211Converter::makeVarSubfield(sc_Subfield& subfield, const char* data,
+                                           int32_t maxLength, char delimiter) const {
+    return makeFixedSubfield(subfield, data,
+                             findVariableSubfieldLength(data, maxLength, delimiter));
+}
+
+int32_t sio_8211Converter::addEmptySubfield(sio_Buffer& buffer) const {
+    buffer.addData('\x1f');
+    return 1;
+}
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads a floating-point number the way a formatted stream extraction does: leading white
+// space, an optional sign, digits with an optional point and fraction, an optional exponent.
+// The text ends at `length` or at a zero byte. Unreadable or out-of-range text gives 0.0.
+// Independent of the locale and allocation-free.
+double parseReal(const char* data, int32_t length) {
+    const char* p = data;
+    const char* end = static_cast<const char*>(std::memchr(data, '\0', length));
+    if (end == nullptr) end = data + length;
+
+    while (p != end && isSpace(*p))
+        ++p;
+    const char* start = p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    // The mantissa must begin with a digit or a point and a digit; this also keeps out the
+    // "inf", "nan" and hexadecimal forms, which stream extraction does not read.
+    if (p == end) return 0.0;
+    if (!isDigit(*p) && !(*p == '.' && p + 1 != end && isDigit(p[1]))) return 0.0;
+    if (*start == '+') start = p;  // from_chars takes "-" but not "+"
+
+    double value = 0.0;
+    if (std::from_chars(start, end, value).ec != std::errc()) return 0.0;
+    return value;
+}
+
+// Appends `text` right-aligned in `length` characters filled with `fill`, or its first
+// `length` characters when it is longer.
+void addRightAligned(sio_Buffer& buffer, const char* text, int32_t size, int32_t length,
+                     char fill) {
+    if (length <= 0) return;
+    for (int32_t i = size; i < length; ++i)
+        buffer.addData(fill);
+    buffer.addData(text, size < length ? size : length);
+}
+
+// Appends `text` left-aligned in `length` characters filled with `fill`, cut to `length`.
+void addLeftAligned(sio_Buffer& buffer, const char* text, int32_t size, int32_t length, char fill) {
+    if (length <= 0) return;
+    buffer.addData(text, size < length ? size : length);
+    for (int32_t i = size; i < length; ++i)
+        buffer.addData(fill);
+}
+
+// Room for any double in fixed notation with up to 8 decimals.
+constexpr int kNumberTextSize = 400;
+
+int32_t formatReal(char* buf, double v, std::chars_format fmt, int precision) {
+    std::to_chars_result r = std::to_chars(buf, buf + kNumberTextSize, v, fmt, precision);
+    int32_t size = static_cast<int32_t>(r.ptr - buf);
+    if (fmt == std::chars_format::scientific) {
+        for (int32_t i = 0; i < size; ++i) {
+            if (buf[i] == 'e') buf[i] = 'E';
+        }
+    }
+    return size;
+}
+
+int32_t formatLong(char* buf, int32_t v) {
+    return static_cast<int32_t>(std::to_chars(buf, buf + kNumberTextSize, v).ptr - buf);
+}
+
+}  // namespace
+
+// ---- Character kinds ----------------------------------------------------------------------
+
+int32_t sio_8211Converter_A::makeFixedSubfield(sc_Subfield& subfield, const char* data,
+                                               int32_t length) const {
+    if (length <= 0) {
+        subfield.setA("", 0);
+        subfield.setUnvalued();
+        return 0;
+    }
+    const char* nul = static_cast<const char*>(std::memchr(data, '\0', length));
+    subfield.setA(data, nul != nullptr ? static_cast<std::size_t>(nul - data)
+                                       : static_cast<std::size_t>(length));
+    return length;
+}
+
+int32_t sio_8211Converter_A::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) const {
+    std::string text;
+    if (subfield.getA(text)) buffer.addData(text.data(), static_cast<int32_t>(text.size()));
+    return 0;
+}
+
+// A short text is padded with spaces, the usual fill of ISO 8211 character data.
+int32_t sio_8211Converter_A::addFixedSubfield(const sc_Subfield& subfield, int32_t length,
+                                              sio_Buffer& buffer) const {
+    std::string text;
+    subfield.getA(text);
+    addLeftAligned(buffer, text.data(), static_cast<int32_t>(text.size()), length, ' ');
+    return 0;
+}
+
+int32_t sio_8211Converter_I::makeFixedSubfield(sc_Subfield& subfield, const char* data,
+                                               int32_t length) const {
+    if (length <= 0) {
+        subfield.setI(0);
+        subfield.setUnvalued();
+        return 0;
+    }
+    subfield.setI(sio_Utils::getLong(data, 0, length));
+    return length;
+}
+
+int32_t sio_8211Converter_I::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) const {
+    int32_t v;
+    if (subfield.getI(v)) {
+        char buf[kNumberTextSize];
+        buffer.addData(buf, formatLong(buf, v));
+    }
+    return 0;
+}
+
+int32_t sio_8211Converter_I::addFixedSubfield(const sc_Subfield& subfield, int32_t length,
+                                              sio_Buffer& buffer) const {
+    int32_t v;
+    if (!subfield.getI(v)) return -1;
+    char buf[kNumberTextSize];
+    addRightAligned(buffer, buf, formatLong(buf, v), length, '0');
+    return 0;
+}
+
+int32_t sio_8211Converter_R::makeFixedSubfield(sc_Subfield& subfield, const char* data,
+                                               int32_t length) const {
+    if (length <= 0) {
+        subfield.setR(0.0);
+        subfield.setUnvalued();
+        return 0;
+    }
+    subfield.setR(parseReal(data, length));
+    return length;
+}
+
+int32_t sio_8211Converter_R::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) const {
+    double v;
+    if (subfield.getR(v)) {
+        char buf[kNumberTextSize];
+        buffer.addData(buf, formatReal(buf, v, std::chars_format::fixed, 8));
+    }
+    return 0;
+}
+
+int32_t sio_8211Converter_R::addFixedSubfield(const sc_Subfield& subfield, int32_t length,
+                                              sio_Buffer& buffer) const {
+    double v;
+    if (!subfield.getR(v)) return -1;
+    char buf[kNumberTextSize];
+    addLeftAligned(buffer, buf, formatReal(buf, v, std::chars_format::fixed, 6), length, '0');
+    return 0;
+}
+
+int32_t sio_8211Converter_S::makeFixedSubfield(sc_Subfield& subfield, const char* data,
+                                               int32_t length) const {
+    if (length <= 0) {
+        subfield.setS(0.0);
+        subfield.setUnvalued();
+        return 0;
+    }
+    subfield.setS(parseReal(data, length));
+    return length;
+}
+
+int32_t sio_8211Converter_S::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) const {
+    double v;
+    if (subfield.getS(v)) {
+        char buf[kNumberTextSize];
+        buffer.addData(buf, formatReal(buf, v, std::chars_format::scientific, 6));
+    }
+    return 0;
+}
+
+int32_t sio_8211Converter_S::addFixedSubfield(const sc_Subfield& subfield, int32_t length,
+                                              sio_Buffer& buffer) const {
+    double v;
+    if (!subfield.getS(v)) return -1;
+    char buf[kNumberTextSize];
+    addRightAligned(buffer, buf, formatReal(buf, v, std::chars_format::scientific, 6), length, ' ');
+    return 0;
+}
+
+// ---- Binary kinds -------------------------------------------------------------------------
+
+namespace {
+
+// The first `n` bytes of `data` as a big-endian unsigned number.
+template <int n>
+inline uint64_t readBigEndian(const char* data) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(data);
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | b[i];
+    return v;
+}
+
+// The low `n` bytes of `v`, most significant first.
+template <int n>
+inline void writeBigEndian(sio_Buffer& buffer, uint64_t v) {
+    char bytes[n];
+    for (int i = n - 1; i >= 0; --i) {
+        bytes[i] = static_cast<char>(v & 0xFF);
+        v >>= 8;
+    }
+    buffer.addData(bytes, n);
+}
+
+// The `n`-byte two's-complement value `u` sign-extended to 32 bits.
+template <int n>
+inline int32_t signExtend(uint64_t u) {
+    const uint32_t sign = uint32_t{1} << (8 * n - 1);
+    uint32_t v = static_cast<uint32_t>(u);
+    return static_cast<int32_t>((v ^ sign) - sign);
+}
+
+// Bytes covered by a binary subfield of `length` bits, or 0 when fewer than `size`.
+inline int32_t binaryBytes(int32_t length, int32_t size) {
+    int32_t bytes = length / 8;
+    return bytes < size ? 0 : bytes;
+}
+
+}  // namespace
+
+#define SIO_8211_SIGNED_CONVERTER(NAME, SIZE)                                                      \
+    int32_t sio_8211Converter_##NAME::makeFixedSubfield(sc_Subfield& subfield, const char* data,   \
+                                                        int32_t length) const {                    \
+        int32_t bytes = binaryBytes(length, SIZE);                                                 \
+        if (bytes == 0) return 0;                                                                  \
+        subfield.set##NAME(signExtend<SIZE>(readBigEndian<SIZE>(data)));                           \
+        return bytes;                                                                              \
+    }                                                                                              \
+    int32_t sio_8211Converter_##NAME::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) \
+        const {                                                                                    \
+        int32_t v;                                                                                 \
+        if (!subfield.get##NAME(v)) return 0;                                                      \
+        writeBigEndian<SIZE>(buffer, static_cast<uint32_t>(v));                                    \
+        return 1;                                                                                  \
+    }                                                                                              \
+    int32_t sio_8211Converter_##NAME::addFixedSubfield(const sc_Subfield& subfield, int32_t,       \
+                                                       sio_Buffer& buffer) const {                 \
+        return addSubfield(subfield, buffer);                                                      \
+    }
+
+#define SIO_8211_UNSIGNED_CONVERTER(NAME, SIZE)                                                    \
+    int32_t sio_8211Converter_##NAME::makeFixedSubfield(sc_Subfield& subfield, const char* data,   \
+                                                        int32_t length) const {                    \
+        int32_t bytes = binaryBytes(length, SIZE);                                                 \
+        if (bytes == 0) return 0;                                                                  \
+        subfield.set##NAME(static_cast<uint32_t>(readBigEndian<SIZE>(data)));                      \
+        return bytes;                                                                              \
+    }                                                                                              \
+    int32_t sio_8211Converter_##NAME::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) \
+        const {                                                                                    \
+        uint32_t v;                                                                                \
+        if (!subfield.get##NAME(v)) return 0;                                                      \
+        writeBigEndian<SIZE>(buffer, v);                                                           \
+        return 1;                                                                                  \
+    }                                                                                              \
+    int32_t sio_8211Converter_##NAME::addFixedSubfield(const sc_Subfield& subfield, int32_t,       \
+                                                       sio_Buffer& buffer) const {                 \
+        return addSubfield(subfield, buffer);                                                      \
+    }
+
+SIO_8211_SIGNED_CONVERTER(BI8, 1)
+SIO_8211_SIGNED_CONVERTER(BI16, 2)
+SIO_8211_SIGNED_CONVERTER(BI24, 3)
+SIO_8211_SIGNED_CONVERTER(BI32, 4)
+SIO_8211_UNSIGNED_CONVERTER(BUI8, 1)
+SIO_8211_UNSIGNED_CONVERTER(BUI16, 2)
+SIO_8211_UNSIGNED_CONVERTER(BUI24, 3)
+SIO_8211_UNSIGNED_CONVERTER(BUI32, 4)
+
+#undef SIO_8211_SIGNED_CONVERTER
+#undef SIO_8211_UNSIGNED_CONVERTER
+
+int32_t sio_8211Converter_BFP32::makeFixedSubfield(sc_Subfield& subfield, const char* data,
+                                                   int32_t length) const {
+    int32_t bytes = binaryBytes(length, 4);
+    if (bytes == 0) return 0;
+    uint32_t bits = static_cast<uint32_t>(readBigEndian<4>(data));
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    subfield.setBFP32(v);
+    return bytes;
+}
+
+int32_t sio_8211Converter_BFP32::addSubfield(const sc_Subfield& subfield,
+                                             sio_Buffer& buffer) const {
+    float v;
+    if (!subfield.getBFP32(v)) return 0;
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    writeBigEndian<4>(buffer, bits);
+    return 1;
+}
+
+int32_t sio_8211Converter_BFP32::addFixedSubfield(const sc_Subfield& subfield, int32_t,
+                                                  sio_Buffer& buffer) const {
+    return addSubfield(subfield, buffer);
+}
+
+int32_t sio_8211Converter_BFP64::makeFixedSubfield(sc_Subfield& subfield, const char* data,
+                                                   int32_t length) const {
+    int32_t bytes = binaryBytes(length, 8);
+    if (bytes == 0) return 0;
+    uint64_t bits = readBigEndian<8>(data);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    subfield.setBFP64(v);
+    return bytes;
+}
+
+int32_t sio_8211Converter_BFP64::addSubfield(const sc_Subfield& subfield,
+                                             sio_Buffer& buffer) const {
+    double v;
+    if (!subfield.getBFP64(v)) return 0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    writeBigEndian<8>(buffer, bits);
+    return 1;
+}
+
+int32_t sio_8211Converter_BFP64::addFixedSubfield(const sc_Subfield& subfield, int32_t,
+                                                  sio_Buffer& buffer) const {
+    return addSubfield(subfield, buffer);
+}
