@@ -47,6 +47,11 @@ public:
     void Release();
 
 private:
+    struct ImportRun;
+    void runImport_(const std::string& sourceName, const std::string& destName, ImportRun& run);
+    void cleanUpFailedImport_(ImportRun& run) noexcept;
+    void setReprojectTool_(std::shared_ptr<ReprojectionNet> tool);
+
     // Fields in the order of the host's object model. progress and terminate live in cells of
     // their own: their addresses go to the pyramid builder and the reprojection tool.
     std::unique_ptr<ZlTaskText> taskDescription;
@@ -56,7 +61,7 @@ private:
     std::unique_ptr<std::atomic<bool>> terminate;
     std::unique_ptr<SpatialAPI> m_grid;
     std::string m_sourceName;
-    std::shared_ptr<ReprojectionNet> reprojectTool;  // read by GetProgress from another thread
+    std::shared_ptr<ReprojectionNet> reprojectTool;  // swapped atomically: GetProgress reads it
 
 public:
     // The map's target system, set by the host (not owned).

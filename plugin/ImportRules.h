@@ -1,0 +1,41 @@
+// The fixed numbers and small rules of the import: block and tile sizes, the pyramid
+// threshold, the store kinds, the no-data value, the size margin and the reading of the
+// host's compatibility answer.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ImportRules {
+
+constexpr int32_t kRowsPerBlock = 128;
+constexpr int32_t kMaxTileSize = 128;
+constexpr int32_t kPyramidThreshold = 400;
+constexpr uint32_t kStoreKind = 0x40200;   // kind passed to SpatialAPI::Create
+constexpr uint32_t kRasterKind = 0x40203;  // kind of RasterInfo and ForecastSize
+constexpr float kNoData = -99999.0f;
+constexpr double kDataError = 0.0;
+constexpr int kPyramidScale = 100;
+constexpr int kReprojectMethod = 1;  // bilinear
+constexpr const wchar_t* kTempFilePrefix = L"glt";
+constexpr size_t kTempDirectoryMaxChars = 259;
+
+// Bytes to ask for: the store's forecast size times 5/3 (computed in double and truncated),
+// plus 1024. Saturates at the largest 64-bit value instead of overflowing.
+uint64_t RequiredLength(uint64_t forecast);
+
+inline uint32_t TileSize(int32_t cells) {
+    return static_cast<uint32_t>(std::clamp(cells, 0, kMaxTileSize));
+}
+
+inline bool NeedsPyramid(int32_t width, int32_t height) {
+    return width > kPyramidThreshold || height > kPyramidThreshold;
+}
+
+// Compatibility flags: 2 the source is not usable, 4 the target is not usable or cannot be
+// reached. Exactly one of them set means the data cannot be brought into the target.
+inline bool ReprojectionImpossible(uint32_t flags) {
+    return flags != 0 && (((flags & 2u) != 0) != ((flags & 4u) != 0));
+}
+
+}  // namespace ImportRules
