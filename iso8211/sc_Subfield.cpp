@@ -188,6 +188,7 @@ const char* typeSuffix(sc_Subfield::SubfieldType t) {
 
 const char kNullValue[] = "null value";
 
+// `v` by reference: it is read after the getter in the same call has filled it.
 template <typename T>
 void printIf(std::ostream& out, bool ok, const T& v) {
     if (ok) {
@@ -197,7 +198,8 @@ void printIf(std::ostream& out, bool ok, const T& v) {
     }
 }
 
-void printReal(std::ostream& out, bool ok, double v) {
+// `v` by reference: it is read after the getter in the same call has filled it.
+void printReal(std::ostream& out, bool ok, const double& v) {
     if (ok) {
         out << std::fixed << std::setprecision(8) << v;
     } else {
@@ -256,7 +258,8 @@ std::ostream& operator<<(std::ostream& out, const sc_Subfield& sf) {
             break;
         case sc_Subfield::BFP32: {
             bool ok = sf.getBFP32(f);
-            printReal(out, ok, f);
+            d = f;
+            printReal(out, ok, d);
             break;
         }
         case sc_Subfield::BFP64:
