@@ -223,7 +223,8 @@ TEST(ScMultiTypeValue, CopiesOwnTheirString) {
     EXPECT_EQ(s, "first");
     ASSERT_TRUE(c.getString(s));
     EXPECT_EQ(s, "first");
-    c = c;
+    sc_MultiTypeValue& self = c;
+    c = self;
     ASSERT_TRUE(c.getString(s));
     EXPECT_EQ(s, "first");
 }
