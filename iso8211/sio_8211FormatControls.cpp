@@ -159,10 +159,10 @@ void setConverter(sio_8211SubfieldFormat& subfield) {
 //   controls : '(' list ')'                         (1)
 //            | '(' '(' list ')' ')'                 (2)
 //   list     : item | list ',' item                 (3)
-//   item     : spec                                 (4)  advance the cursor
-//            | INTEGER spec                         (5)  repeat the spec INTEGER times
+//   item     : subfield                             (4)  advance the cursor
+//            | INTEGER subfield                     (5)  repeat it INTEGER times
 //            | INTEGER '(' item ')'                 (6)
-//   spec     : LETTER | LETTER width                (7)  set type and converter
+//   subfield : LETTER | LETTER width                (7)  set type and converter
 //   width    : '(' INTEGER ')'                      (8)  fixed length
 //            | '(' delim ')'                        (9)  variable, with delimiter
 //   delim    : ',' | OTHER
@@ -181,17 +181,17 @@ enum Rule {
     kControls2,
     kListOne,
     kListMore,
-    kItemSpec,
+    kItemSubfield,
     kItemRepeat,
     kItemGroup,
-    kSpecLetter,
-    kSpecWidth,
+    kSubfieldLetter,
+    kSubfieldWidth,
     kWidthLength,
     kWidthDelim,
     kDelim
 };
 
-enum Symbol { kControls, kList, kItem, kSpec, kWidth, kDelimSym };
+enum Symbol { kControls, kList, kItem, kSubfield, kWidth, kDelimSym };
 
 struct RuleInfo {
     int length;
@@ -199,8 +199,8 @@ struct RuleInfo {
 };
 
 const RuleInfo kRules[] = {
-    {3, kControls}, {5, kControls}, {1, kList}, {3, kList},  {1, kItem},  {2, kItem},
-    {4, kItem},     {1, kSpec},     {2, kSpec}, {3, kWidth}, {3, kWidth}, {1, kDelimSym},
+    {3, kControls}, {5, kControls}, {1, kList},     {3, kList},  {1, kItem},  {2, kItem},
+    {4, kItem},     {1, kSubfield}, {2, kSubfield}, {3, kWidth}, {3, kWidth}, {1, kDelimSym},
 };
 
 constexpr int kAcceptState = 2;
@@ -256,15 +256,15 @@ Rule defaultReduction(int state) {
         case 5:
             return kListOne;
         case 6:
-            return kItemSpec;
+            return kItemSubfield;
         case 8:
-            return kSpecLetter;
+            return kSubfieldLetter;
         case 10:
             return kControls1;
         case 12:
             return kItemRepeat;
         case 15:
-            return kSpecWidth;
+            return kSubfieldWidth;
         case 17:
             return kListMore;
         case 20:
@@ -298,7 +298,7 @@ int gotoState(int state, Symbol lhs) {
             if (state == 11) return 17;
             if (state == 13) return 18;
             return 5;
-        case kSpec:
+        case kSubfield:
             return state == 7 ? 12 : 6;
         case kWidth:
             return 15;
@@ -313,7 +313,7 @@ struct Entry {
     int value;
 };
 
-void applySpec(int letter) {
+void applySubfield(int letter) {
     if (atEnd()) return;
     setType(static_cast<char>(letter), *current_sio_8211Subfield);
     setConverter(*current_sio_8211Subfield);
@@ -343,15 +343,15 @@ void applyRepeat(int count) {
 // left-hand side.
 int reduce(Rule rule, const Entry* rhs) {
     switch (rule) {
-        case kItemSpec:
+        case kItemSubfield:
             advance();
             return 0;
         case kItemRepeat:
             applyRepeat(rhs[0].value);
             return 0;
-        case kSpecLetter:
-        case kSpecWidth:
-            applySpec(rhs[0].value);
+        case kSubfieldLetter:
+        case kSubfieldWidth:
+            applySubfield(rhs[0].value);
             return 0;
         case kWidthLength:
             if (!atEnd()) current_sio_8211Subfield->setLength(rhs[1].value);
