@@ -43,6 +43,9 @@ public:
     // Record length and base address from the directory and the field sizes.
     virtual void synchLeaderWithRecord_();
 
+    // The byte count of the stream (seek to its end and back), or -1 when it cannot be found.
+    static int64_t streamSize_(std::istream& is);
+
 protected:
     sio_8211Record() = default;
     // Copy the directory and the field area only; the derived class copies its leader and then
@@ -53,9 +56,6 @@ protected:
     // After a copy from `from`: the n-th entry refers to the n-th field of this record (where
     // the source entry referred to a field at all) and every entry to this record's leader.
     void set_forward_pointers_(const sio_8211Record& from);
-
-    // The byte count of the stream (seek to its end and back), or -1 when it cannot be found.
-    static int64_t streamSize_(std::istream& is);
 
     // Reads the field of `entry` from the absolute offset start + position into `field`. Fails
     // the stream, without allocating, when the entry leaves no room for the terminator, has a
