@@ -1,0 +1,7 @@
+#include "host/CWinApp.h"
+
+CWinApp::~CWinApp() = default;
+
+int CWinApp::InitInstance() {
+    return 1;
+}

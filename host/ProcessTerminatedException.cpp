@@ -1,0 +1,4 @@
+#include "host/ProcessTerminatedException.h"
+
+ProcessTerminatedException::ProcessTerminatedException()
+    : BaseException("The operation was stopped at the user's request") {}

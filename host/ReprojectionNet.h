@@ -1,0 +1,68 @@
+// The host's reprojection tool: compares coordinate systems and warps a grid layer into
+// another system with GDAL.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class CoorSys;
+class GeoCoorSys;
+class PrjCoorSys;
+class Projection;
+class ZlGridLayer;
+
+class ReprojectionNet {
+public:
+    // Flags of Compatibility. 0 alone: the systems differ and a transformation exists, so the
+    // data is to be reprojected.
+    static constexpr uint32_t kSameSystem = 1;      // equivalent systems: no reprojection
+    static constexpr uint32_t kSourceUnusable = 2;  // source missing or not readable
+    static constexpr uint32_t kTargetUnusable = 4;  // target missing or not readable, or no
+                                                    // transformation from source to target
+    // Resampling methods of Reproject.
+    static constexpr int kNearest = 0;
+    static constexpr int kBilinear = 1;
+    static constexpr int kCubic = 2;
+    static constexpr int kCubicSpline = 3;
+    static constexpr int kLanczos = 4;
+    static constexpr int kAverage = 5;
+
+    ReprojectionNet();
+    ~ReprojectionNet();
+    ReprojectionNet(const ReprojectionNet&) = delete;
+    ReprojectionNet& operator=(const ReprojectionNet&) = delete;
+
+    // The records behind a handle, owned by the handle (never freed by the caller); null for
+    // a null handle.
+    static GeoCoorSys* CoorSysToU(CoorSys* coorSys);
+    static PrjCoorSys* ProjectionToU(Projection* projection);
+
+    // Each side's system is its projection when that is set and not empty, otherwise its
+    // geographic system. Returns kSourceUnusable when the source is unusable (also when the
+    // target is too: exactly one of the two flags is ever set), else kTargetUnusable when the
+    // target is unusable or no transformation links them, else kSameSystem when they are
+    // equivalent (names and axis order aside), else 0.
+    static uint32_t Compatibility(const GeoCoorSys* sourceGeo, const PrjCoorSys* sourcePrj,
+                                  const GeoCoorSys* targetGeo, const PrjCoorSys* targetPrj);
+
+    // Warps the grid of layer, which must carry a coordinate system, into the target system
+    // (targetProjection when set, otherwise target) with the resampling method (kNearest ..
+    // kAverage; kBilinear is what the import passes) and writes it as a new GeoTIFF of the
+    // store's profile (same tile size and no-data value; -99999 when the source has none) in
+    // directory, named "zlr" + six random characters + ".tif". Cells without source data are
+    // no-data. Returns the new layer, owned by the caller (ZlLayer::ReleaseLayer), or null when
+    // the warp fails or *stop (polled throughout, when stop is set) turns true; the output
+    // file is then deleted. lastError() says why it gave null.
+    ZlGridLayer* Reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
+                           Projection* targetProjection, int method, std::atomic<bool>*& stop);
+
+    // 0 to 100 while Reproject runs, 100 after a success; safe from any thread at any time.
+    double GetReprojectionProgress() const { return progress_.load(); }
+    // Why the last Reproject gave null; "" after a success.
+    const std::string& lastError() const { return lastError_; }
+
+private:
+    std::atomic<double> progress_{0.0};
+    std::string lastError_;
+};

@@ -1,0 +1,142 @@
+#include "host/ZlGdal.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal.h>
+#include <gdal_frmts.h>
+#include <ogr_spatialref.h>
+
+#include <memory>
+#include <mutex>
+
+namespace zl_gdal {
+
+void ensureInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Should anything in the process call GDALAllRegister later, these stay out too.
+        if (!CPLGetConfigOption("GDAL_SKIP", nullptr)) {
+            CPLSetConfigOption("GDAL_SKIP", "SDTS,ISO8211,OGR_SDTS");
+        }
+        GDALRegister_GTiff();
+        for (const char* name : {"SDTS", "ISO8211", "OGR_SDTS"}) {
+            if (GDALDriverH driver = GDALGetDriverByName(name)) {
+                GDALDeregisterDriver(driver);
+                GDALDestroyDriver(driver);
+            }
+        }
+        if (!CPLGetConfigOption("GDAL_CACHEMAX", nullptr)) {
+            GDALSetCacheMax64(int64_t{64} << 20);
+        }
+    });
+}
+
+namespace {
+
+void CPL_STDCALL trapHandler(CPLErr errorClass, CPLErrorNum, const char* message) {
+    if (auto* trap = static_cast<ErrorTrap*>(CPLGetErrorHandlerUserData())) {
+        trap->record_(static_cast<int>(errorClass), message);
+    }
+}
+
+}  // namespace
+
+ErrorTrap::ErrorTrap() {
+    CPLPushErrorHandlerEx(trapHandler, this);
+}
+
+ErrorTrap::~ErrorTrap() {
+    CPLPopErrorHandler();
+}
+
+void ErrorTrap::record_(int errorClass, const char* message) {
+    if (errorClass >= CE_Failure) failures_.emplace_back(message ? message : "");
+}
+
+std::string ErrorTrap::text() const {
+    std::string out;
+    for (const std::string& f : failures_) {
+        if (f.empty()) continue;
+        if (!out.empty()) out += "; ";
+        out += f;
+    }
+    return out.empty() ? "unknown GDAL error" : out;
+}
+
+std::string toWkt(const OGRSpatialReference& srs) {
+    if (srs.IsEmpty()) return {};
+    const char* options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+    char* text = nullptr;
+    std::string out;
+    ErrorTrap trap;
+    if (srs.exportToWkt(&text, options) == OGRERR_NONE && text) out = text;
+    CPLFree(text);
+    return out;
+}
+
+bool fromWkt(const std::string& wkt, OGRSpatialReference& srs) {
+    srs.Clear();
+    if (wkt.empty()) return false;
+    ErrorTrap trap;
+    if (srs.importFromWkt(wkt.c_str()) != OGRERR_NONE || srs.IsEmpty()) {
+        srs.Clear();
+        return false;
+    }
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return true;
+}
+
+void identifyEpsg(OGRSpatialReference& srs) {
+    if (srs.IsEmpty() || srs.GetAuthorityCode(nullptr)) return;
+    ErrorTrap trap;
+    int count = 0;
+    int* confidence = nullptr;
+    OGRSpatialReferenceH* matches = srs.FindMatches(nullptr, &count, &confidence);
+    const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
+                              "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+    for (int i = 0; i < count; ++i) {
+        const OGRSpatialReference* match = OGRSpatialReference::FromHandle(matches[i]);
+        const char* authority = match->GetAuthorityName(nullptr);
+        if (authority && EQUAL(authority, "EPSG") && srs.IsSame(match, criteria)) {
+            srs = *match;
+            srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            break;
+        }
+    }
+    OSRFreeSRSArray(matches);
+    CPLFree(confidence);
+}
+
+bool isUsable(const OGRSpatialReference& srs) {
+    if (srs.IsEmpty()) return false;
+    if (!srs.IsGeographic() && !srs.IsProjected()) return false;
+    ErrorTrap trap;
+    OGRSpatialReference source(srs);
+    source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRSpatialReference> geographic(source.CloneGeogCS());
+    if (!geographic) return false;
+    geographic->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> forward(
+        OGRCreateCoordinateTransformation(geographic.get(), &source));
+    if (!forward || trap.failed()) return false;
+    double x = source.IsProjected() ? source.GetProjParm(SRS_PP_CENTRAL_MERIDIAN, 0.0) : 0.0;
+    double y = source.IsProjected() ? source.GetProjParm(SRS_PP_LATITUDE_OF_ORIGIN, 0.0) : 0.0;
+    return forward->Transform(1, &x, &y) && !trap.failed();
+}
+
+std::string nameOf(const OGRSpatialReference& srs) {
+    if (srs.IsEmpty()) return {};
+    const char* name = srs.GetName();
+    if (name && *name && !EQUAL(name, "unnamed") && !EQUAL(name, "unknown")) return name;
+    // GDAL leaves systems read from a clause without an EPSG equivalent unnamed: name them
+    // after their datum (and projection method).
+    const char* datum = srs.GetAttrValue("DATUM");
+    std::string out = datum && *datum ? datum : "unnamed";
+    if (srs.IsProjected()) {
+        const char* method = srs.GetAttrValue("PROJECTION");
+        out += std::string(" / ") + (method && *method ? method : "unnamed projection");
+    }
+    return out;
+}
+
+}  // namespace zl_gdal

@@ -1,0 +1,58 @@
+// Host-internal helpers around GDAL, used only by host/*.cpp: one-time driver set-up, capture of
+// GDAL's error reports on the calling thread, and coordinate-system conversions. GDAL's own
+// headers stay in the .cpp files; the spatial reference class is only named here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class OGRSpatialReference;
+
+namespace zl_gdal {
+
+// Registers the GeoTIFF driver once per process (and no other: GDAL's SDTS and ISO 8211 based
+// drivers are kept out so no .DDF file is ever opened through GDAL), and bounds GDAL's block
+// cache at 64 MB unless GDAL_CACHEMAX is set. Every host entry point that touches GDAL calls it.
+void ensureInit();
+
+// While alive, collects the errors GDAL reports on this thread instead of printing them.
+class ErrorTrap {
+public:
+    ErrorTrap();
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    bool failed() const { return !failures_.empty(); }
+    // The failures joined by "; ", or "unknown GDAL error" when none carried a text.
+    std::string text() const;
+    void clear() { failures_.clear(); }
+
+    // Called by the GDAL error handler; not for other use.
+    void record_(int errorClass, const char* message);
+
+private:
+    std::vector<std::string> failures_;
+};
+
+// Spatial references travel between host objects as WKT2 text (no GDAL type in the headers).
+std::string toWkt(const OGRSpatialReference& srs);
+// Parses WKT into srs with the traditional longitude-first axis mapping; false when unreadable
+// or empty.
+bool fromWkt(const std::string& wkt, OGRSpatialReference& srs);
+
+// Replaces srs by the EPSG system it is equivalent to (same datum, projection and parameters;
+// names and axis order may differ), so that it gets its readable name and EPSG identity. Left
+// unchanged when it already carries an authority code or nothing equivalent is found.
+void identifyEpsg(OGRSpatialReference& srs);
+
+// True when PROJ can instantiate the system: a transformation from its geographic base exists
+// and maps the projection's origin (for a projected system). A clause with missing or invalid
+// parameters (a scale factor of 0, say) is parsed by GDAL but fails here.
+bool isUsable(const OGRSpatialReference& srs);
+
+// The readable name of a system ("" for none); an unnamed one is named after its datum and
+// projection method, e.g. "WGS_60 / Transverse_Mercator".
+std::string nameOf(const OGRSpatialReference& srs);
+
+}  // namespace zl_gdal

@@ -1,0 +1,174 @@
+#include "host/ZlSystem.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "host/ZlTestSeams.h"
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+constexpr uint64_t kHeaderAllowance = 16 * 1024;
+constexpr uint64_t kClassicTiffLimit = uint64_t{4} << 30;
+
+uint64_t storeTile(int32_t size) {
+    const uint64_t capped = size < 128 ? static_cast<uint64_t>(size) : 128;
+    return (capped + 15) / 16 * 16;
+}
+
+bool freeBytesAt(const std::string& path, uint64_t& freeBytes) {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) return false;
+    freeBytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+    return true;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+uint64_t ZlSystem::ForecastSize(uint32_t /*kind*/, int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return kHeaderAllowance;
+    const uint64_t tileW = storeTile(width);
+    const uint64_t tileH = storeTile(height);
+    const uint64_t tiles = ((static_cast<uint64_t>(width) + tileW - 1) / tileW) *
+                           ((static_cast<uint64_t>(height) + tileH - 1) / tileH);
+    const uint64_t data = tiles * tileW * tileH * sizeof(float);
+    const uint64_t entry = data >= kClassicTiffLimit ? 8 : 4;
+    return data + tiles * 2 * entry + kHeaderAllowance;
+}
+
+bool ZlSystem::GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes) {
+    bool fails = false;
+    uint64_t forced = 0;
+    if (ZlTestSeams::freeDiskSpaceOverride_(fails, forced)) {
+        if (fails) return false;
+        freeBytes = forced;
+        return true;
+    }
+    const std::filesystem::path p(WideToUtf8(path));
+    uint64_t bytes = 0;
+    std::error_code ec;
+    if (!p.empty() && std::filesystem::exists(p, ec)) {
+        if (!freeBytesAt(p.string(), bytes)) return false;
+    } else {
+        std::filesystem::path dir = p.parent_path();
+        if (dir.empty()) dir = ".";
+        if (!freeBytesAt(dir.string(), bytes)) return false;
+    }
+    freeBytes = bytes;
+    return true;
+}
+
+std::wstring ZlSystem::Utf8ToWide(const std::string& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            out += static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint32_t c = 0;
+        uint32_t min = 0;
+        if ((b & 0xE0) == 0xC0) {
+            len = 2, c = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3, c = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4, c = b & 0x07, min = 0x10000;
+        }
+        bool ok = len != 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) {
+                ok = false;
+            } else {
+                c = (c << 6) | (s[i + k] & 0x3F);
+            }
+        }
+        ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        if (ok) {
+            out += static_cast<wchar_t>(c);
+            i += len;
+        } else {
+            out += static_cast<wchar_t>(kReplacement);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string ZlSystem::WideToUtf8(const std::wstring& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t w : text) {
+        const auto c = static_cast<uint32_t>(w);
+        appendUtf8(out, (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacement : c);
+    }
+    return out;
+}
+
+bool ZlSystem::FileExists(const std::wstring& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(std::filesystem::path(WideToUtf8(path)), ec);
+}
+
+bool ZlSystem::CanOpenForReading(const std::wstring& path) {
+    // POSIX opens never lock others out, so a plain read-only open is the shared open.
+    std::ifstream in(WideToUtf8(path), std::ios::binary);
+    return in.is_open();
+}
+
+std::wstring ZlSystem::CreateUniqueFile(const std::wstring& directory, const std::wstring& prefix,
+                                        const std::wstring& suffix) {
+    std::string dir = WideToUtf8(directory);
+    std::string name = WideToUtf8(prefix) + "XXXXXX";
+    const std::string tail = WideToUtf8(suffix);
+    std::string path;
+    if (dir.empty()) {
+        path = name + tail;
+    } else {
+        path = dir + (dir.back() == '/' ? "" : "/") + name + tail;
+    }
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemps(buffer.data(), static_cast<int>(tail.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    return Utf8ToWide(std::string(buffer.data()));
+}
+
+bool ZlSystem::DeleteFile(const std::wstring& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path p(WideToUtf8(path));
+    std::filesystem::remove(p, ec);
+    return !ec;
+}

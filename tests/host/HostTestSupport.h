@@ -1,0 +1,144 @@
+// Helpers of the host tests: writing a store through SpatialAPI and reading files back with
+// GDAL's own API (GeoTIFF driver only).
+#pragma once
+
+#include <gdal.h>
+#include <gdal_frmts.h>
+#include <ogr_spatialref.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/ATBox.h"
+#include "host/GeoCoorSys.h"
+#include "host/MapInfoPrjConvertor.h"
+#include "host/PrjCoorSys.h"
+#include "host/RasterInfo.h"
+#include "host/SpatialAPI.h"
+#include "host/ZlSystem.h"
+
+namespace host_test {
+
+constexpr float kNoData = -99999.0f;
+inline const std::string kUtm12Nad27 =
+    "CoordSys Earth Projection 8,62,\"m\",-111, 0, 0.9996, 500000, 0";
+
+inline std::wstring wide(const std::filesystem::path& p) {
+    return ZlSystem::Utf8ToWide(p.string());
+}
+
+struct DatasetCloser {
+    void operator()(void* ds) const {
+        if (ds) GDALClose(ds);
+    }
+};
+using Dataset = std::unique_ptr<void, DatasetCloser>;
+
+inline Dataset openTiff(const std::filesystem::path& path) {
+    GDALRegister_GTiff();
+    const char* drivers[] = {"GTiff", nullptr};
+    return Dataset(GDALOpenEx(path.string().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers,
+                              nullptr, nullptr));
+}
+
+// All cells of band 1 (or of its overview `overview` when >= 0), row by row.
+inline std::vector<float> readCells(GDALDatasetH ds, int overview = -1) {
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    if (overview >= 0) band = GDALGetOverview(band, overview);
+    const int w = GDALGetRasterBandXSize(band);
+    const int h = GDALGetRasterBandYSize(band);
+    std::vector<float> cells(static_cast<size_t>(w) * h);
+    if (GDALRasterIO(band, GF_Read, 0, 0, w, h, cells.data(), w, h, GDT_Float32, 0, 0) != CE_None) {
+        cells.clear();
+    }
+    return cells;
+}
+
+// EPSG system with longitude-first axes.
+inline OGRSpatialReference epsg(int code) {
+    OGRSpatialReference srs;
+    srs.importFromEPSG(code);
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+inline bool sameSystem(const OGRSpatialReference& a, const std::string& wkt) {
+    OGRSpatialReference b;
+    if (b.importFromWkt(wkt.c_str()) != OGRERR_NONE) return false;
+    const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
+                              "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+    return a.IsSame(&b, criteria);
+}
+
+struct GridSpec {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t tileWidth = 128;
+    uint32_t tileHeight = 128;
+    ATBox box;
+    bool withNoData = true;
+};
+
+// A grid of 30 m cells whose north-west cell centre is (450015, 4500015).
+inline GridSpec utmGrid(uint32_t width, uint32_t height, uint32_t tile = 128) {
+    GridSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.tileWidth = width < tile ? width : tile;
+    spec.tileHeight = height < tile ? height : tile;
+    spec.box.dXmin = 450015.0;
+    spec.box.dYmax = 4500015.0;
+    spec.box.dXmax = 450015.0 + 30.0 * (width - 1);
+    spec.box.dYmin = 4500015.0 - 30.0 * (height - 1);
+    return spec;
+}
+
+// Creates a store at path and lays out its map as the import does.
+inline std::unique_ptr<SpatialAPI> makeStore(const std::filesystem::path& path,
+                                             const GridSpec& spec) {
+    auto store = std::make_unique<SpatialAPI>();
+    if (!store->Create(wide(path), kSpatialDataGrid, nullptr, nullptr, false, false)) {
+        return nullptr;
+    }
+    RasterInfo info(kObjectsFloatGrid);
+    info.putExtent(spec.box);
+    info.putDataError(0.0);
+    const float noData = kNoData;
+    info.putNoValue(spec.withNoData ? &noData : nullptr);
+    info.putTileWidth(spec.tileWidth);
+    info.putTileHeight(spec.tileHeight);
+    info.putMapWidth(spec.width);
+    info.putMapHeight(spec.height);
+    store->AddMapBlank(info);
+    return store;
+}
+
+// Writes value(row, col) into every cell in blocks of 128 rows, flushing after each block as
+// the import does, and finishes with SaveAndFreeCache(true).
+inline void fillStore(SpatialAPI& store, const GridSpec& spec,
+                      const std::function<float(uint32_t, uint32_t)>& value) {
+    std::vector<float> block(static_cast<size_t>(spec.width) * 128);
+    for (uint32_t r = 0; r < spec.height; r += 128) {
+        const uint32_t n = spec.height - r < 128 ? spec.height - r : 128;
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t c = 0; c < spec.width; ++c)
+                block[i * spec.width + c] = value(r + i, c);
+        }
+        store.UpdateRect(0, r, r + n - 1, 0, spec.width - 1, block.data());
+        store.FreeCache();
+    }
+    store.SaveAndFreeCache(true);
+}
+
+// The NAD27 / UTM zone 12N records as the import fills them from its clause.
+struct Utm12Records {
+    GeoCoorSys geo;
+    PrjCoorSys prj;
+    Utm12Records() { MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, kUtm12Nad27, ""); }
+};
+
+}  // namespace host_test

@@ -1,0 +1,234 @@
+// Reprojection of a grid layer through GDAL's warper.
+#include <gtest/gtest.h>
+
+#include <ogr_spatialref.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "host/MapSystem.h"
+#include "host/RasterFileInfo.h"
+#include "host/ReprojectionNet.h"
+#include "host/ZlGridLayer.h"
+#include "host/ZlTestSeams.h"
+#include "tests/common/TempDir.h"
+#include "tests/host/HostTestSupport.h"
+
+using namespace host_test;
+
+namespace {
+
+constexpr uint32_t kWidth = 60, kHeight = 50;
+// A no-data hole: rows 20-29, columns 25-34.
+bool inHole(double row, double col, double margin) {
+    return row >= 20 - margin && row <= 29 + margin && col >= 25 - margin && col <= 34 + margin;
+}
+// Linear in the cell indices, so bilinear resampling reproduces it exactly.
+double surface(double row, double col) {
+    return 100.0 + 0.5 * col + 0.25 * row;
+}
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files.push_back(entry.path());
+    return files;
+}
+
+class ReprojectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // 150 km west of the zone's central meridian: the grid turns by about 1.5 degrees in
+        // geographic coordinates, so the output has empty corners.
+        GridSpec spec = utmGrid(kWidth, kHeight, 64);
+        spec.box.dXmin -= 150000.0;
+        spec.box.dXmax -= 150000.0;
+        auto store = makeStore(dir / "source.tif", spec);
+        ASSERT_TRUE(store);
+        fillStore(*store, spec, [](uint32_t r, uint32_t c) {
+            return inHole(r, c, 0) ? kNoData : static_cast<float>(surface(r, c));
+        });
+        store->putCoorSystem(&file.geo);
+        store->putProjection(&file.prj);
+        layer.reset(ZlGridLayer::NewLayer(store.release()));
+        ASSERT_TRUE(layer);
+    }
+    void TearDown() override { ZlTestSeams::Reset(); }
+
+    struct LayerReleaser {
+        void operator()(ZlLayer* l) const { ZlLayer::ReleaseLayer(l); }
+    };
+    using LayerPtr = std::unique_ptr<ZlGridLayer, LayerReleaser>;
+
+    LayerPtr reproject(MapSystem& target, std::atomic<bool>* stop = nullptr, int method = 1) {
+        std::atomic<bool>* stopPtr = stop;
+        return LayerPtr(tool.Reproject(layer.get(), wide(dir.path()), target.coorSys.get(),
+                                       target.projection.get(), method, stopPtr));
+    }
+
+    sdts_test::TempDir dir;
+    Utm12Records file;
+    LayerPtr layer;
+    ReprojectionNet tool;
+};
+
+struct TargetCase {
+    int epsgCode;
+    bool rotated;  // the grid turns against the target's axes
+};
+
+class ReprojectTargetTest : public ReprojectTest,
+                            public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(ReprojectTargetTest, CellsAreTheBilinearValuesAndNoDataStaysNoData) {
+    const int code = GetParam().epsgCode;
+    MapSystem target = MakeMapSystem("EPSG:" + std::to_string(code));
+    std::atomic<bool> stop{false};
+    LayerPtr out = reproject(target, &stop);
+    ASSERT_TRUE(out) << tool.lastError();
+    EXPECT_EQ(tool.GetReprojectionProgress(), 100.0);
+    const std::filesystem::path outPath = ZlSystem::WideToUtf8(out->getFileName());
+    EXPECT_EQ(outPath.parent_path(), dir.path());
+    EXPECT_EQ(outPath.filename().string().rfind("zlr", 0), 0u);
+    EXPECT_EQ(outPath.extension(), ".tif");
+    out.reset();  // closed, as the import releases it before moving it
+
+    RasterFileInfo info;
+    ASSERT_TRUE(ReadRasterFileInfo(wide(outPath), info));
+    EXPECT_TRUE(sameSystem(epsg(code), info.crsWkt)) << info.crsName;
+    EXPECT_TRUE(info.hasNoData);
+    EXPECT_EQ(info.noData, kNoData);
+    EXPECT_EQ(info.blockWidth, 64);
+    EXPECT_EQ(info.compression, "DEFLATE");
+
+    Dataset ds = openTiff(outPath);
+    const std::vector<float> cells = readCells(ds.get());
+    double gt[6];
+    GDALGetGeoTransform(ds.get(), gt);
+    OGRSpatialReference source;
+    source.importFromWkt(file.prj.GetWkt().c_str());
+    source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRSpatialReference targetSrs = epsg(code);
+    std::unique_ptr<OGRCoordinateTransformation> back(
+        OGRCreateCoordinateTransformation(&targetSrs, &source));
+    ASSERT_TRUE(back);
+
+    // Where the output cell's centre falls in the source grid (cell indices, centre = index).
+    const int w = info.width, h = info.height;
+    int checkedValues = 0, checkedHoles = 0, outside = 0;
+    double worst = 0.0;
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
+            double x = gt[0] + (c + 0.5) * gt[1], y = gt[3] + (r + 0.5) * gt[5];
+            ASSERT_TRUE(back->Transform(1, &x, &y));
+            const double col = (x - 300000.0) / 30.0 - 0.5;
+            const double row = (4500030.0 - y) / 30.0 - 0.5;
+            const float v = cells[static_cast<size_t>(r) * w + c];
+            if (col < -0.7 || row < -0.7 || col > kWidth - 0.3 || row > kHeight - 0.3) {
+                EXPECT_EQ(v, kNoData) << "outside the source at " << r << "," << c;
+                ++outside;
+            } else if (inHole(row, col, -1.5)) {
+                EXPECT_EQ(v, kNoData) << "inside the hole at " << r << "," << c;
+                ++checkedHoles;
+            } else if (col >= 1 && row >= 1 && col <= kWidth - 2 && row <= kHeight - 2 &&
+                       !inHole(row, col, 1.5)) {
+                ASSERT_NE(v, kNoData) << r << "," << c;
+                worst = std::max(worst, std::fabs(v - surface(row, col)));
+                ++checkedValues;
+            }
+        }
+    }
+    // Within what GDAL's interpolated transformation allows (1/8 cell); nearest would be off
+    // by up to 3/8.
+    EXPECT_LT(worst, 0.1);
+    EXPECT_GT(checkedValues, 1500);
+    EXPECT_GT(checkedHoles, 20);
+    if (GetParam().rotated) {
+        EXPECT_GT(outside, 50) << "a rotated grid leaves empty corners";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ReprojectTargetTest,
+                         ::testing::Values(TargetCase{4326, true}, TargetCase{26912, false}),
+                         [](const auto& info) {
+                             return "EPSG" + std::to_string(info.param.epsgCode);
+                         });
+
+TEST_F(ReprojectTest, StopDuringTheWarpGivesNullAndLeavesNoFile) {
+    MapSystem target = MakeMapSystem("EPSG:4326");
+    std::atomic<bool> stop{false};
+    double stoppedAt = -1.0;
+    ZlTestSeams::SetProgressObserver([&](double fraction) {
+        if (fraction > 0.2 && !stop) {
+            stoppedAt = fraction;
+            stop = true;
+        }
+    });
+    EXPECT_FALSE(reproject(target, &stop));
+    EXPECT_GT(stoppedAt, 0.2);
+    EXPECT_LT(stoppedAt, 1.0);
+    EXPECT_LT(tool.GetReprojectionProgress(), 100.0);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
+}
+
+TEST_F(ReprojectTest, FailuresGiveNullAndLeaveNoFile) {
+    MapSystem wgs84 = MakeMapSystem("EPSG:4326");
+    MapSystem mars = MakeMapSystem("IAU_2015:49900");
+    MapSystem none;
+    std::atomic<bool> stopped{true};
+    struct Case {
+        const char* label;
+        MapSystem* target;
+        std::atomic<bool>* stop;
+        int method;
+        bool seam;
+    } cases[] = {
+        {"stop set before", &wgs84, &stopped, 1, false},
+        {"unknown method", &wgs84, nullptr, 9, false},
+        {"no target", &none, nullptr, 1, false},
+        {"no transformation", &mars, nullptr, 1, false},
+        {"switched off", &wgs84, nullptr, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZlTestSeams::FailReproject(c.seam);
+        EXPECT_FALSE(reproject(*c.target, c.stop, c.method));
+        EXPECT_FALSE(tool.lastError().empty());
+        EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
+    }
+    ZlTestSeams::Reset();
+
+    // A layer without a coordinate system cannot be reprojected.
+    const GridSpec spec = utmGrid(10, 10);
+    auto bare = makeStore(dir / "bare.tif", spec);
+    fillStore(*bare, spec, [](uint32_t, uint32_t) { return 1.0f; });
+    LayerPtr bareLayer(ZlGridLayer::NewLayer(bare.release()));
+    std::atomic<bool>* noStop = nullptr;
+    EXPECT_FALSE(
+        tool.Reproject(bareLayer.get(), wide(dir.path()), wgs84.coorSys.get(), nullptr, 1, noStop));
+    EXPECT_FALSE(
+        tool.Reproject(nullptr, wide(dir.path()), wgs84.coorSys.get(), nullptr, 1, noStop));
+    EXPECT_EQ(filesIn(dir.path()).size(), 2u);
+}
+
+TEST_F(ReprojectTest, ProgressCanBeReadFromAnotherThreadWhileItRuns) {
+    MapSystem target = MakeMapSystem("EPSG:26912");
+    std::atomic<bool> done{false};
+    std::vector<double> seen;
+    std::thread watcher([&] {
+        while (!done)
+            seen.push_back(tool.GetReprojectionProgress());
+    });
+    LayerPtr out = reproject(target);
+    done = true;
+    watcher.join();
+    ASSERT_TRUE(out);
+    for (double p : seen) {
+        EXPECT_GE(p, 0.0);
+        EXPECT_LE(p, 100.0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// The raster store: what SpatialAPI writes is read back with GDAL's API.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <random>
+
+#include "host/GeoCoorSys.h"
+#include "host/PrjCoorSys.h"
+#include "host/RasterFileInfo.h"
+#include "host/ZlCreateFileException.h"
+#include "host/ZlTestSeams.h"
+#include "host/ZlWriteFileException.h"
+#include "tests/common/TempDir.h"
+#include "tests/host/HostTestSupport.h"
+
+using namespace host_test;
+
+namespace {
+
+float cellValue(uint32_t r, uint32_t c) {
+    if ((r * 7 + c * 3) % 41 == 0) return kNoData;
+    return static_cast<float>(1500.0 + 0.37 * r - 0.11 * c + 3.0 * std::sin(r * 0.05 + c * 0.3));
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void TearDown() override { ZlTestSeams::Reset(); }
+    sdts_test::TempDir dir;
+};
+
+TEST_F(StoreTest, BlocksOf128RowsReadBackCellForCellWithTheFullProfile) {
+    const GridSpec spec = utmGrid(260, 300);  // blocks 0-127, 128-255, 256-299
+    const auto path = dir / "grid.tif";
+    Utm12Records system;
+    {
+        auto store = makeStore(path, spec);
+        ASSERT_TRUE(store);
+        fillStore(*store, spec, cellValue);
+        store->putCoorSystem(&system.geo);
+        store->putProjection(&system.prj);
+    }
+    Dataset ds = openTiff(path);
+    ASSERT_TRUE(ds);
+    GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
+    EXPECT_EQ(GDALGetRasterXSize(ds.get()), 260);
+    EXPECT_EQ(GDALGetRasterYSize(ds.get()), 300);
+    EXPECT_EQ(GDALGetRasterCount(ds.get()), 1);
+    EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float32);
+    int blockX = 0, blockY = 0;
+    GDALGetBlockSize(band, &blockX, &blockY);
+    EXPECT_EQ(blockX, 128);
+    EXPECT_EQ(blockY, 128);
+    EXPECT_STREQ(GDALGetMetadataItem(ds.get(), "COMPRESSION", "IMAGE_STRUCTURE"), "DEFLATE");
+    const char* predictor = GDALGetMetadataItem(ds.get(), "PREDICTOR", "IMAGE_STRUCTURE");
+    EXPECT_STREQ(predictor ? predictor : "(not reported)", "3");
+    int hasNoData = 0;
+    EXPECT_EQ(GDALGetRasterNoDataValue(band, &hasNoData), kNoData);
+    EXPECT_TRUE(hasNoData);
+
+    double gt[6];
+    ASSERT_EQ(GDALGetGeoTransform(ds.get(), gt), CE_None);
+    const double expected[6] = {450000.0, 30.0, 0.0, 4500030.0, 0.0, -30.0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(gt[i], expected[i]) << "coefficient " << i;
+
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(ds.get());
+    ASSERT_TRUE(srs);
+    EXPECT_STREQ(OSRGetName(srs), "NAD27 / UTM zone 12N");
+    const OGRSpatialReference nad27utm12 = epsg(26712);
+    const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
+                              "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+    EXPECT_TRUE(OGRSpatialReference::FromHandle(srs)->IsSame(&nad27utm12, criteria));
+
+    const std::vector<float> cells = readCells(ds.get());
+    ASSERT_EQ(cells.size(), 260u * 300u);
+    size_t mismatches = 0;
+    double lo = 1e300, hi = -1e300;
+    for (uint32_t r = 0; r < 300; ++r) {
+        for (uint32_t c = 0; c < 260; ++c) {
+            const float v = cellValue(r, c);
+            if (cells[r * 260 + c] != v) ++mismatches;
+            if (v != kNoData) lo = std::min(lo, double(v)), hi = std::max(hi, double(v));
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+
+    RasterFileInfo info;
+    ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+    EXPECT_EQ(info.crsName, "NAD27 / UTM zone 12N");
+    EXPECT_TRUE(info.hasValid);
+    EXPECT_DOUBLE_EQ(info.minValue, lo);
+    EXPECT_DOUBLE_EQ(info.maxValue, hi);
+    EXPECT_EQ(info.compression, "DEFLATE");
+    EXPECT_EQ(info.overviewCount, 0);
+}
+
+TEST_F(StoreTest, FreeCacheLeavesNoBlockInMemory) {
+    const GridSpec spec = utmGrid(1024, 640);
+    auto store = makeStore(dir / "big.tif", spec);
+    ASSERT_TRUE(store);
+    std::vector<float> block(1024 * 128, 7.0f);
+    for (uint32_t r = 0; r < 640; r += 128) {
+        store->UpdateRect(0, r, r + 127, 0, 1023, block.data());
+        EXPECT_GT(GDALGetCacheUsed64(), 0);
+        store->FreeCache();
+        EXPECT_EQ(GDALGetCacheUsed64(), 0) << "after the block at row " << r;
+    }
+}
+
+TEST_F(StoreTest, RectanglesInsideTheGridAreWrittenInPlace) {
+    GridSpec spec = utmGrid(40, 30);
+    const auto path = dir / "rect.tif";
+    {
+        auto store = makeStore(path, spec);
+        fillStore(*store, spec, [](uint32_t, uint32_t) { return 0.0f; });
+        const std::vector<float> patch = {1, 2, 3, 4, 5, 6};  // 2 rows x 3 columns
+        EXPECT_TRUE(store->UpdateRect(0, 10, 11, 20, 22, patch.data()));
+        store->SaveAndFreeCache(true);
+    }
+    Dataset ds = openTiff(path);
+    const std::vector<float> cells = readCells(ds.get());
+    EXPECT_EQ(cells[10 * 40 + 20], 1.0f);
+    EXPECT_EQ(cells[10 * 40 + 22], 3.0f);
+    EXPECT_EQ(cells[11 * 40 + 20], 4.0f);
+    EXPECT_EQ(cells[11 * 40 + 23], 0.0f);
+    EXPECT_EQ(cells[12 * 40 + 20], 0.0f);
+}
+
+struct TilingCase {
+    uint32_t width, height, tileWidth, tileHeight;
+    int blockWidth, blockHeight;
+};
+
+class StoreTilingTest : public ::testing::TestWithParam<TilingCase> {};
+
+TEST_P(StoreTilingTest, TilesAreRoundedUpToMultiplesOf16) {
+    const TilingCase& t = GetParam();
+    sdts_test::TempDir dir;
+    GridSpec spec = utmGrid(t.width, t.height);
+    spec.tileWidth = t.tileWidth;
+    spec.tileHeight = t.tileHeight;
+    const auto path = dir / "t.tif";
+    {
+        auto store = makeStore(path, spec);
+        fillStore(*store, spec, [](uint32_t r, uint32_t c) { return float(r * 1000 + c); });
+    }
+    RasterFileInfo info;
+    ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+    EXPECT_EQ(info.blockWidth, t.blockWidth);
+    EXPECT_EQ(info.blockHeight, t.blockHeight);
+    EXPECT_EQ(info.maxValue, (t.height - 1) * 1000.0 + t.width - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreTilingTest,
+                         ::testing::Values(TilingCase{100, 50, 100, 50, 112, 64},
+                                           TilingCase{300, 200, 128, 128, 128, 128},
+                                           TilingCase{20, 17, 20, 17, 32, 32},
+                                           TilingCase{5, 3, 0, 0, 16, 16},
+                                           TilingCase{40, 40, 1000, 1000, 48, 48}));
+
+struct GeoCase {
+    const char* name;
+    uint32_t width, height;
+    ATBox box;
+    double gt[6];
+};
+
+class StoreGeoreferenceTest : public ::testing::TestWithParam<GeoCase> {};
+
+TEST_P(StoreGeoreferenceTest, OuterCornerLiesHalfACellOutsideTheCentres) {
+    const GeoCase& g = GetParam();
+    sdts_test::TempDir dir;
+    GridSpec spec = utmGrid(g.width, g.height);
+    spec.box = g.box;
+    const auto path = dir / "g.tif";
+    {
+        auto store = makeStore(path, spec);
+        fillStore(*store, spec, [](uint32_t, uint32_t) { return 1.0f; });
+    }
+    RasterFileInfo info;
+    ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(info.geoTransform[i], g.gt[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreGeoreferenceTest,
+    ::testing::Values(
+        GeoCase{"regular", 3, 4, {100, 400, 160, 310}, {85, 30, 0, 415, 0, -30}},
+        GeoCase{"unequal cells", 5, 3, {0, 20, 40, 0}, {-5, 10, 0, 25, 0, -10}},
+        GeoCase{"one column takes the row spacing",
+                1,
+                4,
+                {100, 400, 100, 310},
+                {85, 30, 0, 415, 0, -30}},
+        GeoCase{"one row takes the column spacing",
+                3,
+                1,
+                {100, 400, 160, 400},
+                {85, 30, 0, 415, 0, -30}},
+        GeoCase{"one cell gets cells of 1", 1, 1, {100, 400, 100, 400}, {99.5, 1, 0, 400.5, 0, -1}},
+        GeoCase{"a reversed axis takes the other's spacing",
+                3,
+                3,
+                {160, 400, 100, 340},
+                {145, 30, 0, 415, 0, -30}}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
+
+TEST_F(StoreTest, CoordinateSystemIsTheProjectionElseTheGeographicSystemElseNone) {
+    Utm12Records utm;
+    struct Case {
+        const char* label;
+        const GeoCoorSys* geo;
+        const PrjCoorSys* prj;
+        bool beforeLayout;
+        const char* name;
+    } cases[] = {
+        {"both", &utm.geo, &utm.prj, false, "NAD27 / UTM zone 12N"},
+        {"geographic only", &utm.geo, nullptr, false, "NAD27"},
+        {"projection only", nullptr, &utm.prj, false, "NAD27 / UTM zone 12N"},
+        {"none", nullptr, nullptr, false, ""},
+        {"recorded before the map is laid out", &utm.geo, &utm.prj, true, "NAD27 / UTM zone 12N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = dir / "crs.tif";
+        const GridSpec spec = utmGrid(20, 10);
+        {
+            auto store = std::make_unique<SpatialAPI>();
+            ASSERT_TRUE(
+                store->Create(wide(path), kSpatialDataGrid, nullptr, nullptr, false, false));
+            if (c.beforeLayout) {
+                store->putCoorSystem(c.geo);
+                store->putProjection(c.prj);
+            }
+            RasterInfo info(kObjectsFloatGrid);
+            info.putExtent(spec.box);
+            info.putMapWidth(spec.width);
+            info.putMapHeight(spec.height);
+            store->AddMapBlank(info);
+            fillStore(*store, spec, [](uint32_t, uint32_t) { return 2.0f; });
+            // A system recorded earlier and then cleared is not written.
+            store->putCoorSystem(&utm.geo);
+            store->putCoorSystem(c.geo);
+            store->putProjection(c.prj);
+        }
+        RasterFileInfo info;
+        ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+        EXPECT_EQ(info.crsName, c.name);
+        EXPECT_EQ(info.crsWkt.empty(), std::string(c.name).empty());
+        EXPECT_FALSE(info.hasNoData);
+    }
+}
+
+TEST_F(StoreTest, CreateFailsWhereTheFileCannotBeMade) {
+    struct Case {
+        const char* label;
+        std::filesystem::path path;
+        SpatialDataEnum kind;
+    } cases[] = {
+        {"missing directory", dir / "no" / "such" / "dir" / "g.tif", kSpatialDataGrid},
+        {"a directory", dir.path(), kSpatialDataGrid},
+        {"empty path", "", kSpatialDataGrid},
+        {"other kind", dir / "kind.tif", 0x40201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SpatialAPI store;
+        EXPECT_FALSE(store.Create(wide(c.path), c.kind, nullptr, nullptr, false, false));
+        EXPECT_TRUE(store.getFileName().empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "kind.tif"));
+
+    SpatialAPI store;
+    ZlTestSeams::FailCreate(true);
+    EXPECT_FALSE(
+        store.Create(wide(dir / "seam.tif"), kSpatialDataGrid, nullptr, nullptr, false, false));
+    EXPECT_FALSE(std::filesystem::exists(dir / "seam.tif"));
+}
+
+TEST_F(StoreTest, CreateMakesTheFileAtOnceAndOnlyOnce) {
+    SpatialAPI store;
+    ASSERT_TRUE(
+        store.Create(wide(dir / "a.tif"), kSpatialDataGrid, L"Elevations", nullptr, false, false));
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.tif"));
+    EXPECT_EQ(store.getFileName(), wide(dir / "a.tif"));
+    EXPECT_FALSE(
+        store.Create(wide(dir / "b.tif"), kSpatialDataGrid, nullptr, nullptr, false, false));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.tif"));
+}
+
+TEST_F(StoreTest, MisuseIsRefusedOrThrownNeverIgnored) {
+    const GridSpec spec = utmGrid(20, 10);
+    std::vector<float> cells(20 * 10, 1.0f);
+    {
+        SpatialAPI store;  // no Create
+        RasterInfo info(kObjectsFloatGrid);
+        EXPECT_EQ(store.AddMapBlank(info), -1);
+        EXPECT_FALSE(store.UpdateRect(0, 0, 0, 0, 0, cells.data()));
+    }
+    {
+        SpatialAPI store;
+        ASSERT_TRUE(
+            store.Create(wide(dir / "m.tif"), kSpatialDataGrid, nullptr, nullptr, false, false));
+        // Cells written to a store whose map was never laid out would be lost.
+        EXPECT_THROW(store.UpdateRect(0, 0, 0, 0, 0, cells.data()), ZlWriteFileException);
+        RasterInfo empty(kObjectsFloatGrid);
+        EXPECT_THROW(store.AddMapBlank(empty), ZlCreateFileException);
+        RasterInfo otherKind(0x40201);
+        otherKind.putMapWidth(5);
+        otherKind.putMapHeight(5);
+        EXPECT_THROW(store.AddMapBlank(otherKind), ZlCreateFileException);
+    }
+    auto store = makeStore(dir / "r.tif", spec);
+    EXPECT_EQ(store->AddMapBlank(RasterInfo(kObjectsFloatGrid)), -1) << "second map";
+    EXPECT_FALSE(store->UpdateRect(1, 0, 0, 0, 0, cells.data())) << "map 1";
+    EXPECT_FALSE(store->UpdateRect(0, 0, 10, 0, 19, cells.data())) << "row 10 of 10";
+    EXPECT_FALSE(store->UpdateRect(0, 0, 9, 0, 20, cells.data())) << "column 20 of 20";
+    EXPECT_FALSE(store->UpdateRect(0, 5, 4, 0, 19, cells.data())) << "rows reversed";
+    EXPECT_FALSE(store->UpdateRect(0, 0, 9, 0, 19, nullptr)) << "no cells";
+    EXPECT_TRUE(store->UpdateRect(0, 0, 9, 0, 19, cells.data()));
+}
+
+// Writes past RLIMIT_FSIZE fail with EFBIG (SIGXFSZ ignored): the store must throw, not report
+// a truncated file as written. Runs in a child process so the limit stays there; the exit code
+// says what happened (0: thrown with the path, 1: not thrown, 2: thrown without detail).
+int writeUnderFileSizeLimit(const std::filesystem::path& path) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = 256 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const GridSpec spec = utmGrid(1024, 1024);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-1e6f, 1e6f);
+    try {
+        auto store = makeStore(path, spec);
+        fillStore(*store, spec, [&](uint32_t, uint32_t) { return noise(random); });
+    } catch (const ZlWriteFileException& e) {
+        return e.path() == path.string() && !e.detail().empty() ? 0 : 2;
+    }
+    return 1;
+}
+
+TEST_F(StoreTest, WriteFailureIsThrown) {
+    const auto path = dir / "limited.tif";
+    EXPECT_EXIT(std::_Exit(writeUnderFileSizeLimit(path)), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// System utilities: size forecast, free space, text conversions and temporary files.
+#include <gtest/gtest.h>
+
+#include <cpl_string.h>
+#include <gdal.h>
+#include <sys/statvfs.h>
+
+#include "host/ZlSystem.h"
+#include "host/ZlTestSeams.h"
+#include "tests/common/TempDir.h"
+#include "tests/host/HostTestSupport.h"
+
+using namespace host_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SystemTest : public ::testing::Test {
+protected:
+    void TearDown() override { ZlTestSeams::Reset(); }
+    sdts_test::TempDir dir;
+};
+
+// Size of the uncompressed GeoTIFF GDAL writes with the store's tiling and georeferencing.
+uint64_t uncompressedSize(const fs::path& path, int width, int height) {
+    GDALRegister_GTiff();
+    const int tileW = (std::min(width, 128) + 15) / 16 * 16;
+    const int tileH = (std::min(height, 128) + 15) / 16 * 16;
+    char** options = nullptr;
+    options = CSLSetNameValue(options, "TILED", "YES");
+    options = CSLSetNameValue(options, "BLOCKXSIZE", std::to_string(tileW).c_str());
+    options = CSLSetNameValue(options, "BLOCKYSIZE", std::to_string(tileH).c_str());
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.string().c_str(), width, height,
+                                 1, GDT_Float32, options);
+    CSLDestroy(options);
+    double gt[6] = {450000, 30, 0, 4500000, 0, -30};
+    GDALSetGeoTransform(ds, gt);
+    OGRSpatialReference srs = epsg(26712);
+    GDALSetSpatialRef(ds, OGRSpatialReference::ToHandle(&srs));
+    GDALSetRasterNoDataValue(GDALGetRasterBand(ds, 1), kNoData);
+    GDALFillRaster(GDALGetRasterBand(ds, 1), 1.0, 0.0);
+    GDALClose(ds);
+    return fs::file_size(path);
+}
+
+TEST_F(SystemTest, ForecastCoversAnUncompressedGeoTiffWithoutMuchToSpare) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {100, 50}, {129, 1}, {260, 300}, {1000, 700}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const uint64_t actual = uncompressedSize(dir / "u.tif", w, h);
+        const uint64_t forecast = ZlSystem::ForecastSize(0x40203, w, h);
+        EXPECT_GE(forecast, actual);
+        EXPECT_LE(forecast, actual + 16 * 1024);
+    }
+    EXPECT_EQ(ZlSystem::ForecastSize(0x40203, 0, 10), ZlSystem::ForecastSize(0x40203, 10, -1));
+    // Classic TIFF offsets stop at 4 GiB; the forecast must not wrap around there.
+    EXPECT_GT(ZlSystem::ForecastSize(0x40203, 100000, 100000), uint64_t{40000000000});
+}
+
+TEST_F(SystemTest, FreeSpaceIsTheUsersShareOfTheVolume) {
+    struct statvfs info {};
+    ASSERT_EQ(statvfs(dir.path().c_str(), &info), 0);
+    const uint64_t expected = uint64_t(info.f_bavail) * info.f_frsize;
+    const fs::path places[] = {dir.path(), dir / "not-yet.tif"};
+    for (const fs::path& place : places) {
+        uint64_t freeBytes = 0;
+        ASSERT_TRUE(ZlSystem::GetFreeDiskSpace(wide(place), freeBytes)) << place;
+        EXPECT_NEAR(double(freeBytes), double(expected), 256.0 * 1024 * 1024) << place;
+    }
+    uint64_t untouched = 77;
+    EXPECT_FALSE(ZlSystem::GetFreeDiskSpace(wide(dir / "no" / "dir" / "f.tif"), untouched));
+    EXPECT_EQ(untouched, 77u);
+}
+
+TEST_F(SystemTest, FreeSpaceSeamsForceTheAnswer) {
+    uint64_t freeBytes = 0;
+    ZlTestSeams::ForceFreeDiskSpace(5001024);
+    EXPECT_TRUE(ZlSystem::GetFreeDiskSpace(L"/nowhere/at/all", freeBytes));
+    EXPECT_EQ(freeBytes, 5001024u);
+    ZlTestSeams::FailFreeDiskSpace();
+    EXPECT_FALSE(ZlSystem::GetFreeDiskSpace(wide(dir.path()), freeBytes));
+    ZlTestSeams::Reset();
+    EXPECT_TRUE(ZlSystem::GetFreeDiskSpace(wide(dir.path()), freeBytes));
+}
+
+TEST(TextConversionTest, Utf8AndWideConvertBothWaysAndInvalidInputBecomesReplacement) {
+    struct Case {
+        const char* label;
+        std::string utf8;
+        std::wstring wide;
+        bool roundTrip;
+    } cases[] = {
+        {"ascii", "C:/dem/8821CEL0.DDF", L"C:/dem/8821CEL0.DDF", true},
+        {"two bytes", "Z\xC3\xBCrich", L"Z\u00FCrich", true},
+        {"three bytes", "\xE6\x97\xA5\xE6\x9C\xAC", L"\u65E5\u672C", true},
+        {"four bytes", "\xF0\x9D\x84\x9E", std::wstring(1, wchar_t(0x1D11E)), true},
+        {"empty", "", L"", true},
+        {"stray continuation", "a\x80z", L"a\uFFFDz", false},
+        {"invalid lead", "\xFF", L"\uFFFD", false},
+        {"truncated", "ab\xC3", L"ab\uFFFD", false},
+        {"overlong slash", "\xC0\xAF", L"\uFFFD\uFFFD", false},
+        {"surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZlSystem::Utf8ToWide(c.utf8), c.wide) << c.label;
+        if (c.roundTrip) {
+            EXPECT_EQ(ZlSystem::WideToUtf8(c.wide), c.utf8) << c.label;
+        }
+    }
+    const std::wstring badWide = {L'a', wchar_t(0xD800), wchar_t(0x110000), L'b'};
+    EXPECT_EQ(ZlSystem::WideToUtf8(badWide),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b");
+}
+
+TEST_F(SystemTest, UniqueFilesAreDistinctEmptyAndCarryThePrefix) {
+    const std::wstring first = ZlSystem::CreateUniqueFile(wide(dir.path()), L"glt");
+    const std::wstring second = ZlSystem::CreateUniqueFile(wide(dir.path()) + L"/", L"glt");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    for (const std::wstring& made : {first, second}) {
+        const fs::path path = ZlSystem::WideToUtf8(made);
+        EXPECT_EQ(path.parent_path(), dir.path());
+        EXPECT_EQ(path.filename().string().rfind("glt", 0), 0u);
+        EXPECT_EQ(path.filename().string().size(), 9u);
+        EXPECT_EQ(fs::file_size(path), 0u);
+        EXPECT_TRUE(ZlSystem::FileExists(made));
+        EXPECT_TRUE(ZlSystem::CanOpenForReading(made));
+    }
+    const fs::path suffixed =
+        ZlSystem::WideToUtf8(ZlSystem::CreateUniqueFile(wide(dir.path()), L"zlr", L".tif"));
+    EXPECT_EQ(suffixed.extension(), ".tif");
+    EXPECT_TRUE(ZlSystem::CreateUniqueFile(wide(dir / "missing"), L"glt").empty());
+
+    EXPECT_TRUE(ZlSystem::DeleteFile(first));
+    EXPECT_FALSE(ZlSystem::FileExists(first));
+    EXPECT_FALSE(ZlSystem::CanOpenForReading(first));
+    EXPECT_TRUE(ZlSystem::DeleteFile(first)) << "already gone";
+    EXPECT_FALSE(ZlSystem::DeleteFile(L""));
+}
+
+}  // namespace
