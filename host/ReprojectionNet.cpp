@@ -5,6 +5,7 @@
 #include <gdalwarper.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -86,6 +87,8 @@ int CPL_STDCALL warpProgress(double fraction, const char*, void* data) {
         state->stopped = true;
         return FALSE;
     }
+    // GDAL's fractions can overshoot 1 by rounding; the scale's ends are firm.
+    fraction = std::clamp(fraction, 0.0, 1.0);
     state->progress->store(fraction * 100.0);
     return TRUE;
 }

@@ -33,6 +33,8 @@ int CPL_STDCALL pyramidProgress(double fraction, const char*, void* data) {
         state->stopped = true;
         return FALSE;
     }
+    // GDAL's fractions can overshoot 1 by rounding; the scale's ends are firm.
+    fraction = std::clamp(fraction, 0.0, 1.0);
     if (state->progress) state->progress->store(fraction * state->scale);
     return TRUE;
 }

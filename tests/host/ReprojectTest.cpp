@@ -3,6 +3,7 @@
 
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -225,10 +226,10 @@ TEST_F(ReprojectTest, ProgressCanBeReadFromAnotherThreadWhileItRuns) {
     done = true;
     watcher.join();
     ASSERT_TRUE(out);
-    for (double p : seen) {
-        EXPECT_GE(p, 0.0);
-        EXPECT_LE(p, 100.0);
-    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(*std::min_element(seen.begin(), seen.end()), 0.0);
+    EXPECT_LE(*std::max_element(seen.begin(), seen.end()), 100.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
 }  // namespace
