@@ -1,6 +1,7 @@
 #include "iso8211/sio_Reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct SubfieldDecoder {
 
 struct FieldDecoder {
     const sio_8211FieldFormat* format;
+    const std::string* tag;
+    const std::string* name;
     bool attributes;  // ATTP / ATTS: labels become subfield names, not mnemonics
     std::vector<SubfieldDecoder> subfields;
 };
@@ -41,6 +44,8 @@ bool isCharacterConverter(const sio_8211Converter* c) {
 FieldDecoder makeDecoder(const sio_8211FieldFormat& ff) {
     FieldDecoder d;
     d.format = &ff;
+    d.tag = &ff.getTag();
+    d.name = &ff.getName();
     d.attributes = ff.getTag() == "ATTP" || ff.getTag() == "ATTS";
     for (const sio_8211SubfieldFormat& sf : ff) {
         SubfieldDecoder s;
@@ -53,6 +58,44 @@ FieldDecoder makeDecoder(const sio_8211FieldFormat& ff) {
         d.subfields.push_back(s);
     }
     return d;
+}
+
+// Equality of two strings of the same length n. Names and labels are short: for up to 16
+// bytes two overlapping fixed-size loads from each end cover them, far cheaper than a call
+// to memcmp. All loads stay inside [p, p + n).
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    const auto load4 = [](const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    const auto load8 = [](const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    if (n >= 8 && n <= 16) {
+        return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4 && n < 8) {
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    }
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
+// The names are the same from record to record: comparing them is cheaper than assigning
+// them again.
+template <typename Setter>
+void keep(const std::string& current, const std::string& wanted, Setter set) {
+    const bool same =
+        current.size() == wanted.size() && sameBytes(current.data(), wanted.data(), wanted.size());
+    if (!same) set(wanted);
 }
 
 // Decodes one repetition of `field` from byte `startPos` into `out`. Returns where the next
@@ -68,8 +111,8 @@ int32_t fillScField_(const sio_8211Field& field, const FieldDecoder& decoder, sc
                      int32_t startPos) {
     const std::vector<char>& data = field.getData();
     const int64_t n = static_cast<int64_t>(data.size());
-    out.setMnemonic(decoder.format->getTag());
-    out.setName(decoder.format->getName());
+    keep(out.getMnemonic(), *decoder.tag, [&](const std::string& v) { out.setMnemonic(v); });
+    keep(out.getName(), *decoder.name, [&](const std::string& v) { out.setName(v); });
 
     int64_t pos = startPos;
     std::size_t k = 0;
@@ -77,9 +120,9 @@ int32_t fillScField_(const sio_8211Field& field, const FieldDecoder& decoder, sc
         if (k == out.size()) out.emplace_back();
         sc_Subfield& sub = out[k++];
         if (decoder.attributes) {
-            sub.setName(*sf.label);
+            keep(sub.getName(), *sf.label, [&](const std::string& v) { sub.setName(v); });
         } else {
-            sub.setMnemonic(*sf.label);
+            keep(sub.getMnemonic(), *sf.label, [&](const std::string& v) { sub.setMnemonic(v); });
         }
         if (!sf.converter) return -1;
 
