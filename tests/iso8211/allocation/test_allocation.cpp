@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <sstream>
 
 #include "common/RealData.h"
 #include "common/TempDir.h"
@@ -13,14 +14,19 @@
 #include "iso8211/sio_8211Converter.h"
 #include "iso8211/sio_Reader.h"
 #include "tests/iso8211/ModuleBuilder.h"
+#include "tests/iso8211/Mutations.h"
 
 namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+std::atomic<std::size_t> largest{0};
 
 void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) ++allocations;
+    if (counting.load(std::memory_order_relaxed)) {
+        ++allocations;
+        if (size > largest.load(std::memory_order_relaxed)) largest = size;
+    }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -149,6 +155,28 @@ TEST(SteadyDecoding, RealCellModuleAllocatesNothing) {
     EXPECT_EQ(counts.records, 471);
     EXPECT_EQ(counts.get, 0);
     EXPECT_EQ(counts.advance, 0);
+}
+
+TEST(HostileBytes, NoAllocationBeyondWhatTheModuleHolds) {
+    // Lengths and positions in damaged leaders and directories may claim up to 99999 bytes or
+    // more; no single allocation may exceed a small multiple of the module's size.
+    const sio_8211ConverterDictionary dictionary = {{"ELEVATION", &bi16}};
+    for (bool reuse : {true, false}) {
+        const std::string original = sdts_test::sampleCellModule(reuse);
+        for (const std::string& bytes : sdts_test::mutations(original, 2000)) {
+            std::istringstream in(bytes, std::ios::in | std::ios::binary);
+            largest = 0;
+            counting = true;
+            {
+                sio_8211Reader reader(in, &dictionary);
+                sc_Record record;
+                for (sio_8211ForwardIterator it(reader); it; ++it)
+                    it.get(record);
+            }
+            counting = false;
+            ASSERT_LE(largest.load(), 64 * original.size()) << "module of " << bytes.size();
+        }
+    }
 }
 
 TEST(SteadyDecoding, TheCounterSeesAllocations) {
