@@ -157,6 +157,26 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReprojectTargetTest,
                              return "EPSG" + std::to_string(info.param.epsgCode);
                          });
 
+// The import's reprojection path: the source store at the destination name becomes a layer,
+// is warped, released, and the warped file is moved over it.
+TEST_F(ReprojectTest, ImportSequenceLeavesTheWarpedGridAtTheDestinationOnly) {
+    MapSystem target = MakeMapSystem("EPSG:4326");
+    const std::wstring destination = layer->getFileName();
+    std::atomic<bool> stop{false};
+    LayerPtr out = reproject(target, &stop);
+    ASSERT_TRUE(out) << tool.lastError();
+    layer.reset();
+    const std::wstring warped = out->getFileName();
+    out.reset();
+    EXPECT_TRUE(ZlLayer::RenameLayerFiles(warped, destination, nullptr, nullptr, nullptr));
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
+    RasterFileInfo info;
+    ASSERT_TRUE(ReadRasterFileInfo(destination, info));
+    EXPECT_EQ(info.crsName, "WGS 84");
+    EXPECT_TRUE(info.hasValid);
+    EXPECT_NEAR(info.minValue, surface(0, 0), 0.5);
+}
+
 TEST_F(ReprojectTest, StopDuringTheWarpGivesNullAndLeavesNoFile) {
     MapSystem target = MakeMapSystem("EPSG:4326");
     std::atomic<bool> stop{false};

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <fstream>
 #include <random>
 
 #include "host/GeoCoorSys.h"
@@ -329,6 +330,25 @@ TEST_F(StoreTest, MisuseIsRefusedOrThrownNeverIgnored) {
     EXPECT_FALSE(store->UpdateRect(0, 5, 4, 0, 19, cells.data())) << "rows reversed";
     EXPECT_FALSE(store->UpdateRect(0, 0, 9, 0, 19, nullptr)) << "no cells";
     EXPECT_TRUE(store->UpdateRect(0, 0, 9, 0, 19, cells.data()));
+}
+
+TEST_F(StoreTest, ReadBackOfAnEmptyGridHasNoValidCellsAndOtherFilesAreRefused) {
+    const GridSpec spec = utmGrid(20, 10);
+    {
+        auto store = makeStore(dir / "empty.tif", spec);
+        fillStore(*store, spec, [](uint32_t, uint32_t) { return kNoData; });
+    }
+    RasterFileInfo info;
+    ASSERT_TRUE(ReadRasterFileInfo(wide(dir / "empty.tif"), info));
+    EXPECT_FALSE(info.hasValid);
+    EXPECT_EQ(info.width, 20);
+
+    std::ofstream(dir / "8821CEL0.DDF") << "not a GeoTIFF";
+    RasterFileInfo untouched;
+    untouched.width = 7;
+    EXPECT_FALSE(ReadRasterFileInfo(wide(dir / "8821CEL0.DDF"), untouched));
+    EXPECT_FALSE(ReadRasterFileInfo(wide(dir / "missing.tif"), untouched));
+    EXPECT_EQ(untouched.width, 7);
 }
 
 // Writes past RLIMIT_FSIZE fail with EFBIG (SIGXFSZ ignored): the store must throw, not report
