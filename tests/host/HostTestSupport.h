@@ -74,7 +74,7 @@ inline bool sameSystem(const OGRSpatialReference& a, const std::string& wkt) {
     return a.IsSame(&b, criteria);
 }
 
-struct GridSpec {
+struct GridLayout {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t tileWidth = 128;
@@ -84,51 +84,51 @@ struct GridSpec {
 };
 
 // A grid of 30 m cells whose north-west cell centre is (450015, 4500015).
-inline GridSpec utmGrid(uint32_t width, uint32_t height, uint32_t tile = 128) {
-    GridSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.tileWidth = width < tile ? width : tile;
-    spec.tileHeight = height < tile ? height : tile;
-    spec.box.dXmin = 450015.0;
-    spec.box.dYmax = 4500015.0;
-    spec.box.dXmax = 450015.0 + 30.0 * (width - 1);
-    spec.box.dYmin = 4500015.0 - 30.0 * (height - 1);
-    return spec;
+inline GridLayout utmGrid(uint32_t width, uint32_t height, uint32_t tile = 128) {
+    GridLayout grid;
+    grid.width = width;
+    grid.height = height;
+    grid.tileWidth = width < tile ? width : tile;
+    grid.tileHeight = height < tile ? height : tile;
+    grid.box.dXmin = 450015.0;
+    grid.box.dYmax = 4500015.0;
+    grid.box.dXmax = 450015.0 + 30.0 * (width - 1);
+    grid.box.dYmin = 4500015.0 - 30.0 * (height - 1);
+    return grid;
 }
 
 // Creates a store at path and lays out its map as the import does.
 inline std::unique_ptr<SpatialAPI> makeStore(const std::filesystem::path& path,
-                                             const GridSpec& spec) {
+                                             const GridLayout& grid) {
     auto store = std::make_unique<SpatialAPI>();
     if (!store->Create(wide(path), kSpatialDataGrid, nullptr, nullptr, false, false)) {
         return nullptr;
     }
     RasterInfo info(kObjectsFloatGrid);
-    info.putExtent(spec.box);
+    info.putExtent(grid.box);
     info.putDataError(0.0);
     const float noData = kNoData;
-    info.putNoValue(spec.withNoData ? &noData : nullptr);
-    info.putTileWidth(spec.tileWidth);
-    info.putTileHeight(spec.tileHeight);
-    info.putMapWidth(spec.width);
-    info.putMapHeight(spec.height);
+    info.putNoValue(grid.withNoData ? &noData : nullptr);
+    info.putTileWidth(grid.tileWidth);
+    info.putTileHeight(grid.tileHeight);
+    info.putMapWidth(grid.width);
+    info.putMapHeight(grid.height);
     store->AddMapBlank(info);
     return store;
 }
 
 // Writes value(row, col) into every cell in blocks of 128 rows, flushing after each block as
 // the import does, and finishes with SaveAndFreeCache(true).
-inline void fillStore(SpatialAPI& store, const GridSpec& spec,
+inline void fillStore(SpatialAPI& store, const GridLayout& grid,
                       const std::function<float(uint32_t, uint32_t)>& value) {
-    std::vector<float> block(static_cast<size_t>(spec.width) * 128);
-    for (uint32_t r = 0; r < spec.height; r += 128) {
-        const uint32_t n = spec.height - r < 128 ? spec.height - r : 128;
+    std::vector<float> block(static_cast<size_t>(grid.width) * 128);
+    for (uint32_t r = 0; r < grid.height; r += 128) {
+        const uint32_t n = grid.height - r < 128 ? grid.height - r : 128;
         for (uint32_t i = 0; i < n; ++i) {
-            for (uint32_t c = 0; c < spec.width; ++c)
-                block[i * spec.width + c] = value(r + i, c);
+            for (uint32_t c = 0; c < grid.width; ++c)
+                block[i * grid.width + c] = value(r + i, c);
         }
-        store.UpdateRect(0, r, r + n - 1, 0, spec.width - 1, block.data());
+        store.UpdateRect(0, r, r + n - 1, 0, grid.width - 1, block.data());
         store.FreeCache();
     }
     store.SaveAndFreeCache(true);

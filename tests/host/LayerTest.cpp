@@ -29,9 +29,9 @@ protected:
 
     // A finished, closed layer file whose cells all hold value.
     fs::path writeLayer(const std::string& name, float value) {
-        const GridSpec spec = utmGrid(30, 20);
-        auto store = makeStore(dir / name, spec);
-        fillStore(*store, spec, [value](uint32_t, uint32_t) { return value; });
+        const GridLayout grid = utmGrid(30, 20);
+        auto store = makeStore(dir / name, grid);
+        fillStore(*store, grid, [value](uint32_t, uint32_t) { return value; });
         ZlGridLayer* layer = ZlGridLayer::NewLayer(store.release());
         EXPECT_EQ(layer->getFileName(), wide(dir / name));
         ZlLayer::ReleaseLayer(layer);

@@ -21,10 +21,10 @@ float value(uint32_t r, uint32_t c) {
 class PyramidTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        spec = utmGrid(700, 500);
-        store = makeStore(dir / "p.tif", spec);
+        grid = utmGrid(700, 500);
+        store = makeStore(dir / "p.tif", grid);
         ASSERT_TRUE(store);
-        fillStore(*store, spec, value);
+        fillStore(*store, grid, value);
     }
     void TearDown() override { ZlTestSeams::Reset(); }
 
@@ -36,7 +36,7 @@ protected:
     }
 
     sdts_test::TempDir dir;
-    GridSpec spec;
+    GridLayout grid;
     std::unique_ptr<SpatialAPI> store;
     std::atomic<double> progress{42.0};
     std::atomic<bool> stop{false};
@@ -107,7 +107,7 @@ TEST_F(PyramidTest, StopSetDuringTheBuildEndsItAndRemovesThePartialPyramid) {
 }
 
 TEST_F(PyramidTest, GridThatFitsOneTileNeedsNoLevel) {
-    const GridSpec small = utmGrid(100, 80);
+    const GridLayout small = utmGrid(100, 80);
     auto one = makeStore(dir / "one.tif", small);
     fillStore(*one, small, value);
     EXPECT_TRUE(one->MakePyramide(100, &progress, &stop, &text));

@@ -43,12 +43,12 @@ protected:
     void SetUp() override {
         // 150 km west of the zone's central meridian: the grid turns by about 1.5 degrees in
         // geographic coordinates, so the output has empty corners.
-        GridSpec spec = utmGrid(kWidth, kHeight, 64);
-        spec.box.dXmin -= 150000.0;
-        spec.box.dXmax -= 150000.0;
-        auto store = makeStore(dir / "source.tif", spec);
+        GridLayout grid = utmGrid(kWidth, kHeight, 64);
+        grid.box.dXmin -= 150000.0;
+        grid.box.dXmax -= 150000.0;
+        auto store = makeStore(dir / "source.tif", grid);
         ASSERT_TRUE(store);
-        fillStore(*store, spec, [](uint32_t r, uint32_t c) {
+        fillStore(*store, grid, [](uint32_t r, uint32_t c) {
             return inHole(r, c, 0) ? kNoData : static_cast<float>(surface(r, c));
         });
         store->putCoorSystem(&file.geo);
@@ -222,9 +222,9 @@ TEST_F(ReprojectTest, FailuresGiveNullAndLeaveNoFile) {
     ZlTestSeams::Reset();
 
     // A layer without a coordinate system cannot be reprojected.
-    const GridSpec spec = utmGrid(10, 10);
-    auto bare = makeStore(dir / "bare.tif", spec);
-    fillStore(*bare, spec, [](uint32_t, uint32_t) { return 1.0f; });
+    const GridLayout grid = utmGrid(10, 10);
+    auto bare = makeStore(dir / "bare.tif", grid);
+    fillStore(*bare, grid, [](uint32_t, uint32_t) { return 1.0f; });
     LayerPtr bareLayer(ZlGridLayer::NewLayer(bare.release()));
     std::atomic<bool>* noStop = nullptr;
     EXPECT_FALSE(

@@ -34,13 +34,13 @@ protected:
 };
 
 TEST_F(StoreTest, BlocksOf128RowsReadBackCellForCellWithTheFullProfile) {
-    const GridSpec spec = utmGrid(260, 300);  // blocks 0-127, 128-255, 256-299
+    const GridLayout grid = utmGrid(260, 300);  // blocks 0-127, 128-255, 256-299
     const auto path = dir / "grid.tif";
     Utm12Records system;
     {
-        auto store = makeStore(path, spec);
+        auto store = makeStore(path, grid);
         ASSERT_TRUE(store);
-        fillStore(*store, spec, cellValue);
+        fillStore(*store, grid, cellValue);
         store->putCoorSystem(&system.geo);
         store->putProjection(&system.prj);
     }
@@ -100,8 +100,8 @@ TEST_F(StoreTest, BlocksOf128RowsReadBackCellForCellWithTheFullProfile) {
 }
 
 TEST_F(StoreTest, FreeCacheLeavesNoBlockInMemory) {
-    const GridSpec spec = utmGrid(1024, 640);
-    auto store = makeStore(dir / "big.tif", spec);
+    const GridLayout grid = utmGrid(1024, 640);
+    auto store = makeStore(dir / "big.tif", grid);
     ASSERT_TRUE(store);
     std::vector<float> block(1024 * 128, 7.0f);
     for (uint32_t r = 0; r < 640; r += 128) {
@@ -113,11 +113,11 @@ TEST_F(StoreTest, FreeCacheLeavesNoBlockInMemory) {
 }
 
 TEST_F(StoreTest, RectanglesInsideTheGridAreWrittenInPlace) {
-    GridSpec spec = utmGrid(40, 30);
+    GridLayout grid = utmGrid(40, 30);
     const auto path = dir / "rect.tif";
     {
-        auto store = makeStore(path, spec);
-        fillStore(*store, spec, [](uint32_t, uint32_t) { return 0.0f; });
+        auto store = makeStore(path, grid);
+        fillStore(*store, grid, [](uint32_t, uint32_t) { return 0.0f; });
         const std::vector<float> patch = {1, 2, 3, 4, 5, 6};  // 2 rows x 3 columns
         EXPECT_TRUE(store->UpdateRect(0, 10, 11, 20, 22, patch.data()));
         store->SaveAndFreeCache(true);
@@ -141,13 +141,13 @@ class StoreTilingTest : public ::testing::TestWithParam<TilingCase> {};
 TEST_P(StoreTilingTest, TilesAreRoundedUpToMultiplesOf16) {
     const TilingCase& t = GetParam();
     sdts_test::TempDir dir;
-    GridSpec spec = utmGrid(t.width, t.height);
-    spec.tileWidth = t.tileWidth;
-    spec.tileHeight = t.tileHeight;
+    GridLayout grid = utmGrid(t.width, t.height);
+    grid.tileWidth = t.tileWidth;
+    grid.tileHeight = t.tileHeight;
     const auto path = dir / "t.tif";
     {
-        auto store = makeStore(path, spec);
-        fillStore(*store, spec, [](uint32_t r, uint32_t c) { return float(r * 1000 + c); });
+        auto store = makeStore(path, grid);
+        fillStore(*store, grid, [](uint32_t r, uint32_t c) { return float(r * 1000 + c); });
     }
     RasterFileInfo info;
     ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
@@ -175,12 +175,12 @@ class StoreGeoreferenceTest : public ::testing::TestWithParam<GeoCase> {};
 TEST_P(StoreGeoreferenceTest, OuterCornerLiesHalfACellOutsideTheCentres) {
     const GeoCase& g = GetParam();
     sdts_test::TempDir dir;
-    GridSpec spec = utmGrid(g.width, g.height);
-    spec.box = g.box;
+    GridLayout grid = utmGrid(g.width, g.height);
+    grid.box = g.box;
     const auto path = dir / "g.tif";
     {
-        auto store = makeStore(path, spec);
-        fillStore(*store, spec, [](uint32_t, uint32_t) { return 1.0f; });
+        auto store = makeStore(path, grid);
+        fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
     }
     RasterFileInfo info;
     ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
@@ -235,7 +235,7 @@ TEST_F(StoreTest, CoordinateSystemIsTheProjectionElseTheGeographicSystemElseNone
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const auto path = dir / "crs.tif";
-        const GridSpec spec = utmGrid(20, 10);
+        const GridLayout grid = utmGrid(20, 10);
         {
             auto store = std::make_unique<SpatialAPI>();
             ASSERT_TRUE(
@@ -245,11 +245,11 @@ TEST_F(StoreTest, CoordinateSystemIsTheProjectionElseTheGeographicSystemElseNone
                 store->putProjection(c.prj);
             }
             RasterInfo info(kObjectsFloatGrid);
-            info.putExtent(spec.box);
-            info.putMapWidth(spec.width);
-            info.putMapHeight(spec.height);
+            info.putExtent(grid.box);
+            info.putMapWidth(grid.width);
+            info.putMapHeight(grid.height);
             store->AddMapBlank(info);
-            fillStore(*store, spec, [](uint32_t, uint32_t) { return 2.0f; });
+            fillStore(*store, grid, [](uint32_t, uint32_t) { return 2.0f; });
             // A system recorded earlier and then cleared is not written.
             store->putCoorSystem(&utm.geo);
             store->putCoorSystem(c.geo);
@@ -301,7 +301,7 @@ TEST_F(StoreTest, CreateMakesTheFileAtOnceAndOnlyOnce) {
 }
 
 TEST_F(StoreTest, MisuseIsRefusedOrThrownNeverIgnored) {
-    const GridSpec spec = utmGrid(20, 10);
+    const GridLayout grid = utmGrid(20, 10);
     std::vector<float> cells(20 * 10, 1.0f);
     {
         SpatialAPI store;  // no Create
@@ -322,7 +322,7 @@ TEST_F(StoreTest, MisuseIsRefusedOrThrownNeverIgnored) {
         otherKind.putMapHeight(5);
         EXPECT_THROW(store.AddMapBlank(otherKind), ZlCreateFileException);
     }
-    auto store = makeStore(dir / "r.tif", spec);
+    auto store = makeStore(dir / "r.tif", grid);
     EXPECT_EQ(store->AddMapBlank(RasterInfo(kObjectsFloatGrid)), -1) << "second map";
     EXPECT_FALSE(store->UpdateRect(1, 0, 0, 0, 0, cells.data())) << "map 1";
     EXPECT_FALSE(store->UpdateRect(0, 0, 10, 0, 19, cells.data())) << "row 10 of 10";
@@ -333,10 +333,10 @@ TEST_F(StoreTest, MisuseIsRefusedOrThrownNeverIgnored) {
 }
 
 TEST_F(StoreTest, ReadBackOfAnEmptyGridHasNoValidCellsAndOtherFilesAreRefused) {
-    const GridSpec spec = utmGrid(20, 10);
+    const GridLayout grid = utmGrid(20, 10);
     {
-        auto store = makeStore(dir / "empty.tif", spec);
-        fillStore(*store, spec, [](uint32_t, uint32_t) { return kNoData; });
+        auto store = makeStore(dir / "empty.tif", grid);
+        fillStore(*store, grid, [](uint32_t, uint32_t) { return kNoData; });
     }
     RasterFileInfo info;
     ASSERT_TRUE(ReadRasterFileInfo(wide(dir / "empty.tif"), info));
@@ -359,12 +359,12 @@ int writeUnderFileSizeLimit(const std::filesystem::path& path) {
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = 256 * 1024;
     setrlimit(RLIMIT_FSIZE, &limit);
-    const GridSpec spec = utmGrid(1024, 1024);
+    const GridLayout grid = utmGrid(1024, 1024);
     std::mt19937 random(5);
     std::uniform_real_distribution<float> noise(-1e6f, 1e6f);
     try {
-        auto store = makeStore(path, spec);
-        fillStore(*store, spec, [&](uint32_t, uint32_t) { return noise(random); });
+        auto store = makeStore(path, grid);
+        fillStore(*store, grid, [&](uint32_t, uint32_t) { return noise(random); });
     } catch (const ZlWriteFileException& e) {
         return e.path() == path.string() && !e.detail().empty() ? 0 : 2;
     }
