@@ -12,6 +12,8 @@
 TEST(HostileBytes, DamagedModulesEndTheIteration) {
     const sio_8211Converter_BI16 bi16;
     const sio_8211ConverterDictionary dictionary = {{"ELEVATION", &bi16}};
+    // Damaged format controls make the parser report "parse error" on every module.
+    testing::internal::CaptureStderr();
     for (bool reuse : {true, false}) {
         const std::string original = sdts_test::sampleCellModule(reuse);
         int cleanEnds = 0;
@@ -36,4 +38,5 @@ TEST(HostileBytes, DamagedModulesEndTheIteration) {
         }
         EXPECT_LT(cleanEnds, 3000) << "the damage is seen";
     }
+    testing::internal::GetCapturedStderr();
 }

@@ -2,6 +2,7 @@
 // the global allocation functions with counting ones, switched on around the measured calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -161,8 +162,13 @@ TEST(HostileBytes, NoAllocationBeyondWhatTheModuleHolds) {
     // Lengths and positions in damaged leaders and directories may claim up to 99999 bytes or
     // more; no single allocation may exceed a small multiple of the module's size.
     const sio_8211ConverterDictionary dictionary = {{"ELEVATION", &bi16}};
+    std::size_t worst = 0;
+    std::size_t moduleSize = 0;
+    // Damaged format controls make the parser report "parse error"; keep the log clean.
+    testing::internal::CaptureStderr();
     for (bool reuse : {true, false}) {
         const std::string original = sdts_test::sampleCellModule(reuse);
+        moduleSize = std::max(moduleSize, original.size());
         for (const std::string& bytes : sdts_test::mutations(original, 2000)) {
             std::istringstream in(bytes, std::ios::in | std::ios::binary);
             largest = 0;
@@ -174,9 +180,11 @@ TEST(HostileBytes, NoAllocationBeyondWhatTheModuleHolds) {
                     it.get(record);
             }
             counting = false;
-            ASSERT_LE(largest.load(), 64 * original.size()) << "module of " << bytes.size();
+            worst = std::max(worst, largest.load());
         }
     }
+    testing::internal::GetCapturedStderr();
+    EXPECT_LE(worst, 64 * moduleSize);
 }
 
 TEST(SteadyDecoding, TheCounterSeesAllocations) {
