@@ -158,7 +158,15 @@ int32_t sio_8211Converter_I::addFixedSubfield(const sc_Subfield& subfield, int32
     int32_t v;
     if (!subfield.getI(v)) return -1;
     char buf[kNumberTextSize];
-    addRightAligned(buffer, buf, formatLong(buf, v), length, '0');
+    const int32_t size = formatLong(buf, v);
+    // The zero fill goes after the sign ("-00042"): a fill before it ("000-42") would read
+    // back as 0.
+    if (buf[0] == '-' && size < length) {
+        buffer.addData('-');
+        addRightAligned(buffer, buf + 1, size - 1, length - 1, '0');
+    } else {
+        addRightAligned(buffer, buf, size, length, '0');
+    }
     return 0;
 }
 
