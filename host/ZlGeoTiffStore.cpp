@@ -5,6 +5,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,11 @@
 
 namespace {
 
+// TIFF tiles are multiples of 16; 0 asks for the default, 128.
 uint32_t roundTile(uint32_t size) {
-    return size == 0 ? 128 : (size + 15) / 16 * 16;
+    if (size == 0) return 128;
+    size = std::min<uint32_t>(size, uint32_t{1} << 20);
+    return (size + 15) / 16 * 16;
 }
 
 struct PyramidProgress {
@@ -52,6 +56,9 @@ void ZlGeoTiffStore::create(const Layout& requested, const std::string& descript
     close();
     if (requested.width == 0 || requested.height == 0) {
         throw ZlCreateFileException(path_, "a grid needs at least one column and one row");
+    }
+    if (requested.width > uint32_t{INT_MAX} || requested.height > uint32_t{INT_MAX}) {
+        throw ZlCreateFileException(path_, "a grid has at most 2147483647 columns and rows");
     }
     Layout layout = requested;
     // A tile larger than the grid only wastes space: cap it at the grid rounded up.
