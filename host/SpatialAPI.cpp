@@ -88,6 +88,7 @@ bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, ui
         return false;
     }
     store_->writeRect(firstCol, firstRow, lastCol - firstCol + 1, lastRow - firstRow + 1, cells);
+    ZlTestSeams::observeWrite_(firstRow, lastRow);
     return true;
 }
 

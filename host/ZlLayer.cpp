@@ -68,3 +68,16 @@ bool ZlLayer::RenameLayerFiles(const std::wstring& source, const std::wstring& t
     if (description) *description = target;
     return ok;
 }
+
+bool ZlLayer::DeleteLayerFiles(const std::wstring& path) {
+    if (path.empty()) return false;
+    const fs::path main(ZlSystem::WideToUtf8(path));
+    std::error_code ec;
+    fs::remove(main, ec);
+    bool ok = !ec;
+    for (const char* suffix : kSideSuffixes) {
+        fs::remove(fs::path(main.string() + suffix), ec);
+        ok = !ec && ok;
+    }
+    return ok;
+}

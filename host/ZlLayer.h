@@ -26,6 +26,10 @@ public:
     static bool RenameLayerFiles(const std::wstring& source, const std::wstring& target, bool* flag,
                                  double* progress, std::wstring* description);
 
+    // Deletes the main file at path and the side files GDAL may keep beside it (those that
+    // RenameLayerFiles moves). True when none of them is left.
+    static bool DeleteLayerFiles(const std::wstring& path);
+
 protected:
     ZlLayer() = default;
 };

@@ -141,8 +141,12 @@ bool ZlSystem::FileExists(const std::wstring& path) {
 }
 
 bool ZlSystem::CanOpenForReading(const std::wstring& path) {
-    // POSIX opens never lock others out, so a plain read-only open is the shared open.
-    std::ifstream in(WideToUtf8(path), std::ios::binary);
+    // POSIX opens never lock others out, so a plain read-only open is the shared open. A
+    // directory opens too but cannot be read as a file.
+    std::error_code ec;
+    const std::string name = WideToUtf8(path);
+    if (std::filesystem::is_directory(name, ec)) return false;
+    std::ifstream in(name, std::ios::binary);
     return in.is_open();
 }
 

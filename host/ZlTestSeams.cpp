@@ -14,6 +14,7 @@ std::atomic<bool> reprojectFails{false};
 std::atomic<bool> createFails{false};
 std::mutex observerMutex;
 std::function<void(double)> observer;
+std::function<void(uint32_t, uint32_t)> writeObserver;
 
 }  // namespace
 
@@ -43,6 +44,11 @@ void ZlTestSeams::SetProgressObserver(std::function<void(double)> newObserver) {
     observer = std::move(newObserver);
 }
 
+void ZlTestSeams::SetWriteObserver(std::function<void(uint32_t, uint32_t)> newObserver) {
+    std::lock_guard<std::mutex> lock(observerMutex);
+    writeObserver = std::move(newObserver);
+}
+
 void ZlTestSeams::Reset() {
     freeSpaceMode = FreeSpaceMode::Off;
     forcedFreeBytes = 0;
@@ -50,6 +56,7 @@ void ZlTestSeams::Reset() {
     reprojectFails = false;
     createFails = false;
     SetProgressObserver(nullptr);
+    SetWriteObserver(nullptr);
 }
 
 bool ZlTestSeams::freeDiskSpaceOverride_(bool& fails, uint64_t& freeBytes) {
@@ -79,4 +86,13 @@ void ZlTestSeams::observeProgress_(double fraction) {
         current = observer;
     }
     if (current) current(fraction);
+}
+
+void ZlTestSeams::observeWrite_(uint32_t firstRow, uint32_t lastRow) {
+    std::function<void(uint32_t, uint32_t)> current;
+    {
+        std::lock_guard<std::mutex> lock(observerMutex);
+        current = writeObserver;
+    }
+    if (current) current(firstRow, lastRow);
 }

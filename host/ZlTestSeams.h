@@ -21,6 +21,9 @@ public:
     // Called with each progress value (0..1) that the pyramid builder and the reprojection
     // receive from GDAL, before they look at the stop flag; lets a test stop them midway.
     static void SetProgressObserver(std::function<void(double)> observer);
+    // Called after each rectangle SpatialAPI::UpdateRect has written, with its first and last
+    // row; lets a test look at its caller between blocks (or stop it there).
+    static void SetWriteObserver(std::function<void(uint32_t firstRow, uint32_t lastRow)> observer);
     static void Reset();
 
     // Read by the host services; not for other use.
@@ -29,4 +32,5 @@ public:
     static bool reprojectFails_();
     static bool createFails_();
     static void observeProgress_(double fraction);
+    static void observeWrite_(uint32_t firstRow, uint32_t lastRow);
 };

@@ -100,6 +100,19 @@ TEST_F(LayerTest, RenameFailuresLeaveEveryFileInPlace) {
     EXPECT_EQ(info.maxValue, 4.0);
 }
 
+TEST_F(LayerTest, DeleteRemovesTheFileAndItsSideFiles) {
+    const fs::path main = writeLayer("gone.tif", 1.0f);
+    writeText(dir / "gone.tif.aux.xml", "side");
+    writeText(dir / "gone.tif.ovr", "side");
+    writeText(dir / "other.tif", "kept");
+    EXPECT_TRUE(ZlLayer::DeleteLayerFiles(wide(main)));
+    EXPECT_FALSE(fs::exists(main));
+    EXPECT_FALSE(fs::exists(dir / "gone.tif.aux.xml"));
+    EXPECT_FALSE(fs::exists(dir / "gone.tif.ovr"));
+    EXPECT_TRUE(fs::exists(dir / "other.tif"));
+    EXPECT_TRUE(ZlLayer::DeleteLayerFiles(wide(main))) << "nothing left to delete";
+}
+
 TEST_F(LayerTest, RenameOntoItselfKeepsTheFile) {
     const fs::path source = writeLayer("s.tif", 3.0f);
     EXPECT_TRUE(ZlLayer::RenameLayerFiles(wide(source), wide(source), nullptr, nullptr, nullptr));

@@ -138,6 +138,8 @@ TEST_F(SystemTest, UniqueFilesAreDistinctEmptyAndCarryThePrefix) {
     EXPECT_FALSE(ZlSystem::FileExists(first));
     EXPECT_FALSE(ZlSystem::CanOpenForReading(first));
     EXPECT_TRUE(ZlSystem::DeleteFile(first)) << "already gone";
+    EXPECT_TRUE(ZlSystem::FileExists(wide(dir.path())));
+    EXPECT_FALSE(ZlSystem::CanOpenForReading(wide(dir.path()))) << "a directory is no file";
     EXPECT_FALSE(ZlSystem::DeleteFile(L""));
 }
 
