@@ -1,0 +1,35 @@
+// Runs the built sdts-import as a user runs it: in a working directory, with its standard
+// output and error captured and its exit status taken; optionally interrupted with SIGINT
+// once its standard error shows a given text.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tools_test {
+
+struct ProgramResult {
+    int exitStatus = -1;  // the status it exited with; -1 when killed by a signal
+    int signal = 0;       // the signal that killed it, 0 when it exited
+    std::string out;
+    std::string err;
+    bool interruptSent = false;
+
+    // The last line of standard error (without its newline).
+    std::string lastErrorLine() const;
+};
+
+struct ProgramOptions {
+    std::filesystem::path workingDirectory;  // empty: the test's own
+    std::vector<std::string> environment;    // "NAME=value" added to the test's environment
+    // When not empty: SIGINT is sent once standard error holds this text.
+    std::string interruptWhenErrorHas;
+    double timeoutSeconds = 300;  // then the program is killed and the test fails
+};
+
+// Runs the program with args (without the program's name).
+ProgramResult RunProgram(const std::vector<std::string>& args,
+                         const ProgramOptions& options = ProgramOptions());
+
+}  // namespace tools_test

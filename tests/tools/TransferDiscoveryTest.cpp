@@ -1,0 +1,98 @@
+// Finding transfers: module files grouped by directory and prefix, searched recursively.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/common/TempDir.h"
+#include "tools/ToolError.h"
+#include "tools/TransferDiscovery.h"
+#include "tools/TransferInput.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+}
+
+}  // namespace
+
+TEST(TransferDiscovery, SplitsModuleNames) {
+    struct Case {
+        const char* file;
+        bool module;
+        const char* prefix;
+        const char* name;
+    } cases[] = {{"8821CEL0.DDF", true, "8821", "CEL0"},
+                 {"8821ldef.ddf", true, "8821", "ldef"},
+                 {"CEL0.DDF", true, "", "CEL0"},
+                 {"A.B.XREF.Ddf", true, "A.B.", "XREF"},
+                 {"EL0.DDF", false, "", ""},
+                 {"8821CEL0.DDF.bak", false, "", ""},
+                 {"8821CEL0.DD", false, "", ""},
+                 {"README", false, "", ""}};
+    for (const Case& c : cases) {
+        std::string prefix = "unset";
+        std::string module = "unset";
+        EXPECT_EQ(SplitModuleName(c.file, prefix, module), c.module) << c.file;
+        if (c.module) {
+            EXPECT_EQ(prefix, c.prefix) << c.file;
+            EXPECT_EQ(module, c.name) << c.file;
+        }
+    }
+}
+
+TEST(TransferDiscovery, FindsOneTransferPerPrefixRecursively) {
+    sdts_test::TempDir tmp;
+    for (const char* m : {"CEL0", "LDEF", "XREF"})
+        touch(tmp / "a" / (std::string("1111") + m + ".DDF"));
+    touch(tmp / "a/2222IDEN.DDF");      // a second transfer in the same directory, without cells
+    touch(tmp / "a/b/c/1111CEL0.DDF");  // the same prefix elsewhere is another transfer
+    touch(tmp / "a/README");
+    touch(tmp / "a/b/pack.tar.gz");
+    touch(tmp / "pack2.TGZ");
+
+    const Discovery found = FindTransfers(tmp.path());
+    ASSERT_EQ(found.transfers.size(), 3u);
+    EXPECT_EQ(found.transfers[0].directory, tmp / "a");
+    EXPECT_EQ(found.transfers[0].prefix, "1111");
+    EXPECT_EQ(found.transfers[0].modules,
+              (std::vector<std::string>{"1111CEL0.DDF", "1111LDEF.DDF", "1111XREF.DDF"}));
+    EXPECT_EQ(found.transfers[0].moduleFile(), tmp / "a/1111CEL0.DDF");
+    EXPECT_EQ(MissingModules(found.transfers[0]),
+              (std::vector<std::string>{"SPDM", "IREF", "DDOM", "DDSH"}));
+    EXPECT_EQ(found.transfers[1].prefix, "2222");
+    EXPECT_EQ(found.transfers[1].moduleFile(), tmp / "a/2222IDEN.DDF");
+    EXPECT_EQ(found.transfers[2].directory, tmp / "a/b/c");
+    EXPECT_EQ(found.archives, (std::vector<fs::path>{tmp / "a/b/pack.tar.gz", tmp / "pack2.TGZ"}));
+
+    // A module file stands for its transfer; a missing path or another file is an error.
+    const Discovery one = FindTransfers(tmp / "a/1111XREF.DDF");
+    ASSERT_EQ(one.transfers.size(), 1u);
+    EXPECT_EQ(one.transfers[0].modules.size(), 3u);
+    EXPECT_THROW(FindTransfers(tmp / "nothing"), ToolError);
+    EXPECT_THROW(FindTransfers(tmp / "a/README"), ToolError);
+}
+
+TEST(TransferDiscovery, InputMustHoldExactlyOneTransfer) {
+    sdts_test::TempDir tmp;
+    touch(tmp / "one/1111CEL0.DDF");
+    touch(tmp / "two/1111CEL0.DDF");
+    touch(tmp / "two/2222CEL0.DDF");
+    fs::create_directory(tmp / "none");
+
+    EXPECT_EQ(TransferInput(tmp / "one").moduleFile(), tmp / "one/1111CEL0.DDF");
+    // A named file goes to the import as it is, whatever it is.
+    EXPECT_EQ(TransferInput(tmp / "one/other.txt").moduleFile(), tmp / "one/other.txt");
+    for (const char* dir : {"two", "none"}) {
+        try {
+            TransferInput input(tmp / dir);
+            ADD_FAILURE() << dir << " accepted";
+        } catch (const ToolError& e) {
+            EXPECT_NE(std::string(e.what()).find((tmp / dir).string()), std::string::npos)
+                << e.what();
+        }
+    }
+}

@@ -1,0 +1,47 @@
+// The command line of sdts-import: four commands with GNU-style options, --help on each and
+// --version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Command { Info, Import, Batch, Demo };
+
+struct CommandLine {
+    Command command = Command::Info;
+    // info FILE [--json]; import FILE OUT.tif ...
+    std::string file;
+    bool json = false;
+    // import, batch
+    std::string output;     // import: OUT.tif; batch: --out DIR
+    std::string targetSrs;  // --t-srs; "" keeps the transfer's system
+    bool overwrite = false;
+    bool quiet = false;
+    // batch
+    std::vector<std::string> inputs;
+    unsigned jobs = 0;  // 0: the number of cores
+    // demo DIR [--size WxH] [--prefix NAME]
+    std::string directory;
+    int width = 0;
+    int height = 0;
+    std::string prefix;
+};
+
+struct ParseOutcome {
+    bool run = false;  // false: print the texts and exit with exitStatus
+    int exitStatus = 0;
+    std::string standardOutput;  // --help, --version
+    std::string standardError;   // a usage error: the usage line, then the error line
+    CommandLine commandLine;
+};
+
+// Parses argv (argv[0] the program). Never throws for what a user may type.
+ParseOutcome ParseCommandLine(int argc, const char* const* argv);
+
+// Reads "WIDTHxHEIGHT" (e.g. "1201x1201") with both from 1 to 20000; false otherwise.
+bool ParseGridSize(const std::string& text, int& width, int& height);
+
+// Defaults of the demo command: a few hundred cells each way, like a 7.5-minute DEM.
+constexpr int kDemoWidth = 420;
+constexpr int kDemoHeight = 470;
+constexpr const char* kDemoPrefix = "DEMO";

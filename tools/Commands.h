@@ -1,0 +1,10 @@
+// The four commands. Each returns the exit status, or throws (ToolError, Interrupted, or a
+// failure of the layers below) for main to report.
+#pragma once
+
+#include "tools/CommandLine.h"
+
+int RunInfoCommand(const CommandLine& commandLine);
+int RunImportCommand(const CommandLine& commandLine);
+int RunBatchCommand(const CommandLine& commandLine);
+int RunDemoCommand(const CommandLine& commandLine);

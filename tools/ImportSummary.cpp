@@ -1,0 +1,24 @@
+#include "tools/ImportSummary.h"
+
+#include <cmath>
+
+#include "host/RasterFileInfo.h"
+#include "host/ZlSystem.h"
+#include "tools/NumberText.h"
+
+std::string ImportSummary(const std::string& path, const std::string& unit) {
+    RasterFileInfo info;
+    if (!ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) return path + ": written";
+    std::string line = path + ": " + std::to_string(info.width) + " x " +
+                       std::to_string(info.height) + " cells of " +
+                       FormatNumber(std::fabs(info.geoTransform[1])) + " x " +
+                       FormatNumber(std::fabs(info.geoTransform[5])) + ", " +
+                       (info.crsName.empty() ? "no coordinate system" : info.crsName);
+    if (info.hasValid) {
+        line += ", elevation " + FormatNumber(info.minValue) + " to " +
+                FormatNumber(info.maxValue) + (unit.empty() ? "" : " " + unit);
+    } else {
+        line += ", no valid cells";
+    }
+    return line;
+}

@@ -1,0 +1,116 @@
+// info FILE [--json]: the raster header of a transfer.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+#include "plugin/ZlImportSDTS.h"
+#include "tools/Commands.h"
+#include "tools/FailureText.h"
+#include "tools/NumberText.h"
+#include "tools/ToolError.h"
+#include "tools/TransferHeader.h"
+#include "tools/TransferInput.h"
+
+using VISTREL::Solvers::ZlImportSDTS;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : separator) + item;
+    return text;
+}
+
+std::string orUnknown(const std::string& text) {
+    return text.empty() ? "unknown" : text;
+}
+
+// The header as the host asks for it: acceptance first (extension, existence, readability,
+// the header itself), then the header's values.
+TransferHeader readHeader(const TransferInput& input) {
+    const std::string module = input.moduleFile().string();
+    try {
+        ZlImportSDTS importer;
+        if (!importer.CanImportFile(module)) {
+            throw ToolError(module +
+                            ": not an SDTS module file: name a .DDF file of the transfer, or a "
+                            ".tar.gz, .tgz or .tar archive of it");
+        }
+        importer.Release();
+        return ReadTransferHeader(module);
+    } catch (const ToolError& e) {
+        throw ToolError(input.describe(e.what()));
+    } catch (...) {
+        std::string text =
+            input.moduleDisplayName() + ": " + DescribeFailure(std::current_exception());
+        const std::vector<std::string> missing = MissingModules(input.transfer());
+        if (!input.transfer().modules.empty() && !missing.empty()) {
+            text += "; the transfer lacks the module" +
+                    std::string(missing.size() > 1 ? "s " : " ") + joined(missing, ", ");
+        }
+        throw ToolError(input.describe(text));
+    }
+}
+
+void printText(const TransferInput& input, const TransferHeader& header) {
+    const RasterHeader& h = header.raw;
+    const Transfer& t = input.transfer();
+    std::vector<std::string> voids;
+    for (double v : header.voidValues())
+        voids.push_back(FormatNumber(v));
+
+    std::printf("Transfer:          %s (prefix %s)\n", input.moduleDisplayName().c_str(),
+                t.prefix.empty() ? "\"\"" : t.prefix.c_str());
+    std::printf("Module files:      %zu: %s\n", t.modules.size(), joined(t.modules, " ").c_str());
+    std::printf("Size:              %d x %d cells (columns x rows)\n", h.GridWidth, h.GridHeight);
+    std::printf("Extent:            west %s, east %s, south %s, north %s (corner cell centres)\n",
+                FormatNumber(h.dXmin).c_str(), FormatNumber(h.dXmax).c_str(),
+                FormatNumber(h.dYmin).c_str(), FormatNumber(h.dYmax).c_str());
+    std::printf("Cell size:         %s x %s\n", FormatNumber(h.dCellSizeX).c_str(),
+                FormatNumber(h.dCellSizeY).c_str());
+    std::printf("Coordinate system: %s (UTM zone %d)\n",
+                orUnknown(header.coordinateSystemName).c_str(), h.nZone);
+    std::printf("  MapInfo clause:  %s\n", h.CoordSysStr);
+    std::printf("Elevation:         %s to %s %s\n", FormatNumber(h.dMinZVal).c_str(),
+                FormatNumber(h.dMaxZVal).c_str(), h.pszZUnitName);
+    std::printf("Void values:       %s\n", voids.empty() ? "none" : joined(voids, ", ").c_str());
+    std::printf("Cell format:       %s\n", h.Format);
+    if (header.result != 0) std::printf("Warning:           %s\n", h.Msg);
+}
+
+void printJson(const TransferInput& input, const TransferHeader& header) {
+    const RasterHeader& h = header.raw;
+    nlohmann::ordered_json j;
+    j["file"] = input.moduleDisplayName();
+    j["prefix"] = input.transfer().prefix;
+    j["modules"] = input.transfer().modules;
+    j["width"] = h.GridWidth;
+    j["height"] = h.GridHeight;
+    j["extent"] = {{"west", h.dXmin}, {"east", h.dXmax}, {"south", h.dYmin}, {"north", h.dYmax}};
+    j["cellSize"] = {{"x", h.dCellSizeX}, {"y", h.dCellSizeY}};
+    j["coordinateSystem"] = {
+        {"name", header.coordinateSystemName}, {"mapInfo", h.CoordSysStr}, {"utmZone", h.nZone}};
+    j["elevation"] = {{"min", h.dMinZVal}, {"max", h.dMaxZVal}, {"unit", h.pszZUnitName}};
+    j["voidValues"] = header.voidValues();
+    j["cellFormat"] = h.Format;
+    j["headerResult"] = header.result;
+    j["headerMessage"] = header.result != 0 ? h.Msg : "";
+    // Texts from the transfer need not be UTF-8: invalid bytes become U+FFFD.
+    std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+              << std::endl;
+}
+
+}  // namespace
+
+int RunInfoCommand(const CommandLine& commandLine) {
+    const TransferInput input(commandLine.file);
+    const TransferHeader header = readHeader(input);
+    if (commandLine.json) {
+        printJson(input, header);
+    } else {
+        printText(input, header);
+    }
+    return ExitStatus::kSuccess;
+}

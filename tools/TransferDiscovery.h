@@ -1,0 +1,42 @@
+// Finding SDTS transfers on disk: the module files of one prefix in one directory make one
+// transfer ("8821CEL0.DDF", "8821LDEF.DDF", ... make transfer 8821).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct Transfer {
+    std::filesystem::path directory;
+    std::string prefix;
+    std::vector<std::string> modules;  // file names, sorted
+
+    // The module file handed to the import: the cell module (CEL0) when there is one, else
+    // the first module file.
+    std::filesystem::path moduleFile() const;
+    // True when the four-letter module (e.g. "XREF") is among the files.
+    bool hasModule(const std::string& module) const;
+};
+
+// Splits a module file name "8821CEL0.DDF" into prefix "8821" and module "CEL0"; false for a
+// name that is not a prefix, four characters and the extension .DDF (in any case).
+bool SplitModuleName(const std::string& fileName, std::string& prefix, std::string& module);
+
+// The modules the import reads, without which a transfer cannot be imported.
+const std::vector<std::string>& RequiredModules();
+// Those of RequiredModules() that the transfer lacks, in that order.
+std::vector<std::string> MissingModules(const Transfer& transfer);
+
+// The transfer that the module file belongs to: the files of its prefix in its directory.
+// Its module list is empty when the directory cannot be read.
+Transfer TransferOfModule(const std::filesystem::path& moduleFile);
+
+struct Discovery {
+    std::vector<Transfer> transfers;              // sorted by directory, then prefix
+    std::vector<std::filesystem::path> archives;  // archive files met on the way, sorted
+};
+
+// Searches root: a directory recursively (symbolic links to directories are not followed,
+// unreadable directories are passed over), a module file for its transfer, an archive name
+// for itself. Throws ToolError when root does not exist.
+Discovery FindTransfers(const std::filesystem::path& root);

@@ -1,0 +1,26 @@
+// The raster header of a transfer, read through the module's exported ReadLeaderFromSDTS,
+// with the readable name of its coordinate system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/RasterHeader.h"
+
+struct TransferHeader {
+    RasterHeader raw;
+    int result = 0;                    // 0, or 1 when the DDOM module was not fully read
+    std::string coordinateSystemName;  // e.g. "NAD27 / UTM zone 12N"; "" when not understood
+
+    // The no-data values the transfer names (raw.arrVoidVal without the unset slots).
+    std::vector<double> voidValues() const;
+};
+
+// Reads the header of the transfer holding moduleFile (UTF-8 path). Throws ToolError for the
+// result 2 (a required value unreadable, with the reader's message); the reader's
+// sio_Exception passes through.
+TransferHeader ReadTransferHeader(const std::string& moduleFile);
+
+// The readable name of a MapInfo CoordSys clause (the projected system's, else the
+// geographic one's); "" when the host cannot read the clause.
+std::string CoordinateSystemName(const std::string& clause);

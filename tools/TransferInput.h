@@ -1,0 +1,39 @@
+// The FILE argument of info and import: a module file of a transfer, a directory holding one
+// transfer, or an archive holding one transfer (unpacked for as long as this object lives).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tools/ArchiveInput.h"
+#include "tools/TransferDiscovery.h"
+
+class TransferInput {
+public:
+    // Throws ToolError when the path does not exist, or a directory or archive holds no
+    // transfer or more than one; ArchiveInput's errors pass through.
+    explicit TransferInput(const std::filesystem::path& userPath);
+
+    const std::filesystem::path& userPath() const { return userPath_; }
+    const Transfer& transfer() const { return transfer_; }
+    // The module file given to the import: the user's own file when a module file was named.
+    const std::filesystem::path& moduleFile() const { return moduleFile_; }
+    // The archive, when the input was one; null otherwise.
+    const ArchiveInput* archive() const { return archive_.get(); }
+
+    // text with the temporary directory of an archive replaced by the archive's name.
+    std::string describe(const std::string& text) const;
+    // The module file as the user knows it: inside an archive "a.tgz:8821/8821CEL0.DDF".
+    std::string moduleDisplayName() const;
+
+private:
+    std::filesystem::path userPath_;
+    std::unique_ptr<ArchiveInput> archive_;
+    Transfer transfer_;
+    std::filesystem::path moduleFile_;
+};
+
+// The single transfer that discovery found under a directory (or archive) named what, or a
+// ToolError naming what it found instead.
+Transfer SingleTransfer(const Discovery& found, const std::string& what);
