@@ -1,0 +1,150 @@
+// Reading a whole grid in blocks of 128 rows through the row reader, as the import does: the
+// real USGS transfer and generated grids of 1201 x 1201 and 4000 x 4000 cells. Every block
+// re-opens the cell module and walks it from its first record, so the time grows with the
+// square of the height. Also the writer on the largest grid.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sdts/ReadLeaderFromSDTS.h"
+#include "sdts/T_ReadFromSDTS.h"
+#include "sdts/TransferWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kBlockRows = 128;
+
+fs::path realTransferDir() {
+    if (const char* env = std::getenv("SDTS_REAL_DATA_DIR"); env && *env) return env;
+    return SDTS_DEFAULT_REAL_DATA_DIR;
+}
+
+// The generated transfers, written once into a private directory removed at exit.
+class Fixtures {
+public:
+    static Fixtures& get() {
+        static Fixtures fixtures;
+        return fixtures;
+    }
+
+    // The directory of a square BI16 transfer of `size` cells a side.
+    fs::path grid(int32_t size) {
+        auto it = grids_.find(size);
+        if (it != grids_.end()) return it->second;
+        const fs::path dir = root_ / std::to_string(size);
+        fs::create_directories(dir);
+        sdts::TransferSpec spec;
+        spec.width = spec.height = size;
+        spec.west = 500010;
+        spec.north = 4600020;
+        sdts::WriteTransfer(dir, spec, cells(size));
+        return grids_[size] = dir;
+    }
+
+    fs::path scratch() const { return root_ / "scratch"; }
+
+    // A smooth surface with a void border, like a USGS quadrangle.
+    static std::vector<double> cells(int32_t size) {
+        std::vector<double> values(static_cast<std::size_t>(size) * size);
+        for (int32_t r = 0; r < size; ++r) {
+            for (int32_t c = 0; c < size; ++c) {
+                const bool border = c < 3 || c >= size - 3;
+                values[static_cast<std::size_t>(r) * size + c] =
+                    border ? -32766 : 1500 + 300 * std::sin(r * 0.01) * std::cos(c * 0.013);
+            }
+        }
+        return values;
+    }
+
+    ~Fixtures() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+private:
+    Fixtures() {
+        std::string tmpl = (fs::temp_directory_path() / "bench-sdts-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        root_ = tmpl;
+        fs::create_directories(scratch());
+    }
+
+    fs::path root_;
+    std::map<int32_t, fs::path> grids_;
+};
+
+// Reads the header of the transfer holding `cel0`, then the whole grid in 128-row blocks
+// per iteration.
+void readInBlocks(benchmark::State& state, const fs::path& cel0) {
+    wchar_t pathAndBase[sdts::kPathAndBaseCapacity];
+    int32_t width = 0, height = 0;
+    double xmin, xmax, ymin, ymax, cellX = 0, cellY = 0, zmin, zmax;
+    double voids[2] = {NAN, NAN};
+    char coordSys[512], unit[512], format[20], msg[80];
+    int zone = 0;
+    if (sdts::ReadLeaderFromSDTS(cel0.wstring().c_str(), pathAndBase, width, height, xmin, xmax,
+                                 ymin, ymax, cellX, cellY, coordSys, zmin, zmax, voids, unit, zone,
+                                 format, msg) != 0) {
+        state.SkipWithError(("cannot read the header of " + cel0.string()).c_str());
+        return;
+    }
+    const float voidValues[2] = {static_cast<float>(voids[0]), static_cast<float>(voids[1])};
+    const std::size_t capacity = static_cast<std::size_t>(width) * kBlockRows;
+    std::vector<float> block(capacity);
+    for (auto _ : state) {
+        for (int32_t first = 0; first < height; first += kBlockRows) {
+            const int32_t last = std::min(first + kBlockRows - 1, height - 1);
+            T_ReadRowFromSDTS<float>(pathAndBase, voidValues, block.data(), -99999.0f, first, last,
+                                     capacity);
+            benchmark::DoNotOptimize(block.data());
+        }
+    }
+    const double cells = static_cast<double>(width) * height;
+    state.counters["cells"] = cells;
+    state.counters["cells_per_second"] =
+        benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["blocks"] = (height + kBlockRows - 1) / kBlockRows;
+}
+
+void BM_ReadInBlocks_Real(benchmark::State& state) {
+    const fs::path cel0 = realTransferDir() / "8821CEL0.DDF";
+    if (!fs::is_regular_file(cel0)) {
+        state.SkipWithError("real transfer not found (set SDTS_REAL_DATA_DIR)");
+        return;
+    }
+    readInBlocks(state, cel0);
+}
+BENCHMARK(BM_ReadInBlocks_Real)->Unit(benchmark::kMillisecond);
+
+void BM_ReadInBlocks_Generated(benchmark::State& state) {
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    readInBlocks(state, Fixtures::get().grid(size) / "TESTCEL0.DDF");
+}
+BENCHMARK(BM_ReadInBlocks_Generated)->Arg(1201)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_WriteTransfer(benchmark::State& state) {
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    const std::vector<double> values = Fixtures::cells(size);
+    sdts::TransferSpec spec;
+    spec.width = spec.height = size;
+    for (auto _ : state)
+        sdts::WriteTransfer(Fixtures::get().scratch(), spec, values);
+    state.counters["cells_per_second"] = benchmark::Counter(
+        static_cast<double>(size) * size, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WriteTransfer)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

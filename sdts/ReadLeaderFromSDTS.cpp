@@ -1,0 +1,243 @@
+#include "sdts/ReadLeaderFromSDTS.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "iso8211/sc_Field.h"
+#include "iso8211/sc_Subfield.h"
+#include "sdts/SDTSMessages.h"
+#include "sdts/SDTSModule.h"
+#include "sdts/SplitPath.h"
+#include "sdts/my_sc_Field.h"
+
+namespace sdts {
+
+namespace {
+
+// Copies `text` into a caller buffer of `capacity` bytes, cutting it to fit, NUL-terminated.
+void copyText(char* buffer, std::size_t capacity, const char* text, std::size_t length) {
+    if (!buffer || capacity == 0) return;
+    const std::size_t n = length < capacity - 1 ? length : capacity - 1;
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+}
+
+void copyText(char* buffer, std::size_t capacity, const std::string& text) {
+    copyText(buffer, capacity, text.data(), text.size());
+}
+
+void copyText(char* buffer, std::size_t capacity, const char* text) {
+    copyText(buffer, capacity, text, std::strlen(text));
+}
+
+// A DDOM value: real subfields as they are, any other type through the integer getter.
+bool readDomainValue(const sc_Subfield& subfield, double& value) {
+    if (subfield.getSubfieldType() == sc_Subfield::R) return subfield.getR(value);
+    int32_t i = 0;
+    if (!subfield.getI(i)) return false;
+    value = i;
+    return true;
+}
+
+// Leading blanks and a sign are taken, conversion stops at the first non-digit; values
+// beyond the int range saturate.
+int zoneFromText(const std::string& text) {
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int datumNumber(const std::string& hdat) {
+    if (hdat == "NAS") return 62;   // North American Datum 1927
+    if (hdat == "NAX") return 74;   // North American Datum 1983
+    if (hdat == "WGA") return 101;  // WGS 60
+    if (hdat == "WGB") return 102;  // WGS 66
+    if (hdat == "WGC") return 103;  // WGS 72
+    return 104;                     // WGS 84
+}
+
+bool usableCellSize(double size) {
+    return std::isfinite(size) && size > 0.0;
+}
+
+// Shrinks [lo, hi] to the multiples of `size` inside it. An unusable size (already reported)
+// leaves the domain's extremes as they are rather than dividing by it.
+void snapToCells(double lo, double hi, double size, double& outLo, double& outHi) {
+    if (!usableCellSize(size)) {
+        outLo = lo;
+        outHi = hi;
+        return;
+    }
+    outLo = size * std::ceil(lo / size);
+    outHi = size * std::floor(hi / size);
+}
+
+bool isReportedFormat(const std::string& fmt) {
+    return fmt == "BUI8" || fmt == "BI16" || fmt == "BI32" || fmt == "BFP32" || fmt == "BFP64";
+}
+
+}  // namespace
+
+int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, int32_t& GridWidth,
+                       int32_t& GridHeight, double& dXmin, double& dXmax, double& dYmin,
+                       double& dYmax, double& dCellSizeX, double& dCellSizeY, char* CoordSysStr,
+                       double& dMinZVal, double& dMaxZVal, double* arrVoidVal, char* pszZUnitName,
+                       int& nZone, char* Format, char* Msg) {
+    int result = 0;
+    // Level 2 always takes the message; level 1 only while nothing was reported before.
+    const auto problem = [&](int level, const char* message) {
+        if (level == 2) {
+            result = 2;
+        } else if (result == 0) {
+            result = 1;
+        } else {
+            return;
+        }
+        copyText(Msg, kMsgCapacity, message);
+    };
+
+    // Path-and-base. Without a usable one no module can be named: stop at once.
+    std::wstring pathAndBase;
+    const bool formed = FormPathAndBase(pszSDTSFilePath ? pszSDTSFilePath : L"", pathAndBase);
+    if (!formed || pathAndBase.size() >= static_cast<std::size_t>(kPathAndBaseCapacity)) {
+        if (szPathAndBase) szPathAndBase[0] = L'\0';
+        problem(2, formed ? msgError_PathTooLong : msgError_ShortBaseName);
+        copyText(Format, kFormatCapacity, msgWarning_UnknownFormat);
+        return result;
+    }
+    if (szPathAndBase) {
+        pathAndBase.copy(szPathAndBase, pathAndBase.size());
+        szPathAndBase[pathAndBase.size()] = L'\0';
+    }
+
+    // LDEF: the grid size; a grid needs at least one row and one column.
+    {
+        const std::wstring file = pathAndBase + L"LDEF.DDF";
+        if (!getSubfieldByNames(file, "Layer Definition", "NROW").getI(GridHeight) ||
+            GridHeight <= 0) {
+            problem(2, msgError_ReadFile_LDEF);
+        }
+        if (!getSubfieldByNames(file, "Layer Definition", "NCOL").getI(GridWidth) ||
+            GridWidth <= 0) {
+            problem(2, msgError_ReadFile_LDEF);
+        }
+    }
+
+    // SPDM: the extremes of the domain's corner points.
+    double xlo = std::numeric_limits<double>::max(), xhi = -xlo;
+    double ylo = xlo, yhi = -xlo;
+    {
+        const std::wstring file = pathAndBase + L"SPDM.DDF";
+        const auto extremes = [&](const char* label, double& lo, double& hi) {
+            std::vector<sc_Subfield> values;
+            getSubfieldVectorByNames(file, "Domain Spatial Address", label, values);
+            for (const sc_Subfield& subfield : values) {
+                double v = 0.0;
+                if (!subfield.getR(v)) {
+                    problem(2, msgError_ReadFile_SPDM);
+                    continue;
+                }
+                if (v < lo) lo = v;
+                if (v > hi) hi = v;
+            }
+        };
+        extremes("X", xlo, xhi);
+        extremes("Y", ylo, yhi);
+    }
+
+    // IREF: the cell size, which must be finite and positive to snap the extent to.
+    {
+        const std::wstring file = pathAndBase + L"IREF.DDF";
+        if (!getSubfieldByNames(file, "Internal Spacial Reference", "XHRS").getR(dCellSizeX) ||
+            !usableCellSize(dCellSizeX)) {
+            problem(2, msgError_ReadFile_IREF);
+        }
+        if (!getSubfieldByNames(file, "Internal Spacial Reference", "YHRS").getR(dCellSizeY) ||
+            !usableCellSize(dCellSizeY)) {
+            problem(2, msgError_ReadFile_IREF);
+        }
+    }
+
+    snapToCells(xlo, xhi, dCellSizeX, dXmin, dXmax);
+    snapToCells(ylo, yhi, dCellSizeY, dYmin, dYmax);
+
+    // XREF: UTM zone and horizontal datum, then the northern-hemisphere UTM clause.
+    std::string hdat;
+    {
+        const std::wstring file = pathAndBase + L"XREF.DDF";
+        std::string zone;
+        if (getSubfieldByNames(file, "External Spatial Reference", "ZONE").getA(zone)) {
+            nZone = zoneFromText(zone);
+        } else {
+            problem(2, msgError_ReadFile_XREF);
+        }
+        if (!getSubfieldByNames(file, "External Spatial Reference", "HDAT").getA(hdat)) {
+            problem(2, msgError_ReadFile_XREF);
+        }
+    }
+    // 64-bit arithmetic: a zone text far out of range must not overflow.
+    const long long centralMeridian = static_cast<long long>(nZone) * 6 - 183;
+    std::snprintf(CoordSysStr, kCoordSysCapacity,
+                  "CoordSys Earth Projection 8,%d,\"m\",%lld, 0, 0.9996, 500000, 0",
+                  datumNumber(hdat), centralMeridian);
+
+    // DDOM: elevation range, unit and the void values. Only the caller's slots are filled;
+    // further VALUE records are read and checked but not stored.
+    {
+        std::vector<sc_Field> fields;
+        getFieldVectorByMnemonic(pathAndBase + L"DDOM.DDF", "DDOM", fields);
+        int slot = 0;
+        std::string unit;
+        my_sc_Field domain;
+        for (const sc_Field& field : fields) {
+            domain.field = field;
+            std::string rava;
+            if (!domain.findSFByMnemonic("RAVA").getA(rava)) problem(1, msgError_ReadFile_DDOM);
+            if (rava == "VALUE") {
+                double v = 0.0;
+                if (readDomainValue(domain.findSFByMnemonic("DVAL"), v)) {
+                    if (arrVoidVal && slot < kVoidValueSlots) arrVoidVal[slot] = v;
+                } else {
+                    problem(1, msgError_ReadFile_DDOM);
+                }
+                if (slot < kVoidValueSlots) ++slot;
+            } else if (rava == "MIN" || rava == "MAX") {
+                std::string admu;
+                if (domain.findSFByMnemonic("ADMU").getA(admu)) {
+                    unit = admu;
+                } else {
+                    problem(1, msgError_ReadFile_DDOM);
+                }
+                if (!readDomainValue(domain.findSFByMnemonic("DVAL"),
+                                     rava == "MIN" ? dMinZVal : dMaxZVal)) {
+                    problem(1, msgError_ReadFile_DDOM);
+                }
+            } else {
+                problem(1, msgError_Unknown_DDOM_Desc);
+            }
+        }
+        copyText(pszZUnitName, kUnitNameCapacity, unit);
+    }
+
+    // DDSH: the cell format. Format names only the formats the header reports.
+    {
+        std::string fmt;
+        if (!getSubfieldByNames(pathAndBase + L"DDSH.DDF", "Data Dictionary/Schema", "FMT")
+                 .getA(fmt)) {
+            problem(2, msgError_ReadFile_DDSH);
+        }
+        copyText(Format, kFormatCapacity,
+                 isReportedFormat(fmt) ? fmt.c_str() : msgWarning_UnknownFormat);
+    }
+
+    return result;
+}
+
+}  // namespace sdts

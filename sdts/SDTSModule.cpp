@@ -1,0 +1,165 @@
+#include "sdts/SDTSModule.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "iso8211/sc_Record.h"
+#include "iso8211/sio_Exception.h"
+#include "iso8211/sio_Reader.h"
+
+namespace fs = std::filesystem;
+
+namespace sdts {
+
+std::string ToFileSystemName(const std::wstring& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (const wchar_t wc : path) {
+        uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool isRegularFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    const auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The file of `wanted`'s directory whose name equals wanted's ignoring case; empty if none.
+fs::path findIgnoringCase(const fs::path& wanted) {
+    const std::string name = wanted.filename().string();
+    if (name.empty()) return {};
+    const fs::path dir = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+    std::vector<fs::path> matches;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path candidate = it->path();
+        if (equalIgnoringAsciiCase(candidate.filename().string(), name) &&
+            isRegularFile(candidate)) {
+            matches.push_back(candidate);
+        }
+    }
+    if (matches.empty()) return {};
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+// Opens the module and hands every data record, in file order, to `visit` until it returns
+// false. The record is examined as delivered: the decoding's success flag is not looked at.
+template <class Visit>
+void forEachRecord(const std::wstring& fileName, Visit visit) {
+    std::ifstream in;
+    if (!OpenModule(fileName, in)) {
+        throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
+    }
+    const sio_8211ConverterDictionary dictionary;
+    sio_8211Reader reader(in, &dictionary);
+    sc_Record record;
+    for (sio_8211ForwardIterator it(reader); it; ++it) {
+        it.get(record);
+        if (!visit(record)) return;
+    }
+}
+
+}  // namespace
+
+bool OpenModule(const std::wstring& fileName, std::ifstream& stream) {
+    fs::path path(ToFileSystemName(fileName));
+    if (!isRegularFile(path)) {
+        const fs::path other = findIgnoringCase(path);
+        if (!other.empty()) path = other;
+    }
+    if (!isRegularFile(path)) return false;
+    stream.open(path, std::ios::in | std::ios::binary);
+    return stream.is_open() && stream.good();
+}
+
+}  // namespace sdts
+
+sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& fieldName,
+                               const std::string& subfieldName) {
+    // Only the first field of the name is searched.
+    bool found = false;
+    sc_Subfield result;
+    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+        for (const sc_Field& field : record) {
+            if (field.getName() != fieldName) continue;
+            for (const sc_Subfield& subfield : field) {
+                if (subfield.getMnemonic() == subfieldName) {
+                    result = subfield;
+                    found = true;
+                    return false;
+                }
+            }
+            throw sio_Exception(
+                sio_Exception::not_found,
+                "Field " + fieldName + " does not contain a subfield " + subfieldName);
+        }
+        return true;
+    });
+    if (!found) {
+        throw sio_Exception(sio_Exception::not_found,
+                            "Field " + fieldName + " is not found in the file ");
+    }
+    return result;
+}
+
+int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fieldName,
+                             const std::string& subfieldName,
+                             std::vector<sc_Subfield>& subfieldVector) {
+    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+        for (const sc_Field& field : record) {
+            if (field.getName() != fieldName) continue;
+            for (const sc_Subfield& subfield : field) {
+                if (subfield.getMnemonic() == subfieldName) subfieldVector.push_back(subfield);
+            }
+        }
+        return true;
+    });
+    if (subfieldVector.empty()) {
+        throw sio_Exception(sio_Exception::not_found,
+                            "Field " + fieldName + " is not found in the file ");
+    }
+    return static_cast<int>(subfieldVector.size());
+}
+
+int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
+                             std::vector<sc_Field>& fieldVector) {
+    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+        for (const sc_Field& field : record) {
+            if (field.getMnemonic() == mnemonic) fieldVector.push_back(field);
+        }
+        return true;
+    });
+    if (fieldVector.empty()) {
+        throw sio_Exception(sio_Exception::not_found,
+                            "No subfields " + mnemonic + " are found in the file ");
+    }
+    return static_cast<int>(fieldVector.size());
+}

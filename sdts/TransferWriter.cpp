@@ -1,0 +1,526 @@
+#include "sdts/TransferWriter.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "iso8211/sio_8211DDR.h"
+#include "iso8211/sio_8211DDRField.h"
+#include "iso8211/sio_8211Field.h"
+#include "iso8211/sio_8211FileTitleField.h"
+#include "iso8211/sio_Buffer.h"
+
+namespace fs = std::filesystem;
+
+namespace sdts {
+
+// --- ModuleWriter ------------------------------------------------------------------------------
+
+namespace {
+
+sio_Buffer bufferOf(const std::vector<char>& bytes) {
+    return sio_Buffer(bytes);
+}
+
+void fillField(std::vector<char>& bytes, const std::string& data) {
+    bytes.assign(data.begin(), data.end());
+    bytes.push_back(sio_8211FieldTerminator);
+}
+
+std::string recordNumberText(int32_t n) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%07d", static_cast<int>(n));
+    return digits;
+}
+
+}  // namespace
+
+ModuleWriter::ModuleWriter(const fs::path& file, const std::string& title,
+                           const std::vector<FieldDescription>& fields, bool reuseLeader)
+    : file_(file), reuseLeader_(reuseLeader) {
+    out_.open(file, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out_) throw std::runtime_error("cannot create " + file.string());
+
+    sio_8211DDR ddr;
+    ddr.addField("0000", sio_8211FileTitleField(title).getField());
+    // The record identifier's description as the USGS files spell it.
+    sio_8211DDRField identifier;
+    identifier.setDataStructCode('0');
+    identifier.setDataTypeCode('1');
+    identifier.setDataFieldName("DDF RECORD IDENTIFER");
+    ddr.addField("0001", identifier.getField());
+    for (const FieldDescription& f : fields) {
+        sio_8211DDRField description;
+        description.setDataStructCode(f.structCode);
+        description.setDataTypeCode(f.typeCode);
+        description.setDataFieldName(f.name);
+        description.setArrayDescriptor(f.labels);
+        description.setFormatControls(f.formats);
+        ddr.addField(f.tag, description.getField());
+    }
+    out_ << ddr;
+}
+
+void ModuleWriter::writeRecord(const std::vector<std::pair<std::string, std::string>>& fields) {
+    ++recordCount_;
+    if (recordCount_ == 1 || !reuseLeader_) {
+        record_ = sio_8211DR();
+        fillField(scratch_, recordNumberText(recordCount_));
+        record_.addField("0001", bufferOf(scratch_));
+        for (const auto& [tag, data] : fields) {
+            fillField(scratch_, data);
+            record_.addField(tag, bufferOf(scratch_));
+        }
+        if (reuseLeader_) record_.reuseLeaderAndDirectory(true);
+        out_ << record_;
+        if (reuseLeader_) record_.wroteDroppedLeaderAndDir(true);
+        return;
+    }
+    // Reuse: the directory of the first record describes this one too, so overwrite the
+    // fields in place and write the bare field area.
+    sio_8211FieldArea& area = record_.getFieldArea_();
+    if (area.size() != fields.size() + 1) {
+        throw std::invalid_argument("record layout differs from the first record's");
+    }
+    auto field = area.begin();
+    fillField(scratch_, recordNumberText(recordCount_));
+    field->setData(scratch_);
+    for (const auto& entry : fields) {
+        ++field;
+        if (static_cast<std::size_t>(field->getDataLength()) != entry.second.size() + 1) {
+            throw std::invalid_argument("field " + entry.first + " differs in length");
+        }
+        fillField(scratch_, entry.second);
+        field->setData(scratch_);
+    }
+    out_ << record_;
+}
+
+void ModuleWriter::close() {
+    out_.flush();
+    const bool good = out_.good();
+    out_.close();
+    if (!good || out_.fail()) throw std::runtime_error("cannot write " + file_.string());
+}
+
+std::string JoinSubfields(const std::vector<std::string>& values) {
+    std::string out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += sio_8211UnitTerminator;
+        out += values[i];
+    }
+    return out;
+}
+
+// --- Cell formats --------------------------------------------------------------------------
+
+namespace {
+
+struct FormatInfo {
+    const char* name;
+    int bytes;
+    bool isReal;
+    double lo, hi;  // range of the integer formats
+};
+
+FormatInfo info(CellFormat format) {
+    switch (format) {
+        case CellFormat::BI8:
+            return {"BI8", 1, false, -128.0, 127.0};
+        case CellFormat::BI16:
+            return {"BI16", 2, false, -32768.0, 32767.0};
+        case CellFormat::BI24:
+            return {"BI24", 3, false, -8388608.0, 8388607.0};
+        case CellFormat::BI32:
+            return {"BI32", 4, false, -2147483648.0, 2147483647.0};
+        case CellFormat::BUI8:
+            return {"BUI8", 1, false, 0.0, 255.0};
+        case CellFormat::BUI16:
+            return {"BUI16", 2, false, 0.0, 65535.0};
+        case CellFormat::BUI24:
+            return {"BUI24", 3, false, 0.0, 16777215.0};
+        case CellFormat::BUI32:
+            return {"BUI32", 4, false, 0.0, 4294967295.0};
+        case CellFormat::BFP32:
+            return {"BFP32", 4, true, 0.0, 0.0};
+        case CellFormat::BFP64:
+            return {"BFP64", 8, true, 0.0, 0.0};
+    }
+    return {"BI16", 2, false, -32768.0, 32767.0};
+}
+
+float toFloat(double v) {
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    if (v > FLT_MAX) return std::numeric_limits<float>::infinity();
+    if (v < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+// Appends the big-endian bytes of an encoded value.
+void appendCell(std::string& out, CellFormat format, double value) {
+    const FormatInfo f = info(format);
+    uint64_t bits = 0;
+    if (format == CellFormat::BFP32) {
+        const float v = toFloat(value);
+        uint32_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        bits = b;
+    } else if (format == CellFormat::BFP64) {
+        std::memcpy(&bits, &value, sizeof bits);
+    } else {
+        bits = static_cast<uint64_t>(static_cast<int64_t>(EncodedCellValue(format, value)));
+    }
+    for (int i = f.bytes - 1; i >= 0; --i)
+        out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+// Real numbers as the USGS files write them (8 decimals) when that keeps the value, else
+// with all the digits a double needs.
+std::string realText(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.8f", v);
+    if (std::strtod(text, nullptr) != v) std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string zeroPadded(long long v, int width) {
+    std::string digits = std::to_string(v);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+std::string integerText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
+    return text;
+}
+
+}  // namespace
+
+const char* CellFormatName(CellFormat format) {
+    return info(format).name;
+}
+
+double EncodedCellValue(CellFormat format, double value) {
+    const FormatInfo f = info(format);
+    if (format == CellFormat::BFP32) return toFloat(value);
+    if (format == CellFormat::BFP64) return value;
+    if (std::isnan(value)) return 0.0;
+    return std::clamp(std::nearbyint(value), f.lo, f.hi);
+}
+
+// --- Text modules --------------------------------------------------------------------------
+
+namespace {
+
+struct Subfield {
+    std::string label;
+    char type;  // 'A', 'I' or 'R'
+    std::string text;
+};
+
+struct Field {
+    std::string tag;
+    std::string name;
+    std::vector<Subfield> subfields;
+    // Subfields per repetition when the field repeats its subfields (0: it does not).
+    std::size_t perRepetition = 0;
+};
+
+using Record = std::vector<Field>;
+
+Subfield A(const std::string& label, const std::string& text) {
+    return {label, 'A', text};
+}
+Subfield I(const std::string& label, long long v) {
+    return {label, 'I', integerText(double(v))};
+}
+Subfield R(const std::string& label, double v) {
+    return {label, 'R', realText(v)};
+}
+
+// "(A,I,3A,6I,A)" from the subfield types in order.
+std::string formatControls(const std::vector<Subfield>& subfields) {
+    std::string out = "(";
+    for (std::size_t i = 0; i < subfields.size();) {
+        std::size_t run = 1;
+        while (i + run < subfields.size() && subfields[i + run].type == subfields[i].type)
+            ++run;
+        if (out.size() > 1) out += ',';
+        if (run > 1) out += std::to_string(run);
+        out += subfields[i].type;
+        i += run;
+    }
+    return out + ")";
+}
+
+class TextModules {
+public:
+    TextModules(const fs::path& directory, const TransferSpec& spec)
+        : directory_(directory), spec_(spec) {}
+
+    // Writes one text module after applying the spec's alterations.
+    void write(const std::string& module, std::vector<Record> records) const {
+        if (spec_.omitModules.count(module)) return;
+        for (Record& record : records) {
+            for (Field& field : record)
+                alter(field);
+        }
+        std::vector<FieldDescription> descriptions;
+        for (const Field& field : records.front()) {
+            std::vector<Subfield> one(
+                field.subfields.begin(),
+                field.subfields.begin() + static_cast<std::ptrdiff_t>(repetitionSize(field)));
+            std::string labels;
+            for (const Subfield& s : one)
+                labels += (labels.empty() ? "" : "!") + s.label;
+            descriptions.push_back({field.tag, field.name, labels, formatControls(one)});
+        }
+        ModuleWriter writer(directory_ / ModuleFileName(spec_, module),
+                            spec_.prefix + module + ".DDF", descriptions);
+        if (!spec_.emptyModules.count(module)) {
+            for (const Record& record : records) {
+                std::vector<std::pair<std::string, std::string>> fields;
+                for (const Field& field : record) {
+                    std::vector<std::string> texts;
+                    for (const Subfield& s : field.subfields)
+                        texts.push_back(s.text);
+                    fields.emplace_back(field.tag, JoinSubfields(texts));
+                }
+                writer.writeRecord(fields);
+            }
+        }
+        writer.close();
+    }
+
+private:
+    static std::size_t repetitionSize(const Field& field) {
+        return field.perRepetition ? std::min(field.perRepetition, field.subfields.size())
+                                   : field.subfields.size();
+    }
+
+    void alter(Field& field) const {
+        if (auto it = spec_.fieldNames.find(field.tag); it != spec_.fieldNames.end()) {
+            field.name = it->second;
+        }
+        const std::size_t before = field.subfields.size();
+        std::size_t perRepetition = field.perRepetition;
+        std::vector<Subfield> kept;
+        for (std::size_t i = 0; i < before; ++i) {
+            Subfield s = field.subfields[i];
+            if (spec_.droppedSubfields.count(s.label)) {
+                if (perRepetition && i < field.perRepetition) --perRepetition;
+                continue;
+            }
+            if (auto t = spec_.subfieldTypes.find(s.label); t != spec_.subfieldTypes.end()) {
+                s.type = t->second;
+            }
+            if (auto t = spec_.subfieldTexts.find(s.label); t != spec_.subfieldTexts.end()) {
+                s.text = t->second;
+            }
+            kept.push_back(s);
+        }
+        field.subfields = kept;
+        field.perRepetition = perRepetition;
+    }
+
+    fs::path directory_;
+    const TransferSpec& spec_;
+};
+
+// The catalogue entries: module name and its type text, in the USGS order.
+const std::pair<const char*, const char*> kCatalog[] = {{"IDEN", "Identification"},
+                                                        {"IREF", "Internal Spatial Reference"},
+                                                        {"XREF", "External Spatial Reference"},
+                                                        {"DDSH", "Data Dictionary/Schema"},
+                                                        {"DDOM", "Data Dictionary/Domain"},
+                                                        {"RSDF", "Raster Definition"},
+                                                        {"LDEF", "Layer Definition"},
+                                                        {"CATD", "Catalog/Directory"},
+                                                        {"SPDM", "Spatial Domain"},
+                                                        {"CEL0", "Cell"}};
+
+}  // namespace
+
+std::string ModuleFileName(const TransferSpec& spec, const std::string& module) {
+    std::string name = spec.prefix + module + ".DDF";
+    if (spec.lowerCaseNames) {
+        for (char& c : name) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        }
+    }
+    return name;
+}
+
+void WriteTransfer(const fs::path& directory, const TransferSpec& spec,
+                   const std::vector<double>& cells) {
+    if (spec.width < 0 || spec.height < 0 ||
+        cells.size() !=
+            static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height)) {
+        throw std::invalid_argument("cell count does not match the grid size");
+    }
+    const FormatInfo format = info(spec.format);
+    const double void0 = EncodedCellValue(spec.format, spec.voidValues[0]);
+    const double void1 = EncodedCellValue(spec.format, spec.voidValues[1]);
+
+    // Elevation range of the cells that are not void.
+    double zmin = std::numeric_limits<double>::infinity(), zmax = -zmin;
+    for (double c : cells) {
+        const double v = EncodedCellValue(spec.format, c);
+        if (v == void0 || v == void1) continue;
+        zmin = std::min(zmin, v);
+        zmax = std::max(zmax, v);
+    }
+    if (zmin > zmax) zmin = zmax = 0.0;
+
+    const double east = spec.west + (spec.width - 1) * spec.cellSizeX;
+    const double south = spec.north - (spec.height - 1) * spec.cellSizeY;
+    const TextModules modules(directory, spec);
+    const std::string& p = spec.prefix;
+
+    {
+        std::vector<Record> catalog;
+        long long rcid = 0;
+        for (const auto& [module, type] : kCatalog) {
+            if (spec.omitModules.count(module)) continue;
+            catalog.push_back(
+                {{"CATD",
+                  "Catalog/Directory",
+                  {A("MODN", "CATD"), I("RCID", ++rcid), A("NAME", module), A("TYPE", type),
+                   A("FILE", p + module + ".DDF"), A("EXTR", "N"), A("MVER", "1")}}});
+        }
+        modules.write("CATD", catalog);
+    }
+    modules.write(
+        "IDEN", {{{"IDEN",
+                   "Identification",
+                   {A("MODN", "IDEN"), I("RCID", 1), A("STID", "SPATIAL DATA TRANSFER STANDARD"),
+                    A("STVS", "1998 JUNE 9"), A("DOCU", "ANSI NCITS 320-1998"),
+                    A("PRID", "SRPE: SDTS RASTER PROFILE and EXTENSIONS"),
+                    A("PDOC", "Federal Geographic Data Committee FGDC-STD-002.5"),
+                    A("PRVS", "1998"), A("TITL", "GENERATED TRANSFER " + p), A("DAID", "GENERATED"),
+                    A("DAST", "DEM"), A("MPDT", "2000"), A("DCDT", "2000101")}},
+                  {"CONF",
+                   "Conformance",
+                   {A("FFYN", "N"), A("VGYN", "N"), A("GTYN", "N"), A("RCYN", "Y"), I("EXSP", 1),
+                    I("FTLV", 4), I("CDLV", 0), A("NGDM", "N")}}}});
+    modules.write(
+        "IREF",
+        {{{"IREF",
+           "Internal Spacial Reference",
+           {A("MODN", "IREF"), I("RCID", 1), A("SATP", "2-TUPLE"), A("XLBL", "Easting"),
+            A("YLBL", "Northing"), A("HFMT", "R"), R("SFAX", 1.0), R("SFAY", 1.0), R("XORG", 0.0),
+            R("YORG", 0.0), R("XHRS", spec.cellSizeX), R("YHRS", spec.cellSizeY)}}}});
+    modules.write(
+        "XREF",
+        {{{"XREF",
+           "External Spatial Reference",
+           {A("MODN", "XREF"), I("RCID", 1), A("COMT", "Generated transfer"), A("RSNM", "UTM"),
+            A("HDAT", spec.datum), A("ZONE", std::to_string(spec.zone))}},
+          {"VATT",
+           "Vertical Attributes",
+           {A("VDAT", "NGVD"), A("VEM", "CELL"), A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD")}}}});
+    modules.write("LDEF",
+                  {{{"LDEF",
+                     "Layer Definition",
+                     {A("MODN", "LDEF"), I("RCID", 1), A("CMNM", "CEL0"), A("LLBL", "ELEVATION"),
+                      A("CODE", "V"), I("NROW", spec.height), I("NCOL", spec.width), I("SORI", 1),
+                      I("SOCI", 1), I("RWOO", 0), I("CLOO", 0), A("INTR", "CE")}}}});
+    modules.write(
+        "RSDF",
+        {{{"RSDF",
+           "Raster Definition",
+           {A("MODN", "RSDF"), I("RCID", 1), A("OBRP", "G2"), A("CSCD", "GI"), A("DEFI", "DEF"),
+            I("RWXT", spec.height), I("CLXT", spec.width), A("SCOR", "TL"), A("TIDX", "NOTESS"),
+            I("ALTN", 1), A("FSCN", "R"), R("ASPR", 1.0), I("NLAY", 1)}},
+          {"ISID", "Internal Spatial ID", {A("MODN", "IREF"), I("RCID", 1)}},
+          {"SADR", "Spatial Address", {R("X", spec.west), R("Y", spec.north)}},
+          {"LYID", "Layer ID", {A("MODN", "LDEF"), I("RCID", 1)}}}});
+    {
+        // The domain's corners lie half a cell outside the cell centres: SW, NW, NE, SE.
+        const double x0 = spec.west - spec.cellSizeX / 2, x1 = east + spec.cellSizeX / 2;
+        const double y0 = south - spec.cellSizeY / 2, y1 = spec.north + spec.cellSizeY / 2;
+        modules.write(
+            "SPDM", {{{"SPDM",
+                       "Spatial Domain",
+                       {A("MODN", "SPDM"), I("RCID", 1), A("DTYP", "RING"), A("DSTP", "EXTERNAL")}},
+                      {"DMSA",
+                       "Domain Spatial Address",
+                       {R("X", x0), R("Y", y0), R("X", x0), R("Y", y1), R("X", x1), R("Y", y1),
+                        R("X", x1), R("Y", y0)},
+                       2}}});
+    }
+    {
+        // DVAL is an integer subfield for the integer formats, unless a value does not fit
+        // the 32 bits an integer subfield holds (BUI32 voids, for instance).
+        const auto fitsInteger = [](double v) { return v >= -2147483648.0 && v <= 2147483647.0; };
+        const bool realValues = format.isReal || !fitsInteger(void0) || !fitsInteger(void1) ||
+                                !fitsInteger(zmin) || !fitsInteger(zmax);
+        const char valueType = realValues ? 'R' : 'I';
+        const auto valueText = [&](double v) { return realValues ? realText(v) : integerText(v); };
+        std::vector<DomainRecord> domain = spec.domainRecords;
+        std::vector<std::string> descriptions;
+        if (domain.empty()) {
+            domain = {{"VALUE", valueText(void0), ""},
+                      {"VALUE", valueText(void1), ""},
+                      {"MIN", valueText(zmin), spec.unit},
+                      {"MAX", valueText(zmax), spec.unit}};
+            descriptions = {"Void area in DEM", "Fill Value used to make the DEM a rectangle",
+                            "Minimum elevation of the DEM", "Maximum elevation of the DEM"};
+        }
+        std::vector<Record> records;
+        long long rcid = 0;
+        for (std::size_t i = 0; i < domain.size(); ++i) {
+            const DomainRecord& d = domain[i];
+            records.push_back({{"DDOM",
+                                "Data Dictionary/Domain",
+                                {A("MODN", "DDOM"),
+                                 I("RCID", ++rcid),
+                                 A("ATLB", "ELEVATION"),
+                                 A("AUTH", "USGS/NMD"),
+                                 A("ATYP", format.isReal ? "REAL" : "INTEGER"),
+                                 A("ADVF", format.isReal ? "R" : "I"),
+                                 A("ADMU", d.admu),
+                                 A("RAVA", d.rava),
+                                 {"DVAL", valueType, d.dval},
+                                 A("DVDF", i < descriptions.size() ? descriptions[i] : "")}}});
+        }
+        modules.write("DDOM", records);
+    }
+    modules.write("DDSH", {{{"DDSH",
+                             "Data Dictionary/Schema",
+                             {A("MODN", "DDSH"), I("RCID", 1), A("NAME", "CEL0"), A("TYPE", "CELL"),
+                              A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD"), A("FMT", format.name),
+                              A("UNIT", spec.unit), R("PREC", 1.0)}}}});
+
+    // CEL0: one record per row, streamed.
+    if (spec.omitModules.count("CEL0")) return;
+    const int digits = std::max(5, static_cast<int>(std::to_string(spec.height).size()));
+    const std::string cellField = "(A(4),3I(" + std::to_string(digits) + "))";
+    const std::string cvls = "(B(" + std::to_string(8 * format.bytes) + "))";
+    ModuleWriter writer(directory / ModuleFileName(spec, "CEL0"), p + "CEL0.DDF",
+                        {{"CELL", "Cell", "MODN!RCID!ROWI!COLI", cellField},
+                         {"CVLS", "Cell Values", "*ELEVATION", cvls, '2', '6'}},
+                        spec.reuseLeader);
+    if (!spec.emptyModules.count("CEL0")) {
+        std::vector<std::pair<std::string, std::string>> fields = {{"CELL", ""}, {"CVLS", ""}};
+        for (int32_t row = 0; row < spec.height; ++row) {
+            const std::string number = zeroPadded(row + 1, digits);
+            fields[0].second = "CEL0" + number + number + zeroPadded(1, digits);
+            std::string& values = fields[1].second;
+            values.clear();
+            const double* first = cells.data() + static_cast<std::size_t>(row) * spec.width;
+            for (int32_t col = 0; col < spec.width; ++col)
+                appendCell(values, spec.format, first[col]);
+            writer.writeRecord(fields);
+        }
+    }
+    writer.close();
+}
+
+}  // namespace sdts

@@ -1,0 +1,120 @@
+// TransferWriter: writes SDTS raster transfers shaped like the USGS DEM ones (CATD, IDEN,
+// IREF, XREF, LDEF, RSDF, SPDM, DDOM, DDSH and CEL0, with their field names and formats) on
+// the ISO 8211 write side, for test fixtures, benchmarks and the demo. ModuleWriter is the
+// module-level building block, also usable on its own for modules of any layout.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "iso8211/sio_8211DR.h"
+
+namespace sdts {
+
+// One field description of a module's descriptive record.
+struct FieldDescription {
+    std::string tag;
+    std::string name;
+    std::string labels;   // array descriptor, e.g. "MODN!RCID" or "*ELEVATION"
+    std::string formats;  // format controls, e.g. "(A,I,2A)"
+    char structCode = '1';
+    char typeCode = '6';
+};
+
+// Writes one ISO 8211 module: the descriptive record at construction (file title 0000,
+// record identifier 0001, then the given descriptions), then one data record per
+// writeRecord, each opened by its 0001 record number. Throws std::runtime_error when the file
+// cannot be written.
+class ModuleWriter {
+public:
+    // With reuseLeader the first data record carries leader identifier 'R' and every later
+    // record is written as a bare field area; those records must then have the same fields
+    // with the same byte counts (std::invalid_argument otherwise).
+    ModuleWriter(const std::filesystem::path& file, const std::string& title,
+                 const std::vector<FieldDescription>& fields, bool reuseLeader = false);
+    ModuleWriter(const ModuleWriter&) = delete;
+    ModuleWriter& operator=(const ModuleWriter&) = delete;
+
+    // Fields as (tag, data bytes without the field terminator), in record order.
+    void writeRecord(const std::vector<std::pair<std::string, std::string>>& fields);
+
+    // Flushes and closes the file; throws std::runtime_error on a write failure.
+    void close();
+
+private:
+    std::filesystem::path file_;
+    std::ofstream out_;
+    sio_8211DR record_;
+    std::vector<char> scratch_;
+    int32_t recordCount_ = 0;
+    bool reuseLeader_ = false;
+};
+
+// The subfields of a data field joined with unit terminators, as variable-length subfields
+// are written.
+std::string JoinSubfields(const std::vector<std::string>& values);
+
+enum class CellFormat { BI8, BI16, BI24, BI32, BUI8, BUI16, BUI24, BUI32, BFP32, BFP64 };
+
+// The DDSH "FMT" text of a format, e.g. "BI16".
+const char* CellFormatName(CellFormat format);
+
+// The value a cell of `value` holds once written in `format`, as a double: integer formats
+// round to nearest and saturate to their range (NaN gives 0), BFP32 rounds to float.
+double EncodedCellValue(CellFormat format, double value);
+
+// One DDOM record, for transfers whose domain module is given explicitly.
+struct DomainRecord {
+    std::string rava;  // "MIN", "MAX", "VALUE" or anything else
+    std::string dval;  // value text, written in the DVAL format of the module
+    std::string admu;  // unit text
+};
+
+struct TransferSpec {
+    std::string prefix = "TEST";
+    int32_t width = 0;
+    int32_t height = 0;
+    double cellSizeX = 30;
+    double cellSizeY = 30;
+    // Ground coordinates of the centre of cell (0, 0), the north-west one. With an origin on
+    // multiples of the cell size the header reader gives back west..east and south..north.
+    double west = 0;
+    double north = 0;
+    int zone = 12;
+    std::string datum = "NAS";  // XREF "HDAT"
+    std::string unit = "METERS";
+    CellFormat format = CellFormat::BI16;
+    double voidValues[2] = {-32767, -32766};
+    bool reuseLeader = true;      // CEL0 in the leader-reuse mode of the USGS files
+    bool lowerCaseNames = false;  // file names in lower case; their contents stay as they are
+
+    // --- For damaged transfers. Labels and tags apply wherever they occur in the text
+    // modules (not in CEL0). ---
+    std::set<std::string> omitModules;                 // module names not written, e.g. "XREF"
+    std::set<std::string> emptyModules;                // written with the descriptive record only
+    std::map<std::string, std::string> fieldNames;     // tag -> field name written instead
+    std::map<std::string, std::string> subfieldTexts;  // label -> value text written instead
+    std::map<std::string, char> subfieldTypes;  // label -> format type ('A', 'I', 'R') instead
+    std::set<std::string> droppedSubfields;     // labels left out of description and data
+    // When not empty, the DDOM records written instead of VALUE, VALUE, MIN, MAX.
+    std::vector<DomainRecord> domainRecords;
+};
+
+// The file name of a module of the transfer, e.g. "TESTLDEF.DDF" (or "testldef.ddf").
+std::string ModuleFileName(const TransferSpec& spec, const std::string& module);
+
+// Writes the transfer into `directory` (which must exist). `cells` holds height x width
+// values, row-major from the north-west cell; DDOM's MIN and MAX come from the cells that do
+// not equal a void value once encoded (0 when there are none). Rows are streamed: the file
+// is never built in memory. Throws std::invalid_argument for a cell count that does not
+// match the size, std::runtime_error when a file cannot be written.
+void WriteTransfer(const std::filesystem::path& directory, const TransferSpec& spec,
+                   const std::vector<double>& cells);
+
+}  // namespace sdts
