@@ -267,6 +267,7 @@ public:
     // Writes one text module after applying the spec's alterations.
     void write(const std::string& module, std::vector<Record> records) const {
         if (spec_.omitModules.count(module)) return;
+        if (records.empty()) throw std::invalid_argument("module " + module + " has no record");
         for (Record& record : records) {
             for (Field& field : record)
                 alter(field);
