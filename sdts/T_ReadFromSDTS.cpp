@@ -203,7 +203,9 @@ struct CellConverters {
 template <class T>
 void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,
                std::size_t capacity, bool wholeModule, int32_t RowBeg, int32_t RowEnd) {
-    const std::wstring pathAndBase = szPathAndBase ? szPathAndBase : L"";
+    // No path names no module (an empty one would name files of the working directory).
+    if (!szPathAndBase) throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
+    const std::wstring pathAndBase = szPathAndBase;
     if (!grd) capacity = 0;
 
     std::string fmt;

@@ -279,9 +279,11 @@ TEST(CellReaders, CapacityBoundsTheWrites) {
     T_ReadDataFromSDTS<double>(h.pathAndBase.data(), dvoids, all.data(), 0.0, all.size());
     EXPECT_EQ(all.back(), 304.0);
 
-    // Without an array nothing can be written.
+    // Without an array nothing can be written; without a path no module is named.
     EXPECT_SIO_EXCEPTION(T_ReadDataFromSDTS<double>(h.pathAndBase.data(), dvoids, nullptr, 0.0),
                          sio_Exception::read_error, "Error during reading data");
+    EXPECT_SIO_EXCEPTION(T_ReadDataFromSDTS<double>(nullptr, dvoids, all.data(), 0.0, all.size()),
+                         sio_Exception::cannot_open, "Couldn't open file ");
 }
 
 TEST(CellReaders, TruncatedCellModuleIsAnError) {
