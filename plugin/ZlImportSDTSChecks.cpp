@@ -1,0 +1,93 @@
+// The two questions the host asks before an import: can this file be imported, and does the
+// destination volume have room for the new layer.
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "host/GeoCoorSys.h"
+#include "host/MapInfoPrjConvertor.h"
+#include "host/PrjCoorSys.h"
+#include "host/ReprojectionNet.h"
+#include "host/ZlFileNotFoundException.h"
+#include "host/ZlIncorrectFileFormatException.h"
+#include "host/ZlOpenFileException.h"
+#include "host/ZlReprojectionImpossibleException.h"
+#include "host/ZlSystem.h"
+#include "plugin/ImportRules.h"
+#include "plugin/RasterHeader.h"
+#include "plugin/ZlImportSDTS.h"
+
+namespace {
+
+// The extension of the path's file name, from its last dot (dot included), in lower case;
+// empty when the name has no dot.
+std::string lowerExtension(const std::string& path) {
+    const size_t nameStart = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart)) return {};
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+}  // namespace
+
+namespace VISTREL {
+namespace Solvers {
+
+bool ZlImportSDTS::CanImportFile(const std::string& sourceName) {
+    if (sourceName.empty()) return false;
+    if (lowerExtension(sourceName) != ".ddf") return false;
+
+    const std::wstring widePath = ZlSystem::Utf8ToWide(sourceName);
+    if (!ZlSystem::FileExists(widePath)) throw ZlFileNotFoundException(sourceName);
+    if (!ZlSystem::CanOpenForReading(widePath)) throw ZlOpenFileException(sourceName);
+
+    RasterHeader header;
+    if (ReadRasterHeader(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
+
+    try {
+        GeoCoorSys fileGeo;
+        PrjCoorSys filePrj;
+        const bool known =
+            MapInfoPrjConvertor::SetPrjFromMapInfo(fileGeo, filePrj, header.CoordSysStr, "");
+        if (known && reproject && coorSys) {
+            PrjCoorSys* targetPrj = ReprojectionNet::ProjectionToU(projection);
+            GeoCoorSys* targetGeo = ReprojectionNet::CoorSysToU(coorSys);
+            const uint32_t answer =
+                ReprojectionNet::Compatibility(&fileGeo, &filePrj, targetGeo, targetPrj);
+            if (ImportRules::ReprojectionImpossible(answer)) {
+                throw ZlReprojectionImpossibleException("Importing error");
+            }
+        }
+    } catch (const std::exception&) {
+        throw ZlReprojectionImpossibleException("Importing error", std::current_exception());
+    } catch (...) {
+        throw ZlReprojectionImpossibleException("Importing error");
+    }
+    return true;
+}
+
+bool ZlImportSDTS::CheckImportFileSize(const std::string& sourceName, const std::string& destName,
+                                       uint64_t& length) {
+    if (sourceName.empty() || destName.empty() || sourceName == destName) return false;
+    if (!CanImportFile(sourceName)) throw ZlIncorrectFileFormatException("Cann't import file");
+
+    try {
+        RasterHeader header;
+        if (ReadRasterHeader(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
+        const uint64_t forecast =
+            ZlSystem::ForecastSize(ImportRules::kRasterKind, header.GridWidth, header.GridHeight);
+        length = ImportRules::RequiredLength(forecast);
+
+        uint64_t freeBytes = 0;
+        if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(destName), freeBytes)) return false;
+        return length <= freeBytes;
+    } catch (...) {
+        throw ZlIncorrectFileFormatException();
+    }
+}
+
+}  // namespace Solvers
+}  // namespace VISTREL

@@ -1,0 +1,218 @@
+// The import pipeline: checks, the store, the copy in blocks of rows, then either the
+// coordinate system and the overview pyramid, or the reprojection into the map's system.
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "host/ATBox.h"
+#include "host/BaseException.h"
+#include "host/GeoCoorSys.h"
+#include "host/LocalizationManager.h"
+#include "host/MapInfoPrjConvertor.h"
+#include "host/PrjCoorSys.h"
+#include "host/ProcessTerminatedException.h"
+#include "host/RasterInfo.h"
+#include "host/ReprojectionNet.h"
+#include "host/SpatialAPI.h"
+#include "host/ZlCreateFileException.h"
+#include "host/ZlGridLayer.h"
+#include "host/ZlIncorrectFileFormatException.h"
+#include "host/ZlLayer.h"
+#include "host/ZlNotEnoughFreeDiskSpaceException.h"
+#include "host/ZlReprojectionImpossibleException.h"
+#include "host/ZlSystem.h"
+#include "host/ZlTaskText.h"
+#include "plugin/ImportRules.h"
+#include "plugin/RasterHeader.h"
+#include "plugin/ZlImportSDTS.h"
+#include "sdts/SplitPath.h"
+#include "sdts/T_ReadFromSDTS.h"
+
+namespace VISTREL {
+namespace Solvers {
+
+// What one ImportData call has made so far, for the clean-up of a failed or stopped import.
+struct ZlImportSDTS::ImportRun {
+    std::wstring destPath;
+    bool destCreated = false;            // the store's file exists at destPath
+    ZlGridLayer* sourceLayer = nullptr;  // the store once a layer owns it
+    ZlGridLayer* resultLayer = nullptr;  // the reprojected layer before it is moved
+    std::wstring resultPath;             // its file, until it is moved to destPath
+    std::wstring tempFile;               // the reserved "glt" file
+};
+
+bool ZlImportSDTS::ImportData(const std::string& sourceName, const std::string& destName) {
+    if (sourceName.empty() || destName.empty() || sourceName == destName) return false;
+    if (!CanImportFile(sourceName)) throw ZlIncorrectFileFormatException("Cann't import file");
+    uint64_t length = 0;
+    if (!CheckImportFileSize(sourceName, destName, length)) {
+        uint64_t freeBytes = 0;
+        ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(destName), freeBytes);
+        throw ZlNotEnoughFreeDiskSpaceException(freeBytes, length);
+    }
+
+    ImportRun run;
+    try {
+        try {
+            runImport_(sourceName, destName, run);
+        } catch (...) {
+            cleanUpFailedImport_(run);
+            throw;
+        }
+    } catch (const BaseException&) {
+        throw;
+    } catch (...) {
+        throw ZlIncorrectFileFormatException("Importing error");
+    }
+    return true;
+}
+
+void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& destName,
+                              ImportRun& run) {
+    ATBox box;
+    run.destPath = ZlSystem::Utf8ToWide(destName);
+    RasterHeader header;
+
+    progress->store(0.0);
+    taskDescription->set(LocalizationManager::Instance().GetResourceString("taskdescription"));
+    descriptionGet = false;
+    m_sourceName = sourceName;
+
+    if (ReadRasterHeader(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
+
+    const int32_t width = header.GridWidth;
+    const int32_t height = header.GridHeight;
+    const float noData = ImportRules::kNoData;
+    const float voidValues[2] = {static_cast<float>(header.arrVoidVal[0]),
+                                 static_cast<float>(header.arrVoidVal[1])};
+    box.dXmin = header.dXmin;
+    box.dYmax = header.dYmax;
+    box.dXmax = header.dXmax;
+    box.dYmin = header.dYmin;
+
+    m_grid = std::make_unique<SpatialAPI>();
+    if (!m_grid->Create(run.destPath, ImportRules::kStoreKind, nullptr, nullptr, false, false)) {
+        throw ZlCreateFileException(destName);
+    }
+    run.destCreated = true;
+
+    RasterInfo info(ImportRules::kRasterKind);
+    info.putExtent(box);
+    info.putDataError(ImportRules::kDataError);
+    info.putNoValue(&noData);
+    info.putTileWidth(ImportRules::TileSize(width));
+    info.putTileHeight(ImportRules::TileSize(height));
+    info.putMapWidth(static_cast<uint32_t>(width));
+    info.putMapHeight(static_cast<uint32_t>(height));
+    m_grid->AddMapBlank(info);
+
+    // The coordinate-system path: the file's own system, the map's, or a reprojection.
+    GeoCoorSys fileGeo;
+    PrjCoorSys filePrj;
+    const GeoCoorSys* attachedGeo = nullptr;
+    const PrjCoorSys* attachedPrj = nullptr;
+    uint32_t compatibility = 999;
+    if (MapInfoPrjConvertor::SetPrjFromMapInfo(fileGeo, filePrj, header.CoordSysStr, "")) {
+        if (reproject && coorSys) {
+            attachedGeo = ReprojectionNet::CoorSysToU(coorSys);
+            attachedPrj = projection ? ReprojectionNet::ProjectionToU(projection) : nullptr;
+            compatibility =
+                ReprojectionNet::Compatibility(&fileGeo, &filePrj, attachedGeo, attachedPrj);
+            if (compatibility != 0 && ImportRules::ReprojectionImpossible(compatibility)) {
+                throw ZlReprojectionImpossibleException("Importing error");
+            }
+        } else {
+            attachedGeo = &fileGeo;
+            attachedPrj = &filePrj;
+        }
+    } else {
+        attachedGeo = coorSys ? ReprojectionNet::CoorSysToU(coorSys) : nullptr;
+        attachedPrj = projection ? ReprojectionNet::ProjectionToU(projection) : nullptr;
+    }
+    const bool reprojecting = compatibility == 0;
+
+    const SplitPathParts destParts = SplitPath(run.destPath);
+    const std::wstring destDirectory = destParts.drive + destParts.dir;
+    if (reprojecting) {
+        run.tempFile =
+            ZlSystem::CreateUniqueFile(destDirectory.substr(0, ImportRules::kTempDirectoryMaxChars),
+                                       ImportRules::kTempFilePrefix);
+    }
+
+    // The copy, one block of rows at a time. The buffer is zeroed once; the row reader never
+    // writes more than it holds.
+    {
+        std::vector<float> block(static_cast<size_t>(width) * ImportRules::kRowsPerBlock, 0.0f);
+        for (int32_t r = 0; r < height;) {
+            if (terminate->load()) throw ProcessTerminatedException();
+            const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
+            T_ReadRowFromSDTS<float>(header.szPathAndBase, voidValues, block.data(), noData, r,
+                                     r + n - 1, block.size());
+            m_grid->UpdateRect(0, static_cast<uint32_t>(r), static_cast<uint32_t>(r + n - 1), 0,
+                               static_cast<uint32_t>(width - 1), block.data());
+            m_grid->FreeCache();
+            r += n;
+            progress->store(r * 100.0 / height);
+        }
+    }
+    m_grid->SaveAndFreeCache(true);
+
+    if (reprojecting) {
+        taskDescription->set(
+            LocalizationManager::Instance().GetResourceString("taskDescription_reprojection"));
+        m_grid->putCoorSystem(&fileGeo);
+        m_grid->putProjection(&filePrj);
+        run.sourceLayer = ZlGridLayer::NewLayer(m_grid.release());
+
+        auto tool = std::make_shared<ReprojectionNet>();
+        setReprojectTool_(tool);
+        std::atomic<bool>* stop = terminate.get();
+        run.resultLayer = tool->Reproject(run.sourceLayer, destDirectory, coorSys, projection,
+                                          ImportRules::kReprojectMethod, stop);
+        setReprojectTool_(nullptr);
+        if (run.resultLayer) run.resultPath = run.resultLayer->getFileName();
+
+        ZlLayer::ReleaseLayer(run.sourceLayer);
+        run.sourceLayer = nullptr;
+        if (!run.tempFile.empty()) {
+            ZlSystem::DeleteFile(run.tempFile);
+            run.tempFile.clear();
+        }
+        if (!run.resultLayer) throw ZlReprojectionImpossibleException("Importing error");
+
+        ZlLayer::ReleaseLayer(run.resultLayer);
+        run.resultLayer = nullptr;
+        // The result is not looked at: a failed move leaves the reprojected file beside the
+        // destination and the call still succeeds.
+        ZlLayer::RenameLayerFiles(run.resultPath, run.destPath, nullptr, nullptr, nullptr);
+        run.resultPath.clear();
+    } else {
+        if (ImportRules::NeedsPyramid(width, height)) {
+            m_grid->MakePyramide(ImportRules::kPyramidScale, progress.get(), terminate.get(),
+                                 taskDescription.get());
+            if (terminate->load()) throw ProcessTerminatedException();
+        }
+        m_grid->putCoorSystem(attachedGeo);
+        m_grid->putProjection(attachedPrj);
+        m_grid.reset();
+    }
+}
+
+void ZlImportSDTS::cleanUpFailedImport_(ImportRun& run) noexcept {
+    try {
+        m_grid.reset();
+        if (run.sourceLayer) ZlLayer::ReleaseLayer(run.sourceLayer);
+        if (run.resultLayer) ZlLayer::ReleaseLayer(run.resultLayer);
+        run.sourceLayer = run.resultLayer = nullptr;
+        // Nothing of a failed import stays behind: the store's file, a reprojected file not yet
+        // moved, and the reserved temporary file.
+        if (run.destCreated) ZlLayer::DeleteLayerFiles(run.destPath);
+        if (!run.resultPath.empty()) ZlLayer::DeleteLayerFiles(run.resultPath);
+        if (!run.tempFile.empty()) ZlSystem::DeleteFile(run.tempFile);
+    } catch (...) {
+        // The failure being reported matters more than one of its clean-up steps.
+    }
+}
+
+}  // namespace Solvers
+}  // namespace VISTREL

@@ -1,0 +1,218 @@
+// CanImportFile and CheckImportFileSize: which files are accepted, and the size check.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <limits>
+
+#include "host/CoorSys.h"
+#include "host/MapSystem.h"
+#include "host/ZlFileNotFoundException.h"
+#include "host/ZlIncorrectFileFormatException.h"
+#include "host/ZlOpenFileException.h"
+#include "host/ZlReprojectionImpossibleException.h"
+#include "host/ZlSystem.h"
+#include "iso8211/sio_Exception.h"
+#include "plugin/ImportRules.h"
+#include "tests/common/RealData.h"
+#include "tests/plugin/PluginTestSupport.h"
+
+using namespace plugin_test;
+
+namespace {
+
+enum class Outcome { True, False, NotFound, CannotOpen, BadFormat, ModuleMissing };
+
+struct AcceptCase {
+    const char* what;
+    // Makes the file (or not) under dir and returns the name to ask about.
+    std::function<std::string(ImportTest&, const fs::path& dir)> make;
+    Outcome expected;
+};
+
+class AcceptanceTest : public ImportTest {
+protected:
+    Outcome ask(const std::string& name) {
+        ZlImportSDTS import;
+        try {
+            return import.CanImportFile(name) ? Outcome::True : Outcome::False;
+        } catch (const ZlFileNotFoundException&) {
+            return Outcome::NotFound;
+        } catch (const ZlOpenFileException&) {
+            return Outcome::CannotOpen;
+        } catch (const ZlIncorrectFileFormatException& e) {
+            EXPECT_FALSE(e.hasMessage());
+            return Outcome::BadFormat;
+        } catch (const sio_Exception& e) {
+            EXPECT_EQ(e.type, sio_Exception::cannot_open);
+            EXPECT_EQ(e.message, "Couldn't open file ");
+            return Outcome::ModuleMissing;
+        }
+    }
+};
+
+std::string touch(const fs::path& path) {
+    std::ofstream(path) << "x";
+    return path.string();
+}
+
+std::string transferWith(ImportTest& t, sdts::TransferSpec spec, const std::string& module) {
+    spec.width = 6;
+    spec.height = 5;
+    const fs::path cel0 = t.writeTransfer(spec, terrain(6, 5));
+    return (cel0.parent_path() / sdts::ModuleFileName(spec, module)).string();
+}
+
+TEST_F(AcceptanceTest, NamesAndFilesGiveTheirOutcomes) {
+    const AcceptCase cases[] = {
+        {"empty name", [](ImportTest&, const fs::path&) { return std::string(); }, Outcome::False},
+        {"other extension", [](ImportTest&, const fs::path& d) { return touch(d / "a.txt"); },
+         Outcome::False},
+        {"ddf then more", [](ImportTest&, const fs::path& d) { return touch(d / "a.ddf.bak"); },
+         Outcome::False},
+        {"short extension", [](ImportTest&, const fs::path& d) { return touch(d / "a.dd"); },
+         Outcome::False},
+        {"no extension", [](ImportTest&, const fs::path& d) { return touch(d / "TESTCEL0"); },
+         Outcome::False},
+        {"dot only in the directory",
+         [](ImportTest&, const fs::path& d) {
+             fs::create_directories(d / "v1.ddf");
+             return touch(d / "v1.ddf" / "TESTCEL0");
+         },
+         Outcome::False},
+        {"missing .ddf file",
+         [](ImportTest&, const fs::path& d) { return (d / "TESTCEL0.ddf").string(); },
+         Outcome::NotFound},
+        {"directory named .ddf",
+         [](ImportTest&, const fs::path& d) {
+             fs::create_directories(d / "TESTCEL0.DDF");
+             return (d / "TESTCEL0.DDF").string();
+         },
+         Outcome::CannotOpen},
+        {"upper-case names",
+         [](ImportTest& t, const fs::path&) { return transferWith(t, {}, "CEL0"); }, Outcome::True},
+        {"lower-case names, any module",
+         [](ImportTest& t, const fs::path&) {
+             sdts::TransferSpec spec;
+             spec.lowerCaseNames = true;
+             return transferWith(t, spec, "DDOM");
+         },
+         Outcome::True},
+        {"unreadable header (NROW real)",
+         [](ImportTest& t, const fs::path&) {
+             sdts::TransferSpec spec;
+             spec.subfieldTypes["NROW"] = 'R';
+             spec.subfieldTexts["NROW"] = "5.0";
+             return transferWith(t, spec, "CEL0");
+         },
+         Outcome::BadFormat},
+        {"module missing",
+         [](ImportTest& t, const fs::path&) {
+             sdts::TransferSpec spec;
+             spec.omitModules.insert("XREF");
+             return transferWith(t, spec, "CEL0");
+         },
+         Outcome::ModuleMissing},
+    };
+    for (const AcceptCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = tmp / "cases" / c.what;
+        fs::create_directories(dir);
+        EXPECT_EQ(ask(c.make(*this, dir)), c.expected);
+        fs::remove_all(tmp / "in");
+    }
+}
+
+TEST_F(AcceptanceTest, RealTransferIsAcceptedThroughAnyModule) {
+    REQUIRE_REAL_TRANSFER();
+    for (const char* module : {"CEL0", "LDEF", "DDOM", "CATD"}) {
+        SCOPED_TRACE(module);
+        EXPECT_EQ(ask(sdts_test::realModule(module).string()), Outcome::True);
+    }
+}
+
+TEST_F(AcceptanceTest, ReprojectionIsCheckedOnlyWhenAsked) {
+    const std::string source = writeTransfer(6, 5);
+    CoorSys unusable;  // an empty system: no transformation can reach it
+    ZlImportSDTS import;
+    import.coorSys = &unusable;
+    EXPECT_TRUE(import.CanImportFile(source)) << "reproject is false";
+
+    import.reproject = true;
+    try {
+        import.CanImportFile(source);
+        FAIL() << "an unreachable target was accepted";
+    } catch (const ZlReprojectionImpossibleException& e) {
+        EXPECT_STREQ(e.what(), "Importing error");
+        ASSERT_TRUE(e.inner());
+        try {
+            std::rethrow_exception(e.inner());
+        } catch (const ZlReprojectionImpossibleException& inner) {
+            EXPECT_STREQ(inner.what(), "Importing error");
+        }
+    }
+
+    MapSystem wgs84 = MakeMapSystem("EPSG:4326");
+    import.coorSys = wgs84.coorSys.get();
+    EXPECT_TRUE(import.CanImportFile(source));
+}
+
+TEST_F(AcceptanceTest, SizeCheckRefusesUnusableNamesWithoutTouchingLength) {
+    const std::string source = writeTransfer(6, 5);
+    ZlImportSDTS import;
+    uint64_t length = 77;
+    EXPECT_FALSE(import.CheckImportFileSize("", dest(), length));
+    EXPECT_FALSE(import.CheckImportFileSize(source, "", length));
+    EXPECT_FALSE(import.CheckImportFileSize(source, source, length));
+    EXPECT_EQ(length, 77u);
+
+    const std::string text = touch(tmp / "a.txt");
+    try {
+        import.CheckImportFileSize(text, dest(), length);
+        FAIL() << "a .txt file was accepted";
+    } catch (const ZlIncorrectFileFormatException& e) {
+        EXPECT_STREQ(e.what(), "Cann't import file");
+    }
+}
+
+TEST_F(AcceptanceTest, SizeCheckComparesTheRequiredLengthWithTheFreeSpace) {
+    const std::string source = writeTransfer(60, 50);
+    const uint64_t required =
+        ImportRules::RequiredLength(ZlSystem::ForecastSize(ImportRules::kRasterKind, 60, 50));
+    ZlImportSDTS import;
+    uint64_t length = 0;
+    EXPECT_TRUE(import.CheckImportFileSize(source, dest(), length)) << "the real volume";
+    EXPECT_EQ(length, required);
+
+    ZlTestSeams::ForceFreeDiskSpace(required);
+    EXPECT_TRUE(import.CheckImportFileSize(source, dest(), length)) << "exactly enough";
+    ZlTestSeams::ForceFreeDiskSpace(required - 1);
+    EXPECT_FALSE(import.CheckImportFileSize(source, dest(), length));
+    EXPECT_EQ(length, required);
+    ZlTestSeams::FailFreeDiskSpace();
+    length = 0;
+    EXPECT_FALSE(import.CheckImportFileSize(source, dest(), length));
+    EXPECT_EQ(length, required);
+}
+
+TEST(ImportRules, RequiredLengthIsFiveThirdsOfTheForecastPlus1024) {
+    EXPECT_EQ(ImportRules::RequiredLength(3000000), 5001024u);
+    EXPECT_EQ(ImportRules::RequiredLength(1000), 2690u);
+    EXPECT_EQ(ImportRules::RequiredLength(0), 1024u);
+    EXPECT_EQ(ImportRules::RequiredLength(std::numeric_limits<uint64_t>::max()),
+              std::numeric_limits<uint64_t>::max())
+        << "saturates instead of overflowing";
+}
+
+TEST(ImportRules, CompatibilityAnswersThatForbidTheImport) {
+    const struct {
+        uint32_t flags;
+        bool impossible;
+    } cases[] = {{0, false}, {1, false}, {2, true},  {4, true}, {6, false},
+                 {3, true},  {5, true},  {7, false}, {8, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImportRules::ReprojectionImpossible(c.flags), c.impossible) << c.flags;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+// ImportData: the copy in blocks, the store's profile, the coordinate-system paths, progress,
+// stopping, and the failures, each of which leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "host/CoorSys.h"
+#include "host/MapSystem.h"
+#include "host/ProcessTerminatedException.h"
+#include "host/RasterFileInfo.h"
+#include "host/ZlCreateFileException.h"
+#include "host/ZlIncorrectFileFormatException.h"
+#include "host/ZlNotEnoughFreeDiskSpaceException.h"
+#include "host/ZlReprojectionImpossibleException.h"
+#include "host/ZlSystem.h"
+#include "plugin/ImportRules.h"
+#include "sdts/ImportSDTSExports.h"
+#include "tests/common/RealData.h"
+#include "tests/plugin/PluginTestSupport.h"
+
+using namespace plugin_test;
+
+namespace {
+
+constexpr float kNoData = -99999.0f;
+
+RasterFileInfo infoOf(const std::string& path) {
+    RasterFileInfo info;
+    EXPECT_TRUE(ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) << path;
+    return info;
+}
+
+std::vector<float> cellsOf(const std::string& path) {
+    host_test::Dataset ds = host_test::openTiff(path);
+    EXPECT_TRUE(ds) << path;
+    return ds ? host_test::readCells(ds.get()) : std::vector<float>();
+}
+
+// The cells of a transfer exactly as its cell module holds them (no value replaced).
+std::vector<float> rawCells(const std::string& module, int32_t& width, int32_t& height) {
+    wchar_t pathAndBase[512] = {};
+    double xmin, xmax, ymin, ymax, cx, cy, zmin, zmax;
+    double voids[2];
+    char clause[512], unit[512], format[20], msg[80];
+    int zone = 0;
+    const std::wstring path = ZlSystem::Utf8ToWide(module);
+    EXPECT_EQ(ReadLeaderFromSDTS(path.c_str(), pathAndBase, width, height, xmin, xmax, ymin, ymax,
+                                 cx, cy, clause, zmin, zmax, voids, unit, zone, format, msg),
+              0);
+    std::vector<float> cells(static_cast<size_t>(width) * height);
+    const float none[2] = {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::quiet_NaN()};
+    ReadFloatDataFromSDTS(pathAndBase, none, cells.data(), 0.0f);
+    return cells;
+}
+
+// Runs an import that must fail with E and leave the destination directory empty.
+template <class E>
+E expectFailure(ZlImportSDTS& import, const std::string& source, const std::string& destName,
+                const std::function<std::set<std::string>()>& files) {
+    try {
+        import.ImportData(source, destName);
+    } catch (const E& e) {
+        EXPECT_TRUE(files().empty()) << "debris left after " << e.what();
+        return e;
+    }
+    ADD_FAILURE() << "no " << typeid(E).name();
+    throw std::runtime_error("import did not fail");
+}
+
+class PipelineTest : public ImportTest {
+protected:
+    std::function<std::set<std::string>()> files() {
+        return [this] { return destFiles(); };
+    }
+};
+
+class RealTransferImport : public PipelineTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealTransferImport, GivesTheUsgsGridAsGeoTiff) {
+    REQUIRE_REAL_TRANSFER();
+    const std::string source = sdts_test::realModule(GetParam()).string();
+    ZlImportSDTS import;
+    ASSERT_TRUE(import.ImportData(source, dest()));
+    EXPECT_EQ(import.GetProgress(), 100.0);
+    EXPECT_EQ(destFiles(), std::set<std::string>{"out.tif"});
+
+    const RasterFileInfo info = infoOf(dest());
+    EXPECT_EQ(info.width, 343);
+    EXPECT_EQ(info.height, 471);
+    EXPECT_DOUBLE_EQ(info.geoTransform[0], 658995.0);
+    EXPECT_DOUBLE_EQ(info.geoTransform[3], 4929375.0);
+    EXPECT_DOUBLE_EQ(info.geoTransform[1], 30.0);
+    EXPECT_DOUBLE_EQ(info.geoTransform[5], -30.0);
+    EXPECT_TRUE(info.hasNoData);
+    EXPECT_EQ(info.noData, -99999.0);
+    EXPECT_GT(info.overviewCount, 0) << "471 rows: the pyramid is built";
+    EXPECT_TRUE(host_test::sameSystem(host_test::epsg(26712), info.crsWkt)) << info.crsName;
+    EXPECT_EQ(info.minValue, 1520.0);
+    EXPECT_EQ(info.maxValue, 1826.0);
+
+    int32_t width = 0, height = 0;
+    const std::vector<float> raw = rawCells(sdts_test::realModule("CEL0").string(), width, height);
+    const std::vector<float> cells = cellsOf(dest());
+    ASSERT_EQ(cells.size(), raw.size());
+    size_t voids = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == -32767.0f || raw[i] == -32766.0f) {
+            ++voids;
+            ASSERT_EQ(cells[i], kNoData) << "cell " << i;
+        } else {
+            ASSERT_EQ(cells[i], raw[i]) << "cell " << i;
+        }
+    }
+    EXPECT_GT(voids, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyModule, RealTransferImport, ::testing::Values("CEL0", "LDEF"));
+
+TEST_F(PipelineTest, ReprojectsIntoTheMapsSystemAndLeavesOnlyTheResult) {
+    const std::string source = writeTransfer(60, 50);
+    MapSystem wgs84 = MakeMapSystem("EPSG:4326");
+    ZlImportSDTS import;
+    import.coorSys = wgs84.coorSys.get();
+    import.reproject = true;
+    ASSERT_TRUE(import.CanImportFile(source));
+    ASSERT_TRUE(import.ImportData(source, dest()));
+    EXPECT_EQ(destFiles(), std::set<std::string>{"out.tif"}) << "no glt or warp file left";
+    EXPECT_EQ(import.GetTaskDescription(), "Reprojecting Data...");
+
+    const RasterFileInfo info = infoOf(dest());
+    EXPECT_TRUE(host_test::sameSystem(host_test::epsg(4326), info.crsWkt)) << info.crsName;
+    // UTM 12 near x 500000: longitude about -111, latitude about 37.
+    EXPECT_NEAR(info.geoTransform[0], -111.0, 0.1);
+    EXPECT_NEAR(info.geoTransform[3], 37.1, 0.2);
+    EXPECT_TRUE(info.hasValid);
+    EXPECT_EQ(info.noData, -99999.0);
+}
+
+TEST_F(PipelineTest, MapAlreadyInTheTransfersSystemIsRecordedWithoutReprojecting) {
+    const std::string source = writeTransfer(60, 50);
+    ZlImportSDTS plain;
+    ASSERT_TRUE(plain.ImportData(source, dest("plain.tif")));
+
+    MapSystem same = MakeMapSystem("EPSG:26712");
+    ZlImportSDTS import;
+    import.coorSys = same.coorSys.get();
+    import.projection = same.projection.get();
+    import.reproject = true;
+    ASSERT_TRUE(import.ImportData(source, dest()));
+    EXPECT_EQ(import.GetTaskDescription(), "SDTS DEM data importing...");
+    const RasterFileInfo a = infoOf(dest("plain.tif"));
+    const RasterFileInfo b = infoOf(dest());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(a.geoTransform[i], b.geoTransform[i]) << i;
+    EXPECT_TRUE(host_test::sameSystem(host_test::epsg(26712), b.crsWkt)) << b.crsName;
+    EXPECT_EQ(cellsOf(dest("plain.tif")), cellsOf(dest()));
+}
+
+TEST_F(PipelineTest, UnusableNamesGiveFalse) {
+    const std::string source = writeTransfer(6, 5);
+    ZlImportSDTS import;
+    EXPECT_FALSE(import.ImportData("", dest()));
+    EXPECT_FALSE(import.ImportData(source, ""));
+    EXPECT_FALSE(import.ImportData(source, source));
+    EXPECT_TRUE(destFiles().empty());
+}
+
+TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
+    const std::string source = writeTransfer(60, 50);
+    {
+        SCOPED_TRACE("not acceptable");
+        ZlImportSDTS import;
+        std::ofstream(tmp / "in" / "notes.txt") << "x";
+        const auto e = expectFailure<ZlIncorrectFileFormatException>(
+            import, (tmp / "in" / "notes.txt").string(), dest(), files());
+        EXPECT_STREQ(e.what(), "Cann't import file");
+    }
+    {
+        SCOPED_TRACE("not enough free space");
+        ZlTestSeams::ForceFreeDiskSpace(1000);
+        ZlImportSDTS import;
+        const auto e =
+            expectFailure<ZlNotEnoughFreeDiskSpaceException>(import, source, dest(), files());
+        EXPECT_EQ(e.freeBytes(), 1000u);
+        EXPECT_EQ(e.requiredBytes(), ImportRules::RequiredLength(
+                                         ZlSystem::ForecastSize(ImportRules::kRasterKind, 60, 50)));
+        ZlTestSeams::Reset();
+    }
+    {
+        SCOPED_TRACE("free space not found");
+        ZlTestSeams::FailFreeDiskSpace();
+        ZlImportSDTS import;
+        const auto e =
+            expectFailure<ZlNotEnoughFreeDiskSpaceException>(import, source, dest(), files());
+        EXPECT_EQ(e.freeBytes(), 0u);
+        ZlTestSeams::Reset();
+    }
+    {
+        SCOPED_TRACE("store not created");
+        ZlTestSeams::FailCreate(true);
+        ZlImportSDTS import;
+        expectFailure<ZlCreateFileException>(import, source, dest(), files());
+        ZlTestSeams::Reset();
+    }
+    {
+        SCOPED_TRACE("reprojection gives no layer");
+        ZlTestSeams::FailReproject(true);
+        MapSystem wgs84 = MakeMapSystem("EPSG:4326");
+        ZlImportSDTS import;
+        import.coorSys = wgs84.coorSys.get();
+        import.reproject = true;
+        const auto e =
+            expectFailure<ZlReprojectionImpossibleException>(import, source, dest(), files());
+        EXPECT_STREQ(e.what(), "Importing error");
+        EXPECT_EQ(import.GetProgress(), 100.0) << "the tool is gone again";
+        ZlTestSeams::Reset();
+    }
+}
+
+TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
+    struct Case {
+        const char* what;
+        std::function<void(sdts::TransferSpec&)> damage;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        // LDEF claims more rows than CEL0 holds.
+        {"rows missing", [](sdts::TransferSpec& s) { s.subfieldTexts["NROW"] = "70"; }, 60, 50},
+        // LDEF claims half the columns: a block of rows overruns the block buffer.
+        {"rows too long", [](sdts::TransferSpec& s) { s.subfieldTexts["NCOL"] = "30"; }, 60, 200},
+        {"unknown cell format", [](sdts::TransferSpec& s) { s.subfieldTexts["FMT"] = "A"; }, 60,
+         50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sdts::TransferSpec spec = specOf(c.width, c.height);
+        c.damage(spec);
+        const std::string source = writeTransfer(spec, terrain(c.width, c.height), c.what);
+        ZlImportSDTS import;
+        const auto e =
+            expectFailure<ZlIncorrectFileFormatException>(import, source, dest(), files());
+        EXPECT_STREQ(e.what(), "Importing error");
+    }
+}
+
+TEST_F(PipelineTest, StopBeforeTheFirstBlockCopiesNoRowAndDeletesTheStore) {
+    const std::string source = writeTransfer(60, 50);
+    int writes = 0;
+    ZlTestSeams::SetWriteObserver([&](uint32_t, uint32_t) { ++writes; });
+    ZlImportSDTS import;
+    import.TerminateCalculation();
+    expectFailure<ProcessTerminatedException>(import, source, dest(), files());
+    EXPECT_EQ(writes, 0);
+    // The flag is never cleared: the next import on the object stops too.
+    expectFailure<ProcessTerminatedException>(import, source, dest(), files());
+}
+
+TEST_F(PipelineTest, StopBetweenBlocksEndsAtTheNextBlock) {
+    const std::string source = writeTransfer(20, 300);
+    ZlImportSDTS import;
+    std::vector<uint32_t> firstRows;
+    ZlTestSeams::SetWriteObserver([&](uint32_t first, uint32_t) {
+        firstRows.push_back(first);
+        import.TerminateCalculation();
+    });
+    expectFailure<ProcessTerminatedException>(import, source, dest(), files());
+    EXPECT_EQ(firstRows, std::vector<uint32_t>{0});
+}
+
+TEST_F(PipelineTest, ProgressFollowsTheBlocksOfRows) {
+    const std::string source = writeTransfer(20, 300);
+    ZlImportSDTS import;
+    std::vector<std::pair<uint32_t, uint32_t>> blocks;
+    std::vector<double> before;
+    ZlTestSeams::SetWriteObserver([&](uint32_t first, uint32_t last) {
+        blocks.emplace_back(first, last);
+        before.push_back(import.GetProgress());
+    });
+    ASSERT_TRUE(import.ImportData(source, dest()));
+    const std::vector<std::pair<uint32_t, uint32_t>> expectedBlocks = {
+        {0, 127}, {128, 255}, {256, 299}};
+    EXPECT_EQ(blocks, expectedBlocks);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(before[0], 0.0);
+    EXPECT_DOUBLE_EQ(before[1], 128 * 100.0 / 300);
+    EXPECT_DOUBLE_EQ(before[2], 256 * 100.0 / 300);
+    EXPECT_EQ(import.GetProgress(), 100.0);
+}
+
+TEST_F(PipelineTest, TilesAndPyramidFollowTheGridSize) {
+    const struct {
+        int32_t width, height;
+        int32_t blockWidth, blockHeight;  // the tiles asked for, rounded up to 16 by the store
+        bool pyramid;
+    } cases[] = {
+        {100, 50, 112, 64, false},
+        {1000, 1000, 128, 128, true},
+        {400, 400, 128, 128, false},
+        {401, 10, 128, 16, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string source =
+            writeTransfer(specOf(c.width, c.height), terrain(c.width, c.height), name);
+        ZlImportSDTS import;
+        ASSERT_TRUE(import.ImportData(source, dest(name + ".tif")));
+        const RasterFileInfo info = infoOf(dest(name + ".tif"));
+        EXPECT_EQ(info.blockWidth, c.blockWidth);
+        EXPECT_EQ(info.blockHeight, c.blockHeight);
+        EXPECT_EQ(info.overviewCount > 0, c.pyramid);
+        EXPECT_EQ(ImportRules::TileSize(c.width), static_cast<uint32_t>(std::min(c.width, 128)));
+    }
+}
+
+TEST_F(PipelineTest, OnlyTheVoidValuesTheTransferNamesAreReplaced) {
+    // One VALUE record (-32767): the cell holding -32766 keeps its value.
+    sdts::TransferSpec spec = specOf(8, 6);
+    spec.domainRecords = {
+        {"VALUE", "-32767", ""}, {"MIN", "1500", "METERS"}, {"MAX", "1600", "METERS"}};
+    const std::vector<double> cells = terrain(8, 6);
+    const std::string source = writeTransfer(spec, cells);
+    ZlImportSDTS import;
+    ASSERT_TRUE(import.ImportData(source, dest()));
+    const std::vector<float> out = cellsOf(dest());
+    ASSERT_EQ(out.size(), cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const float expected = cells[i] == -32767 ? kNoData : static_cast<float>(cells[i]);
+        EXPECT_EQ(out[i], expected) << "cell " << i;
+    }
+}
+
+TEST_F(PipelineTest, FailedRenameStillReturnsTrue) {
+    const std::string source = writeTransfer(60, 50);
+    ZlTestSeams::FailRenameLayerFiles(true);
+    MapSystem wgs84 = MakeMapSystem("EPSG:4326");
+    ZlImportSDTS import;
+    import.coorSys = wgs84.coorSys.get();
+    import.reproject = true;
+    EXPECT_TRUE(import.ImportData(source, dest()));
+}
+
+TEST_F(PipelineTest, AnotherThreadPollsThroughoutAnImportWithReprojection) {
+    const std::string source = writeTransfer(400, 420);
+    MapSystem wgs84 = MakeMapSystem("EPSG:4326");
+    ZlImportSDTS import;
+    import.coorSys = wgs84.coorSys.get();
+    import.reproject = true;
+
+    std::atomic<bool> running{true};
+    std::set<std::string> descriptions;
+    double highest = 0.0;
+    bool outOfRange = false;
+    std::thread poller([&] {
+        while (running.load()) {
+            const double p = import.GetProgress();
+            outOfRange = outOfRange || p < 0.0 || p > 100.0;
+            highest = std::max(highest, p);
+            descriptions.insert(import.GetTaskDescription());
+            import.GetTerminate();
+        }
+    });
+    const bool ok = import.ImportData(source, dest());
+    running = false;
+    poller.join();
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(outOfRange);
+    EXPECT_GT(highest, 0.0);
+    for (const std::string& d : descriptions) {
+        EXPECT_TRUE(d == "SDTS DEM data importing..." || d == "Reprojecting Data...") << d;
+    }
+}
+
+}  // namespace
