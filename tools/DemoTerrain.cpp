@@ -1,5 +1,6 @@
 #include "tools/DemoTerrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -89,8 +90,10 @@ bool insideQuadrangle(double col, double row, int width, int height) {
     const double s = std::sin(kCollarTilt);
     const double u = x * c + y * s;
     const double v = -x * s + y * c;
-    return std::fabs(u) <= width * (0.5 - kCollarMargin) &&
-           std::fabs(v) <= height * (0.5 - kCollarMargin);
+    // At least one cell of collar on every side, however small the grid.
+    const double halfWidth = cx - std::max(width * kCollarMargin, 1.0);
+    const double halfHeight = cy - std::max(height * kCollarMargin, 1.0);
+    return std::fabs(u) <= halfWidth && std::fabs(v) <= halfHeight;
 }
 
 }  // namespace

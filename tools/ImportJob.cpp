@@ -113,6 +113,7 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
     checkAcceptable(importer, source, dest);
     ThrowIfInterrupted();
 
+    if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
     ImportWorker worker(importer, source, dest);
     bool terminated = false;
     while (!worker.waitFor(kPollInterval)) {

@@ -87,6 +87,9 @@ void ProgressDisplay::update(const std::string& task, double percent, double sec
             return;
         case Mode::Plain: {
             const int step = static_cast<int>(p / 10.0);
+            // Progress that falls back is the next step of the work (the overview pyramid
+            // after the copy) under the same text: its steps are printed again.
+            if (step < lastStep_) lastStep_ = -1;
             if (step <= lastStep_) return;
             lastStep_ = step;
             std::fprintf(out_, "%s\n", FormatPlainProgress(task, step * 10).c_str());

@@ -32,8 +32,9 @@ public:
     // The terminal's width, 80 when it cannot be told.
     static int TerminalColumns(std::FILE* out);
 
-    // percent is clamped to 0..100 (NaN counts as 0). A new task text starts the count of
-    // 10 % steps again: each step of a task is printed once.
+    // percent is clamped to 0..100 (NaN counts as 0). Plain mode prints each 10 % step
+    // reached once; a new task text, or progress falling back to an earlier step, starts the
+    // count again.
     void update(const std::string& task, double percent, double seconds);
     // Ends the redrawn line (terminal mode); a later update starts a new one.
     void finish();

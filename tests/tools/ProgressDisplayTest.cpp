@@ -65,7 +65,7 @@ TEST(ProgressText, TerminalLineFitsTheWidth) {
     }
 }
 
-TEST(ProgressDisplay, PlainModePrintsEachTenPercentStepOncePerTask) {
+TEST(ProgressDisplay, PlainModePrintsEachTenPercentStepReachedOnce) {
     Captured out;
     {
         ProgressDisplay display(out.file(), ProgressDisplay::Mode::Plain);
@@ -74,9 +74,13 @@ TEST(ProgressDisplay, PlainModePrintsEachTenPercentStepOncePerTask) {
         }
         display.update("pyramid", 5, 2);  // a new task starts counting again
         display.update("pyramid", 55, 2);
-        display.update("pyramid", 20, 2);  // going back prints nothing
+        display.update("pyramid", 55, 2);
+        display.update("pyramid", 3, 3);  // falling back: the next step of the work
+        display.update("pyramid", 100, 3);
     }
-    EXPECT_EQ(out.text(), "copy 0%\ncopy 10%\ncopy 40%\ncopy 100%\npyramid 0%\npyramid 50%\n");
+    EXPECT_EQ(out.text(),
+              "copy 0%\ncopy 10%\ncopy 40%\ncopy 100%\npyramid 0%\npyramid 50%\npyramid 0%\n"
+              "pyramid 100%\n");
 }
 
 TEST(ProgressDisplay, TerminalModeRedrawsOneLine) {

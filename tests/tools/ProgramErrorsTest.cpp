@@ -1,0 +1,151 @@
+// How the program fails: usage errors exit 2 with a usage line; every other failure exits 1
+// with one line "sdts-import: error: ..." naming the file and the reason, and leaves nothing
+// at the destination; hostile archives are refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/TempDir.h"
+#include "tests/tools/ProgramFixtures.h"
+#include "tests/tools/ProgramRunner.h"
+#include "tests/tools/TestArchives.h"
+
+namespace fs = std::filesystem;
+using tools_test::ArchiveEntry;
+using tools_test::RunProgram;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(ProgramErrors, UsageErrorsExitTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"import", "a.DDF", "b.tif", "--bogus"},  // unknown option
+        {"import", "a.DDF"},                      // missing argument
+        {"transmogrify", "a.DDF"},                // unknown command
+        {},                                       // no command
+    };
+    for (const auto& args : cases) {
+        const auto run = RunProgram(args);
+        EXPECT_EQ(run.exitStatus, 2) << run.err;
+        EXPECT_EQ(run.err.rfind("usage: sdts-import ", 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+        EXPECT_EQ(run.lastErrorLine().rfind("sdts-import: error: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const auto help = RunProgram({"import", "--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(contains(help.out, "--t-srs")) << help.out;
+    const auto version = RunProgram({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("sdts-import ", 0), 0u);
+}
+
+TEST(ProgramErrors, FailuresEndWithOneActionableLine) {
+    sdts_test::TempDir tmp;
+    const fs::path good = tools_test::WriteTestTransfer(tmp / "good", "GOOD", 20, 20);
+    const fs::path noXref = tools_test::WriteTestTransfer(tmp / "noxref", "NOXR", 20, 20, {"XREF"});
+    { std::ofstream(tmp / "notes.txt") << "not a transfer"; }
+    fs::create_directory(tmp / "out");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> parts;  // in the error line
+    } cases[] = {
+        {{"import", (tmp / "missing/XXXXCEL0.DDF").string(), "o.tif"},
+         {"missing/XXXXCEL0.DDF", "ZlFileNotFoundException"}},
+        {{"import", noXref.string(), "o.tif"},
+         {noXref.string(), "sio_Exception (cannot_open)", "the transfer lacks NOXRXREF.DDF"}},
+        {{"info", noXref.string()}, {"sio_Exception", "lacks the module XREF"}},
+        {{"import", (tmp / "notes.txt").string(), "o.tif"},
+         {"notes.txt", "not an SDTS module file"}},
+        {{"import", good.string(), "o.tif", "--t-srs", "EPSG:999999"},
+         {"--t-srs", "ZlIncorrectCoorSysException", "EPSG:999999"}},
+        {{"import", good.string(), (tmp / "nodir/o.tif").string()}, {"nodir", "does not exist"}},
+        {{"import", good.string(), (tmp / "out").string()}, {"is a directory"}},
+        {{"info", (tmp / "nothing.tgz").string()}, {"nothing.tgz", "no such file"}},
+    };
+    for (const Case& c : cases) {
+        tools_test::ProgramOptions options;
+        options.workingDirectory = tmp / "out";
+        const auto run = RunProgram(c.args, options);
+        EXPECT_EQ(run.exitStatus, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        // Only the error line: the failures all come before any progress.
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.lastErrorLine().rfind("sdts-import: error: ", 0), 0u) << run.err;
+        for (const std::string& part : c.parts) {
+            EXPECT_TRUE(contains(run.lastErrorLine(), part)) << part << "\n" << run.err;
+        }
+        EXPECT_TRUE(fs::is_empty(tmp / "out")) << run.err;
+    }
+}
+
+TEST(ProgramErrors, HostileArchivesAreRefusedAndWriteNothingOutside) {
+    sdts_test::TempDir tmp;
+    const fs::path good = tmp / "good";
+    tools_test::WriteTestTransfer(good, "GOOD", 20, 20);
+    fs::create_directory(tmp / "work");
+    fs::create_directory(tmp / "tmp");
+    const std::string absoluteTarget = (tmp / "absolute-victim").string();
+    struct Case {
+        const char* what;
+        ArchiveEntry hostile;
+    } cases[] = {
+        {"climbing name", {"../victim", "overwritten"}},
+        {"absolute name", {absoluteTarget, "overwritten"}},
+        {"symlink out", {"g/escape", "../../victim", ArchiveEntry::Kind::Symlink}},
+    };
+    for (const Case& c : cases) {
+        // The transfer's own files first, so that some entries are unpacked before the bad one.
+        std::vector<ArchiveEntry> entries = tools_test::EntriesOfDirectory(good, "g");
+        entries.push_back(c.hostile);
+        tools_test::WriteArchive(tmp / "work/hostile.tar.gz", entries);
+
+        tools_test::ProgramOptions options;
+        options.workingDirectory = tmp / "work";
+        options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
+        const auto run = RunProgram({"import", "hostile.tar.gz", "o.tif"}, options);
+        EXPECT_EQ(run.exitStatus, 1) << c.what;
+        EXPECT_TRUE(contains(run.lastErrorLine(), "hostile.tar.gz: refused")) << run.err;
+        EXPECT_FALSE(fs::exists(tmp / "victim")) << c.what;
+        EXPECT_FALSE(fs::exists(tmp / "work/victim")) << c.what;
+        EXPECT_FALSE(fs::exists(absoluteTarget)) << c.what;
+        EXPECT_TRUE(fs::is_empty(tmp / "tmp")) << c.what;
+        EXPECT_EQ(tools_test::NamesIn(tmp / "work"), std::vector<std::string>{"hostile.tar.gz"})
+            << c.what;
+    }
+}
+
+TEST(ProgramDemo, WritesATransferThatImports) {
+    sdts_test::TempDir tmp;
+    const auto demo = RunProgram({"demo", (tmp / "demo").string()});
+    ASSERT_EQ(demo.exitStatus, 0) << demo.err;
+    EXPECT_TRUE(contains(demo.out, "DEMOCEL0.DDF")) << demo.out;
+    // Writing it again over itself is refused.
+    EXPECT_EQ(RunProgram({"demo", (tmp / "demo").string()}).exitStatus, 1);
+
+    const auto info = RunProgram({"info", (tmp / "demo").string()});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_TRUE(contains(info.out, "420 x 470 cells")) << info.out;
+    EXPECT_TRUE(contains(info.out, "NAD83 / UTM zone 13N")) << info.out;
+    EXPECT_TRUE(contains(info.out, "Cell format:       BI16")) << info.out;
+
+    const auto run = RunProgram(
+        {"import", (tmp / "demo/DEMOCEL0.DDF").string(), (tmp / "demo.tif").string(), "-q"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const RasterFileInfo tif = tools_test::ReadBack(tmp / "demo.tif");
+    EXPECT_EQ(tif.width, 420);
+    EXPECT_EQ(tif.height, 470);
+    EXPECT_GT(tif.overviewCount, 0);
+    // Plausible mountain terrain: no void value among the cells, a relief of hundreds of metres.
+    EXPECT_GE(tif.minValue, 1450);
+    EXPECT_LE(tif.maxValue, 3500);
+    EXPECT_GT(tif.maxValue - tif.minValue, 500);
+}

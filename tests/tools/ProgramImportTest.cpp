@@ -1,0 +1,235 @@
+// info and import on the real USGS transfer, as a directory, a module file and an archive,
+// and with reprojection into WGS 84.
+#include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/common/RealData.h"
+#include "tests/common/TempDir.h"
+#include "tests/tools/ProgramFixtures.h"
+#include "tests/tools/ProgramRunner.h"
+#include "tests/tools/TestArchives.h"
+
+namespace fs = std::filesystem;
+using tools_test::ProgramOptions;
+using tools_test::ReadBack;
+using tools_test::RunProgram;
+
+namespace {
+
+// The header of the real transfer.
+constexpr int kWidth = 343;
+constexpr int kHeight = 471;
+constexpr double kWest = 659010;  // centres of the corner cells
+constexpr double kEast = 669270;
+constexpr double kSouth = 4915260;
+constexpr double kNorth = 4929360;
+constexpr double kCell = 30;
+const char* const kSystemName = "NAD27 / UTM zone 12N";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The real transfer packed as the USGS delivered it: one directory in a .tar.gz.
+fs::path packRealTransfer(const fs::path& directory) {
+    const fs::path archive = directory / "8821.tar.gz";
+    tools_test::WriteArchive(archive,
+                             tools_test::EntriesOfDirectory(sdts_test::realTransferDir(), "8821"));
+    return archive;
+}
+
+void expectRealTransferGeoTiff(const fs::path& path) {
+    const RasterFileInfo info = ReadBack(path);
+    EXPECT_EQ(info.width, kWidth);
+    EXPECT_EQ(info.height, kHeight);
+    // The extent holds cell centres: the outer corner lies half a cell outside.
+    const double expected[6] = {kWest - kCell / 2, kCell, 0, kNorth + kCell / 2, 0, -kCell};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(info.geoTransform[i], expected[i]) << i;
+    EXPECT_TRUE(info.hasNoData);
+    EXPECT_EQ(info.noData, -99999.0);
+    EXPECT_EQ(info.crsName, kSystemName);
+    EXPECT_EQ(info.blockWidth, 128);
+    EXPECT_EQ(info.blockHeight, 128);
+    EXPECT_GT(info.overviewCount, 0);  // taller than 400 cells
+    EXPECT_EQ(info.compression, "DEFLATE");
+    EXPECT_TRUE(info.hasValid);
+    EXPECT_EQ(info.minValue, 1520);
+    EXPECT_EQ(info.maxValue, 1826);
+}
+
+}  // namespace
+
+TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
+    REQUIRE_REAL_TRANSFER();
+    const std::string dir = sdts_test::realTransferDir().string();
+    for (const std::string& file : {dir, sdts_test::realModule("XREF").string()}) {
+        const auto text = RunProgram({"info", file});
+        ASSERT_EQ(text.exitStatus, 0) << text.err;
+        for (const char* part :
+             {"Size:              343 x 471 cells",
+              "west 659010, east 669270, south 4915260, "
+              "north 4929360",
+              "Cell size:         30 x 30", "Coordinate system: NAD27 / UTM zone 12N (UTM zone 12)",
+              "CoordSys Earth Projection 8,62,\"m\",-111, 0, 0.9996, 500000, 0",
+              "Elevation:         1520 to 1826 METERS", "Void values:       -32767, -32766",
+              "Cell format:       BI16", "Module files:      18: 8821CATD.DDF 8821CATS.DDF"}) {
+            EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
+        }
+    }
+
+    const auto json = RunProgram({"info", dir, "--json"});
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["file"], sdts_test::realModule("CEL0").string());
+    EXPECT_EQ(j["prefix"], "8821");
+    EXPECT_EQ(j["modules"].size(), 18u);
+    EXPECT_EQ(j["width"], kWidth);
+    EXPECT_EQ(j["height"], kHeight);
+    EXPECT_EQ(
+        j["extent"],
+        nlohmann::json({{"west", kWest}, {"east", kEast}, {"south", kSouth}, {"north", kNorth}}));
+    EXPECT_EQ(j["cellSize"], nlohmann::json({{"x", 30.0}, {"y", 30.0}}));
+    EXPECT_EQ(j["coordinateSystem"]["name"], kSystemName);
+    EXPECT_EQ(j["coordinateSystem"]["mapInfo"],
+              "CoordSys Earth Projection 8,62,\"m\",-111, 0, 0.9996, 500000, 0");
+    EXPECT_EQ(j["coordinateSystem"]["utmZone"], 12);
+    EXPECT_EQ(j["elevation"],
+              nlohmann::json({{"min", 1520.0}, {"max", 1826.0}, {"unit", "METERS"}}));
+    EXPECT_EQ(j["voidValues"], nlohmann::json({-32767.0, -32766.0}));
+    EXPECT_EQ(j["cellFormat"], "BI16");
+    EXPECT_EQ(j["headerResult"], 0);
+}
+
+TEST(ProgramImport, RealTransferGivesTheGeoTiffAndOneSummaryLine) {
+    REQUIRE_REAL_TRANSFER();
+    sdts_test::TempDir tmp;
+    ProgramOptions inTmp;
+    inTmp.workingDirectory = tmp.path();
+    const auto run =
+        RunProgram({"import", sdts_test::realModule("CEL0").string(), "out.tif"}, inTmp);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    expectRealTransferGeoTiff(tmp / "out.tif");
+    EXPECT_EQ(run.out,
+              "out.tif: 343 x 471 cells of 30 x 30, NAD27 / UTM zone 12N, elevation 1520 to 1826 "
+              "METERS\n");
+    // Not a terminal: plain progress lines, each 10 % once, up to 100 %.
+    EXPECT_TRUE(contains(run.err, "SDTS DEM data importing... 0%\n")) << run.err;
+    EXPECT_TRUE(contains(run.err, "SDTS DEM data importing... 100%\n")) << run.err;
+    // Nothing but the output is left in the directory.
+    EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"out.tif"});
+
+    // An existing output is refused unless --overwrite, and stays as it was.
+    const auto size = fs::file_size(tmp / "out.tif");
+    const auto again =
+        RunProgram({"import", sdts_test::realTransferDir().string(), "out.tif"}, inTmp);
+    EXPECT_EQ(again.exitStatus, 1);
+    EXPECT_TRUE(contains(again.lastErrorLine(), "out.tif: exists already; add --overwrite"))
+        << again.err;
+    EXPECT_EQ(fs::file_size(tmp / "out.tif"), size);
+    const auto replaced = RunProgram(
+        {"import", sdts_test::realTransferDir().string(), "out.tif", "--overwrite", "--quiet"},
+        inTmp);
+    EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
+    EXPECT_EQ(replaced.err, "");
+    expectRealTransferGeoTiff(tmp / "out.tif");
+}
+
+TEST(ProgramImport, ArchiveImportsAsItsDirectoryAndLeavesNoTemporaryFiles) {
+    REQUIRE_REAL_TRANSFER();
+    sdts_test::TempDir tmp;
+    fs::create_directory(tmp / "tmp");
+    const fs::path archive = packRealTransfer(tmp.path());
+    ProgramOptions options;
+    options.workingDirectory = tmp.path();
+    options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
+
+    const auto fromDir =
+        RunProgram({"import", sdts_test::realTransferDir().string(), "dir.tif", "-q"}, options);
+    ASSERT_EQ(fromDir.exitStatus, 0) << fromDir.err;
+    const auto fromArchive = RunProgram({"import", "8821.tar.gz", "archive.tif", "-q"}, options);
+    ASSERT_EQ(fromArchive.exitStatus, 0) << fromArchive.err;
+    expectRealTransferGeoTiff(tmp / "archive.tif");
+    EXPECT_EQ(tools_test::ReadFile(tmp / "archive.tif"), tools_test::ReadFile(tmp / "dir.tif"));
+    EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
+
+    // info names the module inside the archive.
+    const auto info = RunProgram({"info", "8821.tar.gz", "--json"}, options);
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["file"], "8821.tar.gz:8821/8821CEL0.DDF");
+    EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
+}
+
+TEST(ProgramImport, ReprojectionIntoWgs84CoversTheTransfer) {
+    REQUIRE_REAL_TRANSFER();
+    sdts_test::TempDir tmp;
+    const fs::path out = tmp / "wgs84.tif";
+    const auto run = RunProgram({"import", sdts_test::realModule("CEL0").string(), out.string(),
+                                 "--t-srs", "EPSG:4326", "-q"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, ", WGS 84, elevation ")) << run.out;
+    EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"wgs84.tif"});
+
+    const RasterFileInfo info = ReadBack(out);
+    EXPECT_EQ(info.crsName, "WGS 84");
+    EXPECT_EQ(info.noData, -99999.0);
+    EXPECT_TRUE(info.hasValid);
+    EXPECT_GE(info.minValue, 1520 - 1e-3);
+    EXPECT_LE(info.maxValue, 1826 + 1e-3);
+    const double lonMin = info.geoTransform[0];
+    const double latMax = info.geoTransform[3];
+    const double lonMax = lonMin + info.width * info.geoTransform[1];
+    const double latMin = latMax + info.height * info.geoTransform[5];
+
+    // The transfer's extent (the corner cells' centres), brought into WGS 84 point by point
+    // along its edges, lies inside; so does its outer boundary, half a cell further out, to
+    // within half an output cell (GDAL rounds the suggested output to whole cells).
+    OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
+    OGRSpatialReferenceH wgs84 = OSRNewSpatialReference(nullptr);
+    ASSERT_EQ(OSRImportFromEPSG(utm, 26712), OGRERR_NONE);
+    ASSERT_EQ(OSRImportFromEPSG(wgs84, 4326), OGRERR_NONE);
+    OSRSetAxisMappingStrategy(utm, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(wgs84, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH toWgs84 = OCTNewCoordinateTransformation(utm, wgs84);
+    ASSERT_NE(toWgs84, nullptr);
+    const auto boundary = [&](double grow, std::vector<double>& xs, std::vector<double>& ys) {
+        const double x0 = kWest - grow, x1 = kEast + grow;
+        const double y0 = kSouth - grow, y1 = kNorth + grow;
+        for (int i = 0; i <= 20; ++i) {
+            const double t = i / 20.0;
+            xs.insert(xs.end(), {x0 + t * (x1 - x0), x0 + t * (x1 - x0), x0, x1});
+            ys.insert(ys.end(), {y0, y1, y0 + t * (y1 - y0), y0 + t * (y1 - y0)});
+        }
+        ASSERT_TRUE(
+            OCTTransform(toWgs84, static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr));
+    };
+    const double halfOutputCell = info.geoTransform[1] / 2;
+    std::vector<double> xs, ys, outerXs, outerYs;
+    boundary(0, xs, ys);
+    boundary(kCell / 2, outerXs, outerYs);
+    for (size_t i = 0; i < xs.size(); ++i) {
+        EXPECT_GE(xs[i], lonMin) << i;
+        EXPECT_LE(xs[i], lonMax) << i;
+        EXPECT_GE(ys[i], latMin) << i;
+        EXPECT_LE(ys[i], latMax) << i;
+        EXPECT_GE(outerXs[i], lonMin - halfOutputCell) << i;
+        EXPECT_LE(outerXs[i], lonMax + halfOutputCell) << i;
+        EXPECT_GE(outerYs[i], latMin - halfOutputCell) << i;
+        EXPECT_LE(outerYs[i], latMax + halfOutputCell) << i;
+    }
+    // ...and the output is not much larger than the transfer.
+    const auto [xLo, xHi] = std::minmax_element(xs.begin(), xs.end());
+    const auto [yLo, yHi] = std::minmax_element(ys.begin(), ys.end());
+    EXPECT_LT((lonMax - lonMin) / (*xHi - *xLo), 1.05);
+    EXPECT_LT((latMax - latMin) / (*yHi - *yLo), 1.05);
+    OCTDestroyCoordinateTransformation(toWgs84);
+    OSRDestroySpatialReference(utm);
+    OSRDestroySpatialReference(wgs84);
+}
