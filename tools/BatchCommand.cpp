@@ -135,11 +135,13 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
 }
 
 struct BatchRun {
-    BatchRun(std::vector<BatchItem>& items, const MapSystem* target, bool overwrite, bool quiet)
-        : items(items), target(target), overwrite(overwrite), quiet(quiet) {}
+    BatchRun(std::vector<BatchItem>& items, const std::string& targetSrs, bool overwrite,
+             bool quiet)
+        : items(items), targetSrs(targetSrs), overwrite(overwrite), quiet(quiet) {}
 
     std::vector<BatchItem>& items;
-    const MapSystem* target;
+    // Each import reads the map's system anew, so that no host record is shared by threads.
+    const std::string& targetSrs;
     bool overwrite;
     bool quiet;
     std::atomic<size_t> next{0};
@@ -161,12 +163,13 @@ struct BatchRun {
         request.moduleFile = item.moduleFile;
         request.destination = item.output;
         request.overwrite = overwrite;
-        request.target = target;
         const ArchiveInput* archive = item.archive;
         request.describe = [archive](const std::string& text) { return describe(archive, text); };
         request.sourceName = describe(archive, item.moduleFile.string());
         const auto start = std::chrono::steady_clock::now();
         try {
+            const std::unique_ptr<MapSystem> target = ReadTargetSystem(targetSrs);
+            request.target = target.get();
             RunImport(request, nullptr);
             item.result = Result::Imported;
         } catch (const Interrupted&) {
@@ -208,7 +211,7 @@ void printTable(const std::vector<BatchItem>& items) {
 }  // namespace
 
 int RunBatchCommand(const CommandLine& commandLine) {
-    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.targetSrs);
+    ReadTargetSystem(commandLine.targetSrs);  // a text the host cannot read ends the batch here
     const fs::path outDir = commandLine.output;
     std::error_code ec;
     fs::create_directories(outDir, ec);
@@ -226,7 +229,7 @@ int RunBatchCommand(const CommandLine& commandLine) {
     }
     nameOutputs(plan.items, outDir);
 
-    BatchRun run(plan.items, target.get(), commandLine.overwrite, commandLine.quiet);
+    BatchRun run(plan.items, commandLine.targetSrs, commandLine.overwrite, commandLine.quiet);
     for (const BatchItem& item : plan.items)
         run.total += item.moduleFile.empty() ? 0 : 1;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

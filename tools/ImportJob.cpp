@@ -90,12 +90,7 @@ private:
     ZlImportSDTS& importer_;
 };
 
-void checkAcceptable(ZlImportSDTS& importer, const std::string& source, const std::string& dest) {
-    if (!importer.CanImportFile(source)) {
-        throw ToolError(source +
-                        ": not an SDTS module file: name a .DDF file of the transfer, or a "
-                        ".tar.gz, .tgz or .tar archive of it");
-    }
+void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std::string& dest) {
     uint64_t length = 0;
     if (!importer.CheckImportFileSize(source, dest, length)) {
         uint64_t freeBytes = 0;
@@ -110,7 +105,8 @@ void checkAcceptable(ZlImportSDTS& importer, const std::string& source, const st
 
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
                      const ProgressObserver& observer) {
-    checkAcceptable(importer, source, dest);
+    RequireAcceptable(importer, source);
+    checkFreeSpace(importer, source, dest);
     ThrowIfInterrupted();
 
     if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
@@ -127,19 +123,15 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
     if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
 }
 
-std::string missingModulesHint(const fs::path& moduleFile) {
-    const Transfer transfer = TransferOfModule(moduleFile);
-    if (transfer.modules.empty()) return "";
-    const std::vector<std::string> missing = MissingModules(transfer);
-    if (missing.empty()) return "";
-    std::string files;
-    for (const std::string& m : missing) {
-        files += (files.empty() ? "" : ", ") + transfer.prefix + m + ".DDF";
-    }
-    return "; the transfer lacks " + files;
-}
-
 }  // namespace
+
+void RequireAcceptable(ZlImportSDTS& importer, const std::string& source) {
+    if (!importer.CanImportFile(source)) {
+        throw ToolError(source +
+                        ": not an SDTS module file: name a .DDF file of the transfer, or a "
+                        ".tar.gz, .tgz or .tar archive of it");
+    }
+}
 
 void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     const auto describe = [&](const std::string& text) {
@@ -165,7 +157,7 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
         throw ToolError(describe(staged.describe(e.what())));
     } catch (...) {
         const std::string text = sourceName + ": " + DescribeFailure(std::current_exception()) +
-                                 missingModulesHint(request.moduleFile);
+                                 MissingModulesHint(TransferOfModule(request.moduleFile));
         throw ToolError(describe(staged.describe(text)));
     }
     staged.commit();

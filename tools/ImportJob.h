@@ -10,6 +10,12 @@
 
 struct MapSystem;
 
+namespace VISTREL {
+namespace Solvers {
+class ZlImportSDTS;
+}  // namespace Solvers
+}  // namespace VISTREL
+
 struct ImportRequest {
     std::filesystem::path moduleFile;   // any module file of the transfer
     std::filesystem::path destination;  // the GeoTIFF to write
@@ -28,3 +34,7 @@ using ProgressObserver = std::function<void(const std::string& task, double perc
 // ToolError with the whole text of a failure (the transfer, what went wrong, the modules it
 // lacks) or Interrupted; in both cases nothing is left at the destination.
 void RunImport(const ImportRequest& request, const ProgressObserver& observer);
+
+// The host's first question, CanImportFile: throws ToolError naming source when the import
+// object does not take the file; its own exceptions pass through.
+void RequireAcceptable(VISTREL::Solvers::ZlImportSDTS& importer, const std::string& source);

@@ -7,6 +7,7 @@
 #include "plugin/ZlImportSDTS.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
+#include "tools/ImportJob.h"
 #include "tools/NumberText.h"
 #include "tools/ToolError.h"
 #include "tools/TransferHeader.h"
@@ -33,24 +34,15 @@ TransferHeader readHeader(const TransferInput& input) {
     const std::string module = input.moduleFile().string();
     try {
         ZlImportSDTS importer;
-        if (!importer.CanImportFile(module)) {
-            throw ToolError(module +
-                            ": not an SDTS module file: name a .DDF file of the transfer, or a "
-                            ".tar.gz, .tgz or .tar archive of it");
-        }
+        RequireAcceptable(importer, module);
         importer.Release();
         return ReadTransferHeader(module);
     } catch (const ToolError& e) {
         throw ToolError(input.describe(e.what()));
     } catch (...) {
-        std::string text =
-            input.moduleDisplayName() + ": " + DescribeFailure(std::current_exception());
-        const std::vector<std::string> missing = MissingModules(input.transfer());
-        if (!input.transfer().modules.empty() && !missing.empty()) {
-            text += "; the transfer lacks the module" +
-                    std::string(missing.size() > 1 ? "s " : " ") + joined(missing, ", ");
-        }
-        throw ToolError(input.describe(text));
+        throw ToolError(input.describe(input.moduleDisplayName() + ": " +
+                                       DescribeFailure(std::current_exception()) +
+                                       MissingModulesHint(input.transfer())));
     }
 }
 

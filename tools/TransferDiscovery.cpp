@@ -87,6 +87,15 @@ std::vector<std::string> MissingModules(const Transfer& transfer) {
     return missing;
 }
 
+std::string MissingModulesHint(const Transfer& transfer) {
+    if (transfer.modules.empty()) return "";
+    std::string files;
+    for (const std::string& m : MissingModules(transfer)) {
+        files += (files.empty() ? "" : ", ") + transfer.prefix + m + ".DDF";
+    }
+    return files.empty() ? "" : "; the transfer lacks " + files;
+}
+
 Transfer TransferOfModule(const fs::path& moduleFile) {
     Transfer transfer;
     std::string module;

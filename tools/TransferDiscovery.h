@@ -26,6 +26,9 @@ bool SplitModuleName(const std::string& fileName, std::string& prefix, std::stri
 const std::vector<std::string>& RequiredModules();
 // Those of RequiredModules() that the transfer lacks, in that order.
 std::vector<std::string> MissingModules(const Transfer& transfer);
+// "; the transfer lacks 8821XREF.DDF, 8821DDSH.DDF" for a failure message; "" when nothing
+// is missing or the transfer's directory held no module at all.
+std::string MissingModulesHint(const Transfer& transfer);
 
 // The transfer that the module file belongs to: the files of its prefix in its directory.
 // Its module list is empty when the directory cannot be read.

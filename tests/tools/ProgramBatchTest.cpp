@@ -89,6 +89,15 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
     const auto replaced = RunProgram(
         {"batch", (in / "a").string(), "--out", (tmp / "out").string(), "--overwrite", "-q"});
     EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
+
+    // Reprojected, two at a time.
+    const auto reprojected =
+        RunProgram({"batch", (in / "a").string(), "--out", (tmp / "wgs84").string(), "--t-srs",
+                    "EPSG:4326", "-j", "2", "-q"});
+    EXPECT_EQ(reprojected.exitStatus, 0) << reprojected.err;
+    for (const char* file : {"AAAA.tif", "BBBB.tif"}) {
+        EXPECT_EQ(tools_test::ReadBack(tmp / "wgs84" / file).crsName, "WGS 84") << file;
+    }
 }
 
 TEST(ProgramBatch, NothingFoundIsAFailure) {

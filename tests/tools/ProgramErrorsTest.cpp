@@ -62,7 +62,7 @@ TEST(ProgramErrors, FailuresEndWithOneActionableLine) {
          {"missing/XXXXCEL0.DDF", "ZlFileNotFoundException"}},
         {{"import", noXref.string(), "o.tif"},
          {noXref.string(), "sio_Exception (cannot_open)", "the transfer lacks NOXRXREF.DDF"}},
-        {{"info", noXref.string()}, {"sio_Exception", "lacks the module XREF"}},
+        {{"info", noXref.string()}, {"sio_Exception", "the transfer lacks NOXRXREF.DDF"}},
         {{"import", (tmp / "notes.txt").string(), "o.tif"},
          {"notes.txt", "not an SDTS module file"}},
         {{"import", good.string(), "o.tif", "--t-srs", "EPSG:999999"},

@@ -108,6 +108,27 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
     EXPECT_EQ(j["headerResult"], 0);
 }
 
+TEST(ProgramInfo, DomainProblemIsAWarning) {
+    sdts_test::TempDir tmp;
+    sdts::TransferSpec spec;
+    spec.prefix = "ODDD";
+    spec.width = 4;
+    spec.height = 3;
+    spec.domainRecords = {{"MIN", "1", "METERS"}, {"MAX", "9", "METERS"}, {"MEAN", "5", "METERS"}};
+    sdts::WriteTransfer(tmp.path(), spec, std::vector<double>(12, 5.0));
+    const auto text = RunProgram({"info", tmp.path().string()});
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_TRUE(contains(text.out, "Warning:           Unknown DDOM field description"))
+        << text.out;
+    EXPECT_TRUE(contains(text.out, "Void values:       none")) << text.out;
+    const auto json = RunProgram({"info", tmp.path().string(), "--json"});
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["headerResult"], 1);
+    EXPECT_EQ(j["headerMessage"], "Unknown DDOM field description");
+    EXPECT_EQ(j["voidValues"], nlohmann::json::array());
+}
+
 TEST(ProgramImport, RealTransferGivesTheGeoTiffAndOneSummaryLine) {
     REQUIRE_REAL_TRANSFER();
     sdts_test::TempDir tmp;
