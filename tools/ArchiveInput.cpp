@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "tools/Interrupt.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
 namespace fs = std::filesystem;
@@ -201,12 +202,5 @@ ArchiveInput::ArchiveInput(const fs::path& archive)
 }
 
 std::string ArchiveInput::describe(const std::string& text) const {
-    const std::string from = directory_.path().string() + "/";
-    const std::string to = archive_.string() + ":";
-    std::string result = text;
-    for (size_t at = result.find(from); at != std::string::npos;
-         at = result.find(from, at + to.size())) {
-        result.replace(at, from.size(), to);
-    }
-    return result;
+    return ReplaceAll(text, directory_.path().string() + "/", archive_.string() + ":");
 }

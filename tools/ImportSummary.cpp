@@ -4,7 +4,7 @@
 
 #include "host/RasterFileInfo.h"
 #include "host/ZlSystem.h"
-#include "tools/NumberText.h"
+#include "tools/TextFormat.h"
 
 std::string ImportSummary(const std::string& path, const std::string& unit) {
     RasterFileInfo info;

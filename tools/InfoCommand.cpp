@@ -8,7 +8,7 @@
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
-#include "tools/NumberText.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferHeader.h"
 #include "tools/TransferInput.h"

@@ -1,9 +1,14 @@
 #include "tools/StagedOutput.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "host/ZlLayer.h"
 #include "host/ZlSystem.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
 namespace fs = std::filesystem;
@@ -15,13 +20,9 @@ fs::path directoryOf(const fs::path& destination) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    if (from.empty()) return text;
-    for (size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
+const fs::path& checkedDestination(const fs::path& destination, bool overwrite) {
+    CheckDestination(destination, overwrite);
+    return destination;
 }
 
 }  // namespace
@@ -40,16 +41,11 @@ void CheckDestination(const fs::path& destination, bool overwrite) {
         throw ToolError(destination.string() + ": the directory " + dir.string() +
                         " does not exist");
     }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        throw ToolError(destination.string() + ": cannot write in the directory " + dir.string() +
+                        ": " + std::strerror(errno));
+    }
 }
-
-namespace {
-
-const fs::path& checkedDestination(const fs::path& destination, bool overwrite) {
-    CheckDestination(destination, overwrite);
-    return destination;
-}
-
-}  // namespace
 
 StagedOutput::StagedOutput(const fs::path& destination, bool overwrite)
     : destination_(checkedDestination(destination, overwrite)),
@@ -71,5 +67,5 @@ void StagedOutput::commit() {
 }
 
 std::string StagedOutput::describe(const std::string& text) const {
-    return replaceAll(text, staged_.string(), destination_.string());
+    return ReplaceAll(text, staged_.string(), destination_.string());
 }

@@ -35,6 +35,6 @@ private:
     std::filesystem::path staged_;
 };
 
-// Throws ToolError when destination cannot take a new file: it is a directory, or it exists
-// and overwrite is false.
+// Throws ToolError when destination cannot take a new file: it is a directory, it exists and
+// overwrite is false, or its directory is missing or not writable.
 void CheckDestination(const std::filesystem::path& destination, bool overwrite);

@@ -1,9 +1,0 @@
-#include "tools/NumberText.h"
-
-#include <cstdio>
-
-std::string FormatNumber(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.12g", value);
-    return text;
-}
