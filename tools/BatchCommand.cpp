@@ -106,13 +106,19 @@ void addArchive(BatchPlan& plan, std::set<std::pair<fs::path, std::string>>& see
 BatchPlan planBatch(const std::vector<std::string>& inputs) {
     BatchPlan plan;
     std::set<std::pair<fs::path, std::string>> seen;
+    std::set<fs::path> archivesSeen;  // an archive named twice is unpacked once
     std::vector<Discovery> found;
     for (const std::string& input : inputs)
         found.push_back(FindTransfers(input));
     for (const Discovery& d : found) {
         addTransfers(plan, seen, d.transfers, nullptr);
-        for (const fs::path& archive : d.archives)
-            addArchive(plan, seen, archive);
+        for (const fs::path& archive : d.archives) {
+            std::error_code ec;
+            const fs::path canonical = fs::weakly_canonical(archive, ec);
+            if (archivesSeen.insert(ec ? archive : canonical).second) {
+                addArchive(plan, seen, archive);
+            }
+        }
     }
     return plan;
 }

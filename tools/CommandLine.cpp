@@ -78,13 +78,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     app.require_subcommand(1);
 
     CLI::App* info = app.add_subcommand("info", "Print the raster header of a transfer.");
-    info->add_option("FILE", cl.file, kFileHelp)->required();
+    info->add_option("FILE", cl.file, kFileHelp)->required()->type_name("");
     info->add_flag("--json", cl.json, "print one JSON object instead of text");
 
     CLI::App* import = app.add_subcommand("import", "Import a transfer into a GeoTIFF.");
-    import->add_option("FILE", cl.file, kFileHelp)->required();
-    import->add_option("OUT.tif", cl.output, "the GeoTIFF to write")->required();
-    import->add_option("--t-srs", cl.targetSrs, kSrsHelp);
+    import->add_option("FILE", cl.file, kFileHelp)->required()->type_name("");
+    import->add_option("OUT.tif", cl.output, "the GeoTIFF to write")->required()->type_name("");
+    import->add_option("--t-srs", cl.targetSrs, kSrsHelp)->type_name("SRS");
     import->add_flag("--overwrite", cl.overwrite, "replace OUT.tif when it exists");
     import->add_flag("-q,--quiet", cl.quiet, "no progress, only the summary");
 
@@ -93,21 +93,27 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     batch
         ->add_option("INPUT", cl.inputs,
                      "module files, directories (searched recursively) and archives")
-        ->required();
+        ->required()
+        ->type_name("");
     batch->add_option("-o,--out", cl.output, "the directory to write the GeoTIFFs into")
-        ->required();
+        ->required()
+        ->type_name("DIR");
     batch->add_option("-j,--jobs", cl.jobs, "imports run at a time (default: the number of cores)")
-        ->check(CLI::Range(1u, 1024u));
-    batch->add_option("--t-srs", cl.targetSrs, kSrsHelp);
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
+    batch->add_option("--t-srs", cl.targetSrs, kSrsHelp)->type_name("SRS");
     batch->add_flag("--overwrite", cl.overwrite, "replace GeoTIFFs that exist in DIR");
     batch->add_flag("-q,--quiet", cl.quiet, "no line per finished import, only the table");
 
     CLI::App* demo = app.add_subcommand(
         "demo", "Write a sample transfer (synthetic terrain, NAD83 UTM, BI16) into DIR.");
     demo->add_option("DIR", cl.directory, "the directory to write into (made when missing)")
-        ->required();
-    demo->add_option("--size", size, "the grid's size (default 420x470)");
-    demo->add_option("--prefix", cl.prefix, "the transfer's prefix (default DEMO)");
+        ->required()
+        ->type_name("");
+    demo->add_option("--size", size, "the grid's size (default 420x470)")
+        ->type_name("WIDTHxHEIGHT");
+    demo->add_option("--prefix", cl.prefix, "the transfer's prefix (default DEMO)")
+        ->type_name("NAME");
 
     // An unknown first word is named as such instead of as an unexpected argument.
     if (argc > 1 && argv[1][0] != '-') {
