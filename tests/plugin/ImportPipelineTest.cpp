@@ -262,6 +262,28 @@ TEST_F(PipelineTest, StopBeforeTheFirstBlockCopiesNoRowAndDeletesTheStore) {
     expectFailure<ProcessTerminatedException>(import, source, dest(), files());
 }
 
+TEST_F(PipelineTest, FailureOnTheReprojectionPathAlsoRemovesTheReservedFile) {
+    // The "glt" file is reserved before the copy; a copy that fails or is stopped removes it.
+    MapSystem wgs84 = MakeMapSystem("EPSG:4326");
+    sdts::TransferSpec spec = specOf(60, 50);
+    spec.subfieldTexts["NROW"] = "70";
+    const std::string damaged = writeTransfer(spec, terrain(60, 50), "damaged");
+    const std::string intact = writeTransfer(60, 50);
+    {
+        ZlImportSDTS import;
+        import.coorSys = wgs84.coorSys.get();
+        import.reproject = true;
+        expectFailure<ZlIncorrectFileFormatException>(import, damaged, dest(), files());
+    }
+    {
+        ZlImportSDTS import;
+        import.coorSys = wgs84.coorSys.get();
+        import.reproject = true;
+        import.TerminateCalculation();
+        expectFailure<ProcessTerminatedException>(import, intact, dest(), files());
+    }
+}
+
 TEST_F(PipelineTest, StopBetweenBlocksEndsAtTheNextBlock) {
     const std::string source = writeTransfer(20, 300);
     ZlImportSDTS import;
