@@ -1,10 +1,12 @@
 #include "host/ZlSystem.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -27,6 +29,19 @@ bool freeBytesAt(const std::string& path, uint64_t& freeBytes) {
     if (::statvfs(path.c_str(), &info) != 0) return false;
     freeBytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
     return true;
+}
+
+// The process's file mode creation mask, read without changing it (umask(2) can only be read
+// by setting it, which would race with other threads creating files).
+mode_t processUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        }
+    }
+    return 022;
 }
 
 void appendUtf8(std::string& out, uint32_t c) {
@@ -165,6 +180,9 @@ std::wstring ZlSystem::CreateUniqueFile(const std::wstring& directory, const std
     buffer.push_back('\0');
     const int fd = ::mkstemps(buffer.data(), static_cast<int>(tail.size()));
     if (fd < 0) return {};
+    // mkstemps makes the file private (0600); it may become a user's output (the reprojected
+    // grid), so give it the mode any file the user creates gets.
+    ::fchmod(fd, 0666 & ~processUmask());
     ::close(fd);
     return Utf8ToWide(std::string(buffer.data()));
 }

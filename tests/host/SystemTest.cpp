@@ -1,6 +1,8 @@
 // System utilities: size forecast, free space, text conversions and temporary files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cpl_string.h>
 #include <gdal.h>
 #include <sys/statvfs.h>
@@ -128,6 +130,16 @@ TEST_F(SystemTest, UniqueFilesAreDistinctEmptyAndCarryThePrefix) {
         EXPECT_EQ(fs::file_size(path), 0u);
         EXPECT_TRUE(ZlSystem::FileExists(made));
         EXPECT_TRUE(ZlSystem::CanOpenForReading(made));
+    }
+    {
+        // Made files get the user's usual mode, not mkstemps's private one.
+        const mode_t old = ::umask(027);
+        const fs::path made =
+            ZlSystem::WideToUtf8(ZlSystem::CreateUniqueFile(wide(dir.path()), L"m"));
+        ::umask(old);
+        struct stat st {};
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
     }
     const fs::path suffixed =
         ZlSystem::WideToUtf8(ZlSystem::CreateUniqueFile(wide(dir.path()), L"zlr", L".tif"));
