@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "sdts/ImportSDTSExports.h"
+
 struct RasterHeader {
     wchar_t szPathAndBase[512] = {};
     int32_t GridWidth = 0;
@@ -31,4 +33,5 @@ struct RasterHeader {
 
 // Reads the header of the transfer that holds the module file sourceName (UTF-8) and returns
 // ReadLeaderFromSDTS's result (0, 1 or 2). The transfer reader's sio_Exception passes through.
-int ReadRasterHeader(const std::string& sourceName, RasterHeader& header);
+// Exported for the module's other hosts (the command-line program).
+IMPORTSDTS_API int ReadRasterHeader(const std::string& sourceName, RasterHeader& header);

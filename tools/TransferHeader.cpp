@@ -5,8 +5,6 @@
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
-#include "host/ZlSystem.h"
-#include "sdts/ImportSDTSExports.h"
 #include "tools/ToolError.h"
 
 std::vector<double> TransferHeader::voidValues() const {
@@ -27,11 +25,7 @@ std::string CoordinateSystemName(const std::string& clause) {
 TransferHeader ReadTransferHeader(const std::string& moduleFile) {
     TransferHeader header;
     RasterHeader& h = header.raw;
-    const std::wstring path = ZlSystem::Utf8ToWide(moduleFile);
-    header.result = ReadLeaderFromSDTS(path.c_str(), h.szPathAndBase, h.GridWidth, h.GridHeight,
-                                       h.dXmin, h.dXmax, h.dYmin, h.dYmax, h.dCellSizeX,
-                                       h.dCellSizeY, h.CoordSysStr, h.dMinZVal, h.dMaxZVal,
-                                       h.arrVoidVal, h.pszZUnitName, h.nZone, h.Format, h.Msg);
+    header.result = ReadRasterHeader(moduleFile, h);
     if (header.result == 2) {
         throw ToolError(moduleFile + ": cannot read the transfer's raster header: " +
                         (h.Msg[0] ? h.Msg : "a required value is unreadable"));

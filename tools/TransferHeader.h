@@ -1,4 +1,4 @@
-// The raster header of a transfer, read through the module's exported ReadLeaderFromSDTS,
+// The raster header of a transfer, read through the module's exported ReadRasterHeader,
 // with the readable name of its coordinate system.
 #pragma once
 
