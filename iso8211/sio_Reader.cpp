@@ -305,6 +305,10 @@ bool sio_8211ForwardIterator::position_(int64_t offset) {
     }
     int64_t end = 0;
     imp_->current.read_(is, reader.streamSize, offset, end);
+    // Every field takes at least its terminator, so only a reusing record whose directory is
+    // empty ends where it began: it would be read at the same offset forever. The module is
+    // damaged there.
+    if (!is.fail() && end <= offset) is.setstate(std::ios::failbit);
     imp_->currentComplete = !is.fail();
     if (imp_->currentComplete) imp_->nextRecordOffset = static_cast<int32_t>(end);
     if (!imp_->current.isReusingLeaderAndDirectory() &&

@@ -1,0 +1,175 @@
+// Writes the seed corpora of the three fuzz harnesses into <corpus>/<harness>/:
+//   iso8211_reader     every module of the real transfer (the cell module cut to its first
+//                      records) and of a few writer-made transfers;
+//   format_controls    the format controls of every field description in those modules, and
+//                      the grammar's own examples, each behind a selector byte;
+//   transfer_reader    for each module the readers open, its index byte followed by the real
+//                      module or one the writer made for a grid of the same size.
+// Usage: fuzz_make_seeds <corpus> [<real transfer directory>]
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzTargets.h"
+#include "iso8211/sio_8211DDR.h"
+#include "iso8211/sio_8211DDRField.h"
+#include "iso8211/sio_Reader.h"
+#include "sdts/TransferWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeSeed(const fs::path& dir, const std::string& name, const std::string& bytes) {
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
+}
+
+// The format controls of every field description of a module.
+std::vector<std::string> formatControlsOf(const std::string& module) {
+    std::istringstream in(module, std::ios::in | std::ios::binary);
+    const sio_8211Reader reader(in, nullptr);
+    const sio_8211DDR& ddr = reader.getDDR();
+    std::vector<std::string> controls;
+    for (const sio_8211DirEntry& entry : ddr.getDirectory()) {
+        if (!entry.getField()) continue;
+        const sio_8211DDRField description(ddr.getDDRLeader(), *entry.getField());
+        if (!description.getFormatControls().empty()) {
+            controls.push_back(description.getFormatControls());
+        }
+    }
+    return controls;
+}
+
+struct Module {
+    std::string name;  // e.g. "real-LDEF"
+    std::string module;
+    std::string bytes;
+};
+
+// The transfers the writer makes for the seeds: small ones in several cell formats and
+// layouts, and one of the real transfer's grid size.
+std::vector<Module> writerModules(const fs::path& scratch) {
+    struct Variant {
+        const char* name;
+        int32_t width, height;
+        sdts::CellFormat format;
+        bool reuse;
+    };
+    const Variant variants[] = {
+        {"w6x5-bi16", 6, 5, sdts::CellFormat::BI16, true},
+        {"w4x3-bi32", 4, 3, sdts::CellFormat::BI32, false},
+        {"w3x2-bfp32", 3, 2, sdts::CellFormat::BFP32, true},
+        {"w5x4-bfp64", 5, 4, sdts::CellFormat::BFP64, false},
+        {"w2x2-bui8", 2, 2, sdts::CellFormat::BUI8, true},
+        {"w343x471-bi16", 343, 471, sdts::CellFormat::BI16, false},
+    };
+    std::vector<Module> modules;
+    for (const Variant& v : variants) {
+        sdts::TransferSpec spec;
+        spec.prefix = "SEED";
+        spec.width = v.width;
+        spec.height = v.height;
+        spec.format = v.format;
+        spec.reuseLeader = v.reuse;
+        spec.west = 658995 + 15;
+        spec.north = 4929375 - 15;
+        std::vector<double> cells(static_cast<size_t>(v.width) * v.height);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<double>(i % 200);
+        const fs::path dir = scratch / v.name;
+        fs::create_directories(dir);
+        sdts::WriteTransfer(dir, spec, cells);
+        for (const char* m :
+             {"CATD", "IDEN", "IREF", "XREF", "LDEF", "RSDF", "SPDM", "DDOM", "DDSH", "CEL0"}) {
+            modules.push_back(
+                {std::string(v.name) + "-" + m, m, readFile(dir / sdts::ModuleFileName(spec, m))});
+        }
+    }
+    return modules;
+}
+
+std::vector<Module> realModules(const fs::path& dir) {
+    std::vector<Module> modules;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() < 8 || file.compare(file.size() - 4, 4, ".DDF") != 0) continue;
+        const std::string module = file.substr(file.size() - 8, 4);
+        modules.push_back({"real-" + module, module, readFile(entry.path())});
+    }
+    if (modules.empty()) throw std::runtime_error("no module files in " + dir.string());
+    return modules;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s <corpus> [<real transfer directory>]\n", argv[0]);
+        return 2;
+    }
+    try {
+        const fs::path root = argv[1];
+        const fs::path realDir = argc == 3 ? fs::path(argv[2]) : fuzz::RealTransferDir();
+        const fs::path readerDir = root / "iso8211_reader";
+        const fs::path controlsDir = root / "format_controls";
+        const fs::path transferDir = root / "transfer_reader";
+        const fs::path scratch = root / "scratch";
+        for (const fs::path& d : {readerDir, controlsDir, transferDir, scratch})
+            fs::create_directories(d);
+
+        std::vector<Module> modules = realModules(realDir);
+        const std::vector<Module> written = writerModules(scratch);
+        modules.insert(modules.end(), written.begin(), written.end());
+        fs::remove_all(scratch);
+
+        // The big cell modules are cut after their first records: enough for the framing, and
+        // the reader's inputs stay small enough to mutate quickly.
+        constexpr size_t kReaderSeedMax = 16 * 1024;
+        int controls = 0;
+        for (const Module& m : modules) {
+            writeSeed(readerDir, m.name, m.bytes.substr(0, kReaderSeedMax));
+            for (const std::string& text : formatControlsOf(m.bytes)) {
+                // Selectors: the first with many labels, the second with the cell labels.
+                for (const unsigned char selector : {0xE6, 0x86}) {
+                    writeSeed(controlsDir, "c" + std::to_string(++controls),
+                              std::string(1, static_cast<char>(selector)) + text);
+                }
+            }
+        }
+        const char* grammar[] = {"(A(4),I(6),2R(20))", "((B(16)))",     "(2(A(3)))", "(3A(1))",
+                                 "(A(,),I(;))",        "(A( ))",        "(a(4),i)",  "(b12)",
+                                 "(A(4)\x1E",          "(2I(6),B(16))", "(0A)",      "(A,I)"};
+        for (const char* text : grammar) {
+            writeSeed(controlsDir, "g" + std::to_string(++controls), std::string("\xE6") + text);
+        }
+
+        // The transfer reader replaces a module of the real transfer by its seed, so only the
+        // real modules and the writer's of the same grid size fit it.
+        const std::vector<std::string>& readModules = fuzz::TransferCopy::ReadModules();
+        for (const Module& m : modules) {
+            if (m.name.rfind("real-", 0) != 0 && m.name.rfind("w343x471-", 0) != 0) continue;
+            for (size_t i = 0; i < readModules.size(); ++i) {
+                if (readModules[i] != m.module) continue;
+                writeSeed(transferDir, m.name, std::string(1, static_cast<char>(i)) + m.bytes);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fuzz_make_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
