@@ -90,6 +90,14 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     box.dXmax = header.dXmax;
     box.dYmin = header.dYmin;
 
+    // The grid size is the transfer's claim: one its cell module cannot hold is refused before
+    // a store and a block buffer are made for it (a few kilobytes of cells could otherwise
+    // ask for a terabyte of buffer or a store file of that size).
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >
+        CellModuleCapacity(header.szPathAndBase)) {
+        throw ZlIncorrectFileFormatException("Importing error");
+    }
+
     m_grid = std::make_unique<SpatialAPI>();
     if (!m_grid->Create(run.destPath, ImportRules::kStoreKind, nullptr, nullptr, false, false)) {
         throw ZlCreateFileException(destName);
@@ -140,9 +148,10 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     }
 
     // The copy, one block of rows at a time. The buffer is zeroed once; the row reader never
-    // writes more than it holds.
+    // writes more than it holds. A grid lower than a block needs no more rows than it has.
     {
-        std::vector<float> block(static_cast<size_t>(width) * ImportRules::kRowsPerBlock, 0.0f);
+        const int32_t blockRows = std::min(height, ImportRules::kRowsPerBlock);
+        std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
         for (int32_t r = 0; r < height;) {
             if (terminate->load()) throw ProcessTerminatedException();
             const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);

@@ -171,6 +171,23 @@ void convertRecord(const sc_Record& record, const T* arrVoidVal, T* grd, T NoVal
     }
 }
 
+// The ten cell formats that DDSH "FMT" may name, with the bytes of one value on file.
+struct CellFormatEntry {
+    const char* name;
+    int bytes;
+};
+constexpr CellFormatEntry kCellFormats[] = {{"BI8", 1},   {"BI16", 2},  {"BI24", 3},  {"BI32", 4},
+                                            {"BUI8", 1},  {"BUI16", 2}, {"BUI24", 3}, {"BUI32", 4},
+                                            {"BFP32", 4}, {"BFP64", 8}};
+
+// The entry of kCellFormats that `fmt` names; null for any other text.
+const CellFormatEntry* findCellFormat(const std::string& fmt) {
+    for (const CellFormatEntry& entry : kCellFormats) {
+        if (fmt == entry.name) return &entry;
+    }
+    return nullptr;
+}
+
 // The ten elevation converters of a call, and the one DDSH "FMT" names (null if none).
 struct CellConverters {
     sio_8211Converter_BI8 bi8;
@@ -185,19 +202,22 @@ struct CellConverters {
     sio_8211Converter_BFP64 bfp64;
 
     const sio_8211Converter* forFormat(const std::string& fmt) const {
-        if (fmt == "BI8") return &bi8;
-        if (fmt == "BI16") return &bi16;
-        if (fmt == "BI24") return &bi24;
-        if (fmt == "BI32") return &bi32;
-        if (fmt == "BUI8") return &bui8;
-        if (fmt == "BUI16") return &bui16;
-        if (fmt == "BUI24") return &bui24;
-        if (fmt == "BUI32") return &bui32;
-        if (fmt == "BFP32") return &bfp32;
-        if (fmt == "BFP64") return &bfp64;
-        return nullptr;
+        // In the order of kCellFormats.
+        const sio_8211Converter* const all[] = {&bi8,   &bi16,  &bi24,  &bi32,  &bui8,
+                                                &bui16, &bui24, &bui32, &bfp32, &bfp64};
+        const CellFormatEntry* entry = findCellFormat(fmt);
+        return entry ? all[entry - kCellFormats] : nullptr;
     }
 };
+
+// The DDSH "FMT" text; read_error when it is not text.
+std::string readCellFormat(const std::wstring& pathAndBase) {
+    std::string fmt;
+    if (!getSubfieldByNames(pathAndBase + L"DDSH.DDF", "Data Dictionary/Schema", "FMT").getA(fmt)) {
+        throwReadError();
+    }
+    return fmt;
+}
 
 // Both readers: every record (wholeModule) or rows RowBeg..RowEnd.
 template <class T>
@@ -208,10 +228,7 @@ void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoVa
     const std::wstring pathAndBase = szPathAndBase;
     if (!grd) capacity = 0;
 
-    std::string fmt;
-    if (!getSubfieldByNames(pathAndBase + L"DDSH.DDF", "Data Dictionary/Schema", "FMT").getA(fmt)) {
-        throwReadError();
-    }
+    const std::string fmt = readCellFormat(pathAndBase);
     const CellConverters converters;
     const sio_8211Converter* elevation = converters.forFormat(fmt);
     if (!elevation) {
@@ -261,6 +278,23 @@ template <class T>
 void T_ReadRowFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,
                        int32_t RowBeg, int32_t RowEnd, std::size_t capacity) {
     readCells(szPathAndBase, arrVoidVal, grd, NoValue, capacity, false, RowBeg, RowEnd);
+}
+
+std::uint64_t CellModuleCapacity(const wchar_t* szPathAndBase) {
+    if (!szPathAndBase) throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
+    const std::wstring pathAndBase = szPathAndBase;
+    const CellFormatEntry* format = findCellFormat(readCellFormat(pathAndBase));
+    if (!format) {
+        throw sio_Exception(sio_Exception::unknown_format, msgError_UnknownElevationFormat);
+    }
+    std::ifstream in;
+    if (!sdts::OpenModule(pathAndBase + L"CEL0.DDF", in)) {
+        throw sio_Exception(sio_Exception::cannot_open, msgWarning_CanNotReadFile);
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) throwReadError();
+    return static_cast<std::uint64_t>(size) / static_cast<std::uint64_t>(format->bytes);
 }
 
 #define SDTS_INSTANTIATE_READERS(T)                                                       \

@@ -25,3 +25,9 @@ void T_ReadDataFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* gr
 template <class T>
 void T_ReadRowFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,
                        int32_t RowBeg, int32_t RowEnd, std::size_t capacity = SIZE_MAX);
+
+// The most cells the cell module can hold: its size in bytes divided by the bytes of one
+// cell value in the DDSH format, every cell taking at least that much of the file. A grid
+// size beyond it is a claim the module cannot back. Throws sio_Exception as the readers do
+// for an unreadable or unknown format and for a cell module that cannot be opened.
+std::uint64_t CellModuleCapacity(const wchar_t* szPathAndBase);
