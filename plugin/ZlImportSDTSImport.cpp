@@ -83,8 +83,10 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     const int32_t width = header.GridWidth;
     const int32_t height = header.GridHeight;
     const float noData = ImportRules::kNoData;
-    const float voidValues[2] = {static_cast<float>(header.arrVoidVal[0]),
-                                 static_cast<float>(header.arrVoidVal[1])};
+    // The header's values are the transfer's: one beyond the float range must not be
+    // converted plainly.
+    const float voidValues[2] = {sdts::NarrowToFloat(header.arrVoidVal[0]),
+                                 sdts::NarrowToFloat(header.arrVoidVal[1])};
     box.dXmin = header.dXmin;
     box.dYmax = header.dYmax;
     box.dXmax = header.dXmax;

@@ -44,16 +44,6 @@ int32_t low32(uint32_t bits) {
                                : static_cast<int32_t>(static_cast<int64_t>(bits) - 0x100000000LL);
 }
 
-float narrowToFloat(double v) {
-    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-    if (std::fabs(v) <= FLT_MAX) return static_cast<float>(v);
-    // Beyond FLT_MAX: round to nearest still gives FLT_MAX below half a unit past it.
-    const double halfUnit = std::ldexp(1.0, 103);
-    const float magnitude =
-        std::fabs(v) < FLT_MAX + halfUnit ? FLT_MAX : std::numeric_limits<float>::infinity();
-    return v < 0 ? -magnitude : magnitude;
-}
-
 template <class T>
 struct Convert;
 
@@ -62,7 +52,7 @@ struct Convert<float> {
     static float fromSigned(int32_t v) { return static_cast<float>(v); }
     static float fromUnsigned(uint32_t v) { return static_cast<float>(v); }
     static float fromSingle(float v) { return v; }
-    static float fromDouble(double v) { return narrowToFloat(v); }
+    static float fromDouble(double v) { return sdts::NarrowToFloat(v); }
 };
 
 template <>
@@ -267,6 +257,16 @@ void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoVa
 }
 
 }  // namespace
+
+float sdts::NarrowToFloat(double v) {
+    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+    if (std::fabs(v) <= FLT_MAX) return static_cast<float>(v);
+    // Beyond FLT_MAX: round to nearest still gives FLT_MAX below half a unit past it.
+    const double halfUnit = std::ldexp(1.0, 103);
+    const float magnitude =
+        std::fabs(v) < FLT_MAX + halfUnit ? FLT_MAX : std::numeric_limits<float>::infinity();
+    return v < 0 ? -magnitude : magnitude;
+}
 
 template <class T>
 void T_ReadDataFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,

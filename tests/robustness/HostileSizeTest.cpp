@@ -1,8 +1,9 @@
-// Hostile sizes: a header whose grid the cell module cannot hold, and directory entries whose
-// fields run past the end of their file. Each import fails with a typed error and leaves
-// nothing, without taking the machine's memory or disk: it runs in a child process with a
-// file size limit and, where no sanitizer reserves address space of its own, an address-space
-// limit, so that a regression shows as a failed test, and its peak resident memory is checked.
+// Hostile sizes: a header whose grid the cell module cannot hold, directory entries whose
+// fields run past the end of their file, and void values no float cell can hold. Each import fails
+// with a typed error and leaves nothing, without taking the machine's memory or disk: it runs in a
+// child process with a file size limit and, where no sanitizer reserves address space of its own,
+// an address-space limit, so that a regression shows as a failed test, and its peak resident memory
+// is checked.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -151,6 +152,23 @@ TEST_F(HostileSizes, FieldsRunningPastTheEndOfTheFileFailTyped) {
         EXPECT_LT(peakRssKb, kPeakRssLimitKb);
         EXPECT_TRUE(destFiles().empty());
     }
+}
+
+TEST_F(HostileSizes, VoidValuesBeyondTheFloatRangeMatchNoCell) {
+    // The float grid cannot hold them: no cell is taken for a void one.
+    sdts::TransferSpec spec = plugin_test::specOf(6, 5);
+    spec.voidValues[0] = 1e300;
+    spec.voidValues[1] = -1e300;
+    const std::vector<double> cells = plugin_test::terrain(6, 5);
+    const std::string source = writeTransfer(spec, cells);
+    ZlImportSDTS import;
+    ASSERT_EQ(importAsHost(import, source, dest()).text(), "ok");
+    host_test::Dataset ds = host_test::openTiff(dest());
+    ASSERT_TRUE(ds);
+    const std::vector<float> out = host_test::readCells(ds.get());
+    ASSERT_EQ(out.size(), cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(out[i], static_cast<float>(cells[i])) << "cell " << i;
 }
 
 }  // namespace
