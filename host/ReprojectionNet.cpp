@@ -180,6 +180,11 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         if (stopFlag && stopFlag->load()) throw ReprojectFailure("stopped");
 
         zl_gdal::ErrorTrap trap;
+        // The datum shift: GDAL gives PROJ the grid's extent as area of interest and PROJ takes
+        // its best-ranked operation that runs with the grids installed. Without the NADCON grid,
+        // NAD27 to NAD83 goes through WGS 84 (Helmert shifts of 7 to 24 m accuracy). Only between
+        // datums PROJ knows no operation for does it fall back to a ballpark, which keeps
+        // latitude and longitude as they are: the shift is then unknown.
         const std::string targetWkt = zl_gdal::toWkt(targetSrs);
         char** transformerOptions = CSLSetNameValue(nullptr, "DST_SRS", targetWkt.c_str());
         Transformer suggest(
