@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,14 +88,6 @@ void walk(const std::string& bytes, const sio_8211ConverterDictionary* dictionar
     ++it;
     if (!it.done()) broken("a done iterator moved on");
     it.get(record);
-}
-
-// The header's doubles as the float grid compares them, without the undefined conversion of a
-// value beyond the float range.
-float toFloat(double v) {
-    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(v);
 }
 
 }  // namespace
@@ -241,7 +232,13 @@ void ReadTransfer(TransferCopy& transfer, const uint8_t* data, std::size_t size)
     constexpr int64_t kMaxCells = 16 * 1024 * 1024;
     if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxCells) return;
     std::vector<float> grid(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const float voidValues[2] = {toFloat(voids[0]), toFloat(voids[1])};
+    // What the import checks the claim against; the rows are read whatever it says, as the
+    // exported readers' other callers may.
+    try {
+        CellModuleCapacity(pathAndBase);
+    } catch (const sio_Exception&) {
+    }
+    const float voidValues[2] = {sdts::NarrowToFloat(voids[0]), sdts::NarrowToFloat(voids[1])};
     try {
         T_ReadRowFromSDTS<float>(pathAndBase, voidValues, grid.data(), -99999.0f, 0, height - 1,
                                  grid.size());
