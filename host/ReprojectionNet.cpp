@@ -74,25 +74,6 @@ struct WarpOptionsDeleter {
     void operator()(GDALWarpOptions* options) const { GDALDestroyWarpOptions(options); }
 };
 
-struct WarpProgress {
-    std::atomic<double>* progress;
-    std::atomic<bool>* stop;
-    bool stopped = false;
-};
-
-int CPL_STDCALL warpProgress(double fraction, const char*, void* data) {
-    auto* state = static_cast<WarpProgress*>(data);
-    ZlTestSeams::observeProgress_(fraction);
-    if (state->stop && state->stop->load()) {
-        state->stopped = true;
-        return FALSE;
-    }
-    // GDAL's fractions can overshoot 1 by rounding; the scale's ends are firm.
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    state->progress->store(fraction * 100.0);
-    return TRUE;
-}
-
 // The output file until it is handed over: deleted on every other way out.
 class PendingOutput {
 public:
@@ -229,7 +210,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         GDALApproxTransformerOwnsSubtransformer(approx.get(), TRUE);
         exact.release();
 
-        WarpProgress state{&progress_, stopFlag};
+        zl_gdal::ProgressRelay state{100.0, &progress_, stopFlag};
         std::unique_ptr<GDALWarpOptions, WarpOptionsDeleter> options(GDALCreateWarpOptions());
         options->hSrcDS = sourceDs;
         options->hDstDS = outputDs;
@@ -251,7 +232,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
             CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", "NO_DATA");
         options->papszWarpOptions =
             CSLSetNameValue(options->papszWarpOptions, "UNIFIED_SRC_NODATA", "YES");
-        options->pfnProgress = warpProgress;
+        options->pfnProgress = zl_gdal::relayProgress;
         options->pProgressArg = &state;
         options->pfnTransformer = GDALApproxTransform;
         options->pTransformerArg = approx.get();

@@ -23,26 +23,6 @@ uint32_t roundTile(uint32_t size) {
     return (size + 15) / 16 * 16;
 }
 
-struct PyramidProgress {
-    double scale;
-    std::atomic<double>* progress;
-    std::atomic<bool>* stop;
-    bool stopped = false;
-};
-
-int CPL_STDCALL pyramidProgress(double fraction, const char*, void* data) {
-    auto* state = static_cast<PyramidProgress*>(data);
-    ZlTestSeams::observeProgress_(fraction);
-    if (state->stop && state->stop->load()) {
-        state->stopped = true;
-        return FALSE;
-    }
-    // GDAL's fractions can overshoot 1 by rounding; the scale's ends are firm.
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    if (state->progress) state->progress->store(fraction * state->scale);
-    return TRUE;
-}
-
 }  // namespace
 
 ZlGeoTiffStore::ZlGeoTiffStore(std::string path) : path_(std::move(path)) {}
@@ -156,11 +136,11 @@ bool ZlGeoTiffStore::buildOverviews(double scale, std::atomic<double>* progress,
     }
     if (!factors.empty()) {
         flush();
-        PyramidProgress state{scale, progress, stop};
+        zl_gdal::ProgressRelay state{scale, progress, stop};
         zl_gdal::ErrorTrap trap;
         const CPLErr result = GDALBuildOverviews(static_cast<GDALDatasetH>(dataset_), "AVERAGE",
                                                  static_cast<int>(factors.size()), factors.data(),
-                                                 0, nullptr, pyramidProgress, &state);
+                                                 0, nullptr, zl_gdal::relayProgress, &state);
         if (state.stopped) {
             // A partial pyramid would show wrong pictures: take it out again.
             trap.clear();
