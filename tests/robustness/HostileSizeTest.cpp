@@ -24,6 +24,7 @@ namespace {
 constexpr long kPeakRssLimitKb = 1024L * 1024L;    // 1 GiB
 constexpr rlim_t kAddressSpaceLimit = 4ull << 30;  // 4 GiB
 constexpr rlim_t kFileSizeLimit = 256ull << 20;    // 256 MiB
+constexpr rlim_t kCpuSecondsLimit = 30;
 
 // Imports in a child process under the limits, with a disk that has room for any grid (so the
 // import's own defences are what is tested, not the size check), and returns the outcome.
@@ -32,6 +33,8 @@ Outcome importInChild(const std::string& source, const std::string& dest, long& 
         [] {
             if (!ROBUSTNESS_SANITIZED) setLimit(RLIMIT_AS, kAddressSpaceLimit);
             setLimit(RLIMIT_FSIZE, kFileSizeLimit);
+            // A reader that loops ends by SIGXCPU instead of hanging the test.
+            setLimit(RLIMIT_CPU, kCpuSecondsLimit);
             std::signal(SIGXFSZ, SIG_IGN);
         },
         [&] {
@@ -152,6 +155,26 @@ TEST_F(HostileSizes, FieldsRunningPastTheEndOfTheFileFailTyped) {
         EXPECT_LT(peakRssKb, kPeakRssLimitKb);
         EXPECT_TRUE(destFiles().empty());
     }
+}
+
+TEST_F(HostileSizes, RecordOfNoBytesEndsTheModuleInsteadOfRepeatingForever) {
+    // LDEF's data record says 'R' (the records after it reuse its leader and directory) and
+    // has an empty directory: every record after it takes no bytes at all.
+    sdts::TransferSpec spec = plugin_test::specOf(6, 5);
+    const std::string source = writeTransfer(spec, plugin_test::terrain(6, 5));
+    const fs::path ldef = fs::path(source).parent_path() / sdts::ModuleFileName(spec, "LDEF");
+    std::string bytes = readFile(ldef);
+    const size_t ddrLength = std::strtoul(bytes.substr(0, 5).c_str(), nullptr, 10);
+    ASSERT_LT(ddrLength, bytes.size());
+    bytes.resize(ddrLength);
+    bytes += "00025 R 1   00025   3404\x1E";
+    bytes += "more bytes";
+    std::ofstream(ldef, std::ios::binary | std::ios::trunc) << bytes;
+
+    long peakRssKb = 0;
+    const Outcome outcome = importInChild(source, dest(), peakRssKb);
+    EXPECT_EQ(outcome.text(), "sio_Exception \"Field Layer Definition is not found in the file \"");
+    EXPECT_TRUE(destFiles().empty());
 }
 
 TEST_F(HostileSizes, VoidValuesBeyondTheFloatRangeMatchNoCell) {
