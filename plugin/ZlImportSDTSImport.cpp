@@ -157,8 +157,13 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         for (int32_t r = 0; r < height;) {
             if (terminate->load()) throw ProcessTerminatedException();
             const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
+            size_t written = 0;
             T_ReadRowFromSDTS<float>(header.szPathAndBase, voidValues, block.data(), noData, r,
-                                     r + n - 1, block.size());
+                                     r + n - 1, block.size(), &written);
+            // Rows of another length than the grid's would land shifted in the store.
+            if (written != static_cast<size_t>(width) * static_cast<size_t>(n)) {
+                throw ZlIncorrectFileFormatException("Importing error");
+            }
             m_grid->UpdateRect(0, static_cast<uint32_t>(r), static_cast<uint32_t>(r + n - 1), 0,
                                static_cast<uint32_t>(width - 1), block.data());
             m_grid->FreeCache();

@@ -212,7 +212,8 @@ std::string readCellFormat(const std::wstring& pathAndBase) {
 // Both readers: every record (wholeModule) or rows RowBeg..RowEnd.
 template <class T>
 void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,
-               std::size_t capacity, bool wholeModule, int32_t RowBeg, int32_t RowEnd) {
+               std::size_t capacity, bool wholeModule, int32_t RowBeg, int32_t RowEnd,
+               std::size_t* written) {
     // No path names no module (an empty one would name files of the working directory).
     if (!szPathAndBase) throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
     const std::wstring pathAndBase = szPathAndBase;
@@ -244,6 +245,7 @@ void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoVa
     if (wholeModule) {
         for (; it; ++it)
             convertCurrent();
+        if (written) *written = k;
         return;
     }
     // The skipped records are read, not decoded.
@@ -254,6 +256,7 @@ void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoVa
         convertCurrent();
         ++it;
     }
+    if (written) *written = k;
 }
 
 }  // namespace
@@ -270,14 +273,14 @@ float sdts::NarrowToFloat(double v) {
 
 template <class T>
 void T_ReadDataFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,
-                        std::size_t capacity) {
-    readCells(szPathAndBase, arrVoidVal, grd, NoValue, capacity, true, 0, -1);
+                        std::size_t capacity, std::size_t* written) {
+    readCells(szPathAndBase, arrVoidVal, grd, NoValue, capacity, true, 0, -1, written);
 }
 
 template <class T>
 void T_ReadRowFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,
-                       int32_t RowBeg, int32_t RowEnd, std::size_t capacity) {
-    readCells(szPathAndBase, arrVoidVal, grd, NoValue, capacity, false, RowBeg, RowEnd);
+                       int32_t RowBeg, int32_t RowEnd, std::size_t capacity, std::size_t* written) {
+    readCells(szPathAndBase, arrVoidVal, grd, NoValue, capacity, false, RowBeg, RowEnd, written);
 }
 
 std::uint64_t CellModuleCapacity(const wchar_t* szPathAndBase) {
@@ -298,9 +301,10 @@ std::uint64_t CellModuleCapacity(const wchar_t* szPathAndBase) {
 }
 
 #define SDTS_INSTANTIATE_READERS(T)                                                       \
-    template void T_ReadDataFromSDTS<T>(const wchar_t*, const T*, T*, T, std::size_t);    \
+    template void T_ReadDataFromSDTS<T>(const wchar_t*, const T*, T*, T, std::size_t,     \
+                                        std::size_t*);                                    \
     template void T_ReadRowFromSDTS<T>(const wchar_t*, const T*, T*, T, int32_t, int32_t, \
-                                       std::size_t)
+                                       std::size_t, std::size_t*)
 
 SDTS_INSTANTIATE_READERS(float);
 SDTS_INSTANTIATE_READERS(double);

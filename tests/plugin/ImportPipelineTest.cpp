@@ -235,6 +235,8 @@ TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
         {"rows missing", [](sdts::TransferSpec& s) { s.subfieldTexts["NROW"] = "70"; }, 60, 50},
         // LDEF claims half the columns: a block of rows overruns the block buffer.
         {"rows too long", [](sdts::TransferSpec& s) { s.subfieldTexts["NCOL"] = "30"; }, 60, 200},
+        // LDEF claims one column more than each row holds: rows would land shifted.
+        {"rows too short", [](sdts::TransferSpec& s) { s.subfieldTexts["NCOL"] = "61"; }, 60, 50},
         {"unknown cell format", [](sdts::TransferSpec& s) { s.subfieldTexts["FMT"] = "A"; }, 60,
          50},
     };
