@@ -15,6 +15,7 @@
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_8211FieldFormat.h"
 #include "iso8211/sio_8211MakeFieldFormat.h"
+#include "iso8211/sio_ConverterFactory.h"
 #include "iso8211/sio_Exception.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/ReadLeaderFromSDTS.h"
@@ -31,29 +32,11 @@ namespace fs = std::filesystem;
     std::abort();
 }
 
-// One converter of each binary kind; converters hold no state.
-struct BinaryConverters {
-    sio_8211Converter_BI8 bi8;
-    sio_8211Converter_BI16 bi16;
-    sio_8211Converter_BI24 bi24;
-    sio_8211Converter_BI32 bi32;
-    sio_8211Converter_BUI8 bui8;
-    sio_8211Converter_BUI16 bui16;
-    sio_8211Converter_BUI24 bui24;
-    sio_8211Converter_BUI32 bui32;
-    sio_8211Converter_BFP32 bfp32;
-    sio_8211Converter_BFP64 bfp64;
-
-    const sio_8211Converter* operator[](std::size_t i) const {
-        const sio_8211Converter* all[] = {&bi8,   &bi16,  &bi24,  &bi32,  &bui8,
-                                          &bui16, &bui24, &bui32, &bfp32, &bfp64};
-        return all[i % 10];
-    }
-};
-
-const BinaryConverters& binaryConverters() {
-    static const BinaryConverters converters;
-    return converters;
+// The i-th (modulo ten) of the factory's binary converters; converters hold no state.
+const sio_8211Converter* binaryConverter(std::size_t i) {
+    static const char* const kinds[] = {"BI8",   "BI16",  "BI24",  "BI32",  "BUI8",
+                                        "BUI16", "BUI24", "BUI32", "BFP32", "BFP64"};
+    return sio_ConverterFactory::instance()->get(kinds[i % 10]);
 }
 
 // FNV-1a: the same label always gets the same converter.
@@ -97,10 +80,9 @@ void ReadModule(const uint8_t* data, std::size_t size) {
     std::vector<std::string> labels;
     walk(bytes, nullptr, &labels);
 
-    const BinaryConverters& converters = binaryConverters();
     sio_8211ConverterDictionary dictionary;
     for (const std::string& label : labels)
-        dictionary[label] = converters[labelHash(label)];
+        dictionary[label] = binaryConverter(labelHash(label));
     walk(bytes, &dictionary, nullptr);
 }
 
@@ -115,12 +97,11 @@ void BuildFieldFormat(const uint8_t* data, std::size_t size) {
                                                "*X!Y",
                                                "P!Q!R!S!T!U!V!W!X!Y!Z!A"};
     static const sio_8211ConverterDictionary dictionary = [] {
-        const BinaryConverters& c = binaryConverters();
         sio_8211ConverterDictionary d;
         std::size_t k = 0;
         for (const char* label : {"ELEVATION", "X", "Y", "MODN", "RCID", "OBRP", "ROW", "COL", "A",
                                   "B", "P", "Q", "R", "S", "T", "U", "V", "W", "Z"}) {
-            d[label] = c[k++];
+            d[label] = binaryConverter(k++);
         }
         return d;
     }();
