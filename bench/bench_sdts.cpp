@@ -44,11 +44,11 @@ public:
         if (it != grids_.end()) return it->second;
         const fs::path dir = root_ / std::to_string(size);
         fs::create_directories(dir);
-        sdts::TransferSpec spec;
-        spec.width = spec.height = size;
-        spec.west = 500010;
-        spec.north = 4600020;
-        sdts::WriteTransfer(dir, spec, cells(size));
+        sdts::TransferParams params;
+        params.width = params.height = size;
+        params.west = 500010;
+        params.north = 4600020;
+        sdts::WriteTransfer(dir, params, cells(size));
         return grids_[size] = dir;
     }
 
@@ -136,10 +136,10 @@ BENCHMARK(BM_ReadInBlocks_Generated)->Arg(1201)->Arg(4000)->Unit(benchmark::kMil
 void BM_WriteTransfer(benchmark::State& state) {
     const int32_t size = static_cast<int32_t>(state.range(0));
     const std::vector<double> values = Fixtures::cells(size);
-    sdts::TransferSpec spec;
-    spec.width = spec.height = size;
+    sdts::TransferParams params;
+    params.width = params.height = size;
     for (auto _ : state)
-        sdts::WriteTransfer(Fixtures::get().scratch(), spec, values);
+        sdts::WriteTransfer(Fixtures::get().scratch(), params, values);
     state.counters["cells_per_second"] = benchmark::Counter(
         static_cast<double>(size) * size, benchmark::Counter::kIsIterationInvariantRate);
 }

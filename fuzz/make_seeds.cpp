@@ -78,24 +78,24 @@ std::vector<Module> writerModules(const fs::path& scratch) {
     };
     std::vector<Module> modules;
     for (const Variant& v : variants) {
-        sdts::TransferSpec spec;
-        spec.prefix = "SEED";
-        spec.width = v.width;
-        spec.height = v.height;
-        spec.format = v.format;
-        spec.reuseLeader = v.reuse;
-        spec.west = 658995 + 15;
-        spec.north = 4929375 - 15;
+        sdts::TransferParams params;
+        params.prefix = "SEED";
+        params.width = v.width;
+        params.height = v.height;
+        params.format = v.format;
+        params.reuseLeader = v.reuse;
+        params.west = 658995 + 15;
+        params.north = 4929375 - 15;
         std::vector<double> cells(static_cast<size_t>(v.width) * v.height);
         for (size_t i = 0; i < cells.size(); ++i)
             cells[i] = static_cast<double>(i % 200);
         const fs::path dir = scratch / v.name;
         fs::create_directories(dir);
-        sdts::WriteTransfer(dir, spec, cells);
+        sdts::WriteTransfer(dir, params, cells);
         for (const char* m :
              {"CATD", "IDEN", "IREF", "XREF", "LDEF", "RSDF", "SPDM", "DDOM", "DDSH", "CEL0"}) {
-            modules.push_back(
-                {std::string(v.name) + "-" + m, m, readFile(dir / sdts::ModuleFileName(spec, m))});
+            modules.push_back({std::string(v.name) + "-" + m, m,
+                               readFile(dir / sdts::ModuleFileName(params, m))});
         }
     }
     return modules;

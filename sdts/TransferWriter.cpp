@@ -261,12 +261,12 @@ std::string formatControls(const std::vector<Subfield>& subfields) {
 
 class TextModules {
 public:
-    TextModules(const fs::path& directory, const TransferSpec& spec)
-        : directory_(directory), spec_(spec) {}
+    TextModules(const fs::path& directory, const TransferParams& params)
+        : directory_(directory), params_(params) {}
 
-    // Writes one text module after applying the spec's alterations.
+    // Writes one text module after applying the params's alterations.
     void write(const std::string& module, std::vector<Record> records) const {
-        if (spec_.omitModules.count(module)) return;
+        if (params_.omitModules.count(module)) return;
         if (records.empty()) throw std::invalid_argument("module " + module + " has no record");
         for (Record& record : records) {
             for (Field& field : record)
@@ -282,9 +282,9 @@ public:
                 labels += (labels.empty() ? "" : "!") + s.label;
             descriptions.push_back({field.tag, field.name, labels, formatControls(one)});
         }
-        ModuleWriter writer(directory_ / ModuleFileName(spec_, module),
-                            spec_.prefix + module + ".DDF", descriptions);
-        if (!spec_.emptyModules.count(module)) {
+        ModuleWriter writer(directory_ / ModuleFileName(params_, module),
+                            params_.prefix + module + ".DDF", descriptions);
+        if (!params_.emptyModules.count(module)) {
             for (const Record& record : records) {
                 std::vector<std::pair<std::string, std::string>> fields;
                 for (const Field& field : record) {
@@ -306,7 +306,7 @@ private:
     }
 
     void alter(Field& field) const {
-        if (auto it = spec_.fieldNames.find(field.tag); it != spec_.fieldNames.end()) {
+        if (auto it = params_.fieldNames.find(field.tag); it != params_.fieldNames.end()) {
             field.name = it->second;
         }
         const std::size_t before = field.subfields.size();
@@ -314,14 +314,14 @@ private:
         std::vector<Subfield> kept;
         for (std::size_t i = 0; i < before; ++i) {
             Subfield s = field.subfields[i];
-            if (spec_.droppedSubfields.count(s.label)) {
+            if (params_.droppedSubfields.count(s.label)) {
                 if (perRepetition && i < field.perRepetition) --perRepetition;
                 continue;
             }
-            if (auto t = spec_.subfieldTypes.find(s.label); t != spec_.subfieldTypes.end()) {
+            if (auto t = params_.subfieldTypes.find(s.label); t != params_.subfieldTypes.end()) {
                 s.type = t->second;
             }
-            if (auto t = spec_.subfieldTexts.find(s.label); t != spec_.subfieldTexts.end()) {
+            if (auto t = params_.subfieldTexts.find(s.label); t != params_.subfieldTexts.end()) {
                 s.text = t->second;
             }
             kept.push_back(s);
@@ -331,7 +331,7 @@ private:
     }
 
     fs::path directory_;
-    const TransferSpec& spec_;
+    const TransferParams& params_;
 };
 
 // The catalogue entries: module name and its type text, in the USGS order.
@@ -348,9 +348,9 @@ const std::pair<const char*, const char*> kCatalog[] = {{"IDEN", "Identification
 
 }  // namespace
 
-std::string ModuleFileName(const TransferSpec& spec, const std::string& module) {
-    std::string name = spec.prefix + module + ".DDF";
-    if (spec.lowerCaseNames) {
+std::string ModuleFileName(const TransferParams& params, const std::string& module) {
+    std::string name = params.prefix + module + ".DDF";
+    if (params.lowerCaseNames) {
         for (char& c : name) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         }
@@ -358,37 +358,37 @@ std::string ModuleFileName(const TransferSpec& spec, const std::string& module) 
     return name;
 }
 
-void WriteTransfer(const fs::path& directory, const TransferSpec& spec,
+void WriteTransfer(const fs::path& directory, const TransferParams& params,
                    const std::vector<double>& cells) {
-    if (spec.width < 0 || spec.height < 0 ||
+    if (params.width < 0 || params.height < 0 ||
         cells.size() !=
-            static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height)) {
+            static_cast<std::size_t>(params.width) * static_cast<std::size_t>(params.height)) {
         throw std::invalid_argument("cell count does not match the grid size");
     }
-    const FormatInfo format = info(spec.format);
-    const double void0 = EncodedCellValue(spec.format, spec.voidValues[0]);
-    const double void1 = EncodedCellValue(spec.format, spec.voidValues[1]);
+    const FormatInfo format = info(params.format);
+    const double void0 = EncodedCellValue(params.format, params.voidValues[0]);
+    const double void1 = EncodedCellValue(params.format, params.voidValues[1]);
 
     // Elevation range of the cells that are not void.
     double zmin = std::numeric_limits<double>::infinity(), zmax = -zmin;
     for (double c : cells) {
-        const double v = EncodedCellValue(spec.format, c);
+        const double v = EncodedCellValue(params.format, c);
         if (v == void0 || v == void1) continue;
         zmin = std::min(zmin, v);
         zmax = std::max(zmax, v);
     }
     if (zmin > zmax) zmin = zmax = 0.0;
 
-    const double east = spec.west + (spec.width - 1) * spec.cellSizeX;
-    const double south = spec.north - (spec.height - 1) * spec.cellSizeY;
-    const TextModules modules(directory, spec);
-    const std::string& p = spec.prefix;
+    const double east = params.west + (params.width - 1) * params.cellSizeX;
+    const double south = params.north - (params.height - 1) * params.cellSizeY;
+    const TextModules modules(directory, params);
+    const std::string& p = params.prefix;
 
     {
         std::vector<Record> catalog;
         long long rcid = 0;
         for (const auto& [module, type] : kCatalog) {
-            if (spec.omitModules.count(module)) continue;
+            if (params.omitModules.count(module)) continue;
             catalog.push_back(
                 {{"CATD",
                   "Catalog/Directory",
@@ -416,36 +416,36 @@ void WriteTransfer(const fs::path& directory, const TransferSpec& spec,
            "Internal Spacial Reference",
            {A("MODN", "IREF"), I("RCID", 1), A("SATP", "2-TUPLE"), A("XLBL", "Easting"),
             A("YLBL", "Northing"), A("HFMT", "R"), R("SFAX", 1.0), R("SFAY", 1.0), R("XORG", 0.0),
-            R("YORG", 0.0), R("XHRS", spec.cellSizeX), R("YHRS", spec.cellSizeY)}}}});
+            R("YORG", 0.0), R("XHRS", params.cellSizeX), R("YHRS", params.cellSizeY)}}}});
     modules.write(
         "XREF",
         {{{"XREF",
            "External Spatial Reference",
            {A("MODN", "XREF"), I("RCID", 1), A("COMT", "Generated transfer"), A("RSNM", "UTM"),
-            A("HDAT", spec.datum), A("ZONE", std::to_string(spec.zone))}},
+            A("HDAT", params.datum), A("ZONE", std::to_string(params.zone))}},
           {"VATT",
            "Vertical Attributes",
            {A("VDAT", "NGVD"), A("VEM", "CELL"), A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD")}}}});
-    modules.write("LDEF",
-                  {{{"LDEF",
-                     "Layer Definition",
-                     {A("MODN", "LDEF"), I("RCID", 1), A("CMNM", "CEL0"), A("LLBL", "ELEVATION"),
-                      A("CODE", "V"), I("NROW", spec.height), I("NCOL", spec.width), I("SORI", 1),
-                      I("SOCI", 1), I("RWOO", 0), I("CLOO", 0), A("INTR", "CE")}}}});
+    modules.write(
+        "LDEF", {{{"LDEF",
+                   "Layer Definition",
+                   {A("MODN", "LDEF"), I("RCID", 1), A("CMNM", "CEL0"), A("LLBL", "ELEVATION"),
+                    A("CODE", "V"), I("NROW", params.height), I("NCOL", params.width), I("SORI", 1),
+                    I("SOCI", 1), I("RWOO", 0), I("CLOO", 0), A("INTR", "CE")}}}});
     modules.write(
         "RSDF",
         {{{"RSDF",
            "Raster Definition",
            {A("MODN", "RSDF"), I("RCID", 1), A("OBRP", "G2"), A("CSCD", "GI"), A("DEFI", "DEF"),
-            I("RWXT", spec.height), I("CLXT", spec.width), A("SCOR", "TL"), A("TIDX", "NOTESS"),
+            I("RWXT", params.height), I("CLXT", params.width), A("SCOR", "TL"), A("TIDX", "NOTESS"),
             I("ALTN", 1), A("FSCN", "R"), R("ASPR", 1.0), I("NLAY", 1)}},
           {"ISID", "Internal Spatial ID", {A("MODN", "IREF"), I("RCID", 1)}},
-          {"SADR", "Spatial Address", {R("X", spec.west), R("Y", spec.north)}},
+          {"SADR", "Spatial Address", {R("X", params.west), R("Y", params.north)}},
           {"LYID", "Layer ID", {A("MODN", "LDEF"), I("RCID", 1)}}}});
     {
         // The domain's corners lie half a cell outside the cell centres: SW, NW, NE, SE.
-        const double x0 = spec.west - spec.cellSizeX / 2, x1 = east + spec.cellSizeX / 2;
-        const double y0 = south - spec.cellSizeY / 2, y1 = spec.north + spec.cellSizeY / 2;
+        const double x0 = params.west - params.cellSizeX / 2, x1 = east + params.cellSizeX / 2;
+        const double y0 = south - params.cellSizeY / 2, y1 = params.north + params.cellSizeY / 2;
         modules.write(
             "SPDM", {{{"SPDM",
                        "Spatial Domain",
@@ -464,13 +464,13 @@ void WriteTransfer(const fs::path& directory, const TransferSpec& spec,
                                 !fitsInteger(zmin) || !fitsInteger(zmax);
         const char valueType = realValues ? 'R' : 'I';
         const auto valueText = [&](double v) { return realValues ? realText(v) : integerText(v); };
-        std::vector<DomainRecord> domain = spec.domainRecords;
+        std::vector<DomainRecord> domain = params.domainRecords;
         std::vector<std::string> descriptions;
         if (domain.empty()) {
             domain = {{"VALUE", valueText(void0), ""},
                       {"VALUE", valueText(void1), ""},
-                      {"MIN", valueText(zmin), spec.unit},
-                      {"MAX", valueText(zmax), spec.unit}};
+                      {"MIN", valueText(zmin), params.unit},
+                      {"MAX", valueText(zmax), params.unit}};
             descriptions = {"Void area in DEM", "Fill Value used to make the DEM a rectangle",
                             "Minimum elevation of the DEM", "Maximum elevation of the DEM"};
         }
@@ -497,27 +497,27 @@ void WriteTransfer(const fs::path& directory, const TransferSpec& spec,
                              "Data Dictionary/Schema",
                              {A("MODN", "DDSH"), I("RCID", 1), A("NAME", "CEL0"), A("TYPE", "CELL"),
                               A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD"), A("FMT", format.name),
-                              A("UNIT", spec.unit), R("PREC", 1.0)}}}});
+                              A("UNIT", params.unit), R("PREC", 1.0)}}}});
 
     // CEL0: one record per row, streamed.
-    if (spec.omitModules.count("CEL0")) return;
-    const int digits = std::max(5, static_cast<int>(std::to_string(spec.height).size()));
+    if (params.omitModules.count("CEL0")) return;
+    const int digits = std::max(5, static_cast<int>(std::to_string(params.height).size()));
     const std::string cellField = "(A(4),3I(" + std::to_string(digits) + "))";
     const std::string cvls = "(B(" + std::to_string(8 * format.bytes) + "))";
-    ModuleWriter writer(directory / ModuleFileName(spec, "CEL0"), p + "CEL0.DDF",
+    ModuleWriter writer(directory / ModuleFileName(params, "CEL0"), p + "CEL0.DDF",
                         {{"CELL", "Cell", "MODN!RCID!ROWI!COLI", cellField},
                          {"CVLS", "Cell Values", "*ELEVATION", cvls, '2', '6'}},
-                        spec.reuseLeader);
-    if (!spec.emptyModules.count("CEL0")) {
+                        params.reuseLeader);
+    if (!params.emptyModules.count("CEL0")) {
         std::vector<std::pair<std::string, std::string>> fields = {{"CELL", ""}, {"CVLS", ""}};
-        for (int32_t row = 0; row < spec.height; ++row) {
+        for (int32_t row = 0; row < params.height; ++row) {
             const std::string number = zeroPadded(row + 1, digits);
             fields[0].second = "CEL0" + number + number + zeroPadded(1, digits);
             std::string& values = fields[1].second;
             values.clear();
-            const double* first = cells.data() + static_cast<std::size_t>(row) * spec.width;
-            for (int32_t col = 0; col < spec.width; ++col)
-                appendCell(values, spec.format, first[col]);
+            const double* first = cells.data() + static_cast<std::size_t>(row) * params.width;
+            for (int32_t col = 0; col < params.width; ++col)
+                appendCell(values, params.format, first[col]);
             writer.writeRecord(fields);
         }
     }

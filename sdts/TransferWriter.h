@@ -76,7 +76,7 @@ struct DomainRecord {
     std::string admu;  // unit text
 };
 
-struct TransferSpec {
+struct TransferParams {
     std::string prefix = "TEST";
     int32_t width = 0;
     int32_t height = 0;
@@ -107,14 +107,14 @@ struct TransferSpec {
 };
 
 // The file name of a module of the transfer, e.g. "TESTLDEF.DDF" (or "testldef.ddf").
-std::string ModuleFileName(const TransferSpec& spec, const std::string& module);
+std::string ModuleFileName(const TransferParams& params, const std::string& module);
 
 // Writes the transfer into `directory` (which must exist). `cells` holds height x width
 // values, row-major from the north-west cell; DDOM's MIN and MAX come from the cells that do
 // not equal a void value once encoded (0 when there are none). Rows are streamed: the file
 // is never built in memory. Throws std::invalid_argument for a cell count that does not
 // match the size, std::runtime_error when a file cannot be written.
-void WriteTransfer(const std::filesystem::path& directory, const TransferSpec& spec,
+void WriteTransfer(const std::filesystem::path& directory, const TransferParams& params,
                    const std::vector<double>& cells);
 
 }  // namespace sdts

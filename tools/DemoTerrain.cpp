@@ -112,22 +112,22 @@ std::vector<double> MakeDemoTerrain(int width, int height) {
     return cells;
 }
 
-sdts::TransferSpec DemoTransferSpec(const std::string& prefix, int width, int height) {
-    sdts::TransferSpec spec;
-    spec.prefix = prefix;
-    spec.width = width;
-    spec.height = height;
-    spec.cellSizeX = kCellSize;
-    spec.cellSizeY = kCellSize;
-    spec.west = kWest;
-    spec.north = kNorth;
-    spec.zone = 13;
-    spec.datum = "NAX";
-    spec.unit = "METERS";
-    spec.format = sdts::CellFormat::BI16;
-    spec.voidValues[0] = kDemoVoidValue;
-    spec.voidValues[1] = -32766;
-    return spec;
+sdts::TransferParams DemoTransferSpec(const std::string& prefix, int width, int height) {
+    sdts::TransferParams params;
+    params.prefix = prefix;
+    params.width = width;
+    params.height = height;
+    params.cellSizeX = kCellSize;
+    params.cellSizeY = kCellSize;
+    params.west = kWest;
+    params.north = kNorth;
+    params.zone = 13;
+    params.datum = "NAX";
+    params.unit = "METERS";
+    params.format = sdts::CellFormat::BI16;
+    params.voidValues[0] = kDemoVoidValue;
+    params.voidValues[1] = -32766;
+    return params;
 }
 
 fs::path WriteDemoTransfer(const fs::path& directory, const std::string& prefix, int width,
@@ -137,14 +137,14 @@ fs::path WriteDemoTransfer(const fs::path& directory, const std::string& prefix,
     if (!fs::is_directory(directory, ec)) {
         throw ToolError(directory.string() + ": cannot make the directory");
     }
-    const sdts::TransferSpec spec = DemoTransferSpec(prefix, width, height);
-    const fs::path cellModule = directory / sdts::ModuleFileName(spec, "CEL0");
+    const sdts::TransferParams params = DemoTransferSpec(prefix, width, height);
+    const fs::path cellModule = directory / sdts::ModuleFileName(params, "CEL0");
     if (!TransferOfModule(cellModule).modules.empty()) {
         throw ToolError(directory.string() + ": holds a transfer " + prefix +
                         " already; choose another directory or --prefix");
     }
     try {
-        sdts::WriteTransfer(directory, spec, MakeDemoTerrain(width, height));
+        sdts::WriteTransfer(directory, params, MakeDemoTerrain(width, height));
     } catch (const std::exception& e) {
         throw ToolError(directory.string() + ": cannot write the demo transfer: " + e.what());
     }

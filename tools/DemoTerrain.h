@@ -18,7 +18,7 @@ constexpr double kDemoVoidValue = -32767;
 std::vector<double> MakeDemoTerrain(int width, int height);
 
 // The transfer's description: prefix, size, 30 m cells, NAD83 ("NAX") zone 13, BI16 metres.
-sdts::TransferSpec DemoTransferSpec(const std::string& prefix, int width, int height);
+sdts::TransferParams DemoTransferSpec(const std::string& prefix, int width, int height);
 
 // Writes the demo transfer into directory (made when missing) and returns the path of its
 // cell module. Throws ToolError when the directory already holds modules of that prefix or

@@ -56,11 +56,11 @@ std::string touch(const fs::path& path) {
     return path.string();
 }
 
-std::string transferWith(ImportTest& t, sdts::TransferSpec spec, const std::string& module) {
-    spec.width = 6;
-    spec.height = 5;
-    const fs::path cel0 = t.writeTransfer(spec, terrain(6, 5));
-    return (cel0.parent_path() / sdts::ModuleFileName(spec, module)).string();
+std::string transferWith(ImportTest& t, sdts::TransferParams params, const std::string& module) {
+    params.width = 6;
+    params.height = 5;
+    const fs::path cel0 = t.writeTransfer(params, terrain(6, 5));
+    return (cel0.parent_path() / sdts::ModuleFileName(params, module)).string();
 }
 
 TEST_F(AcceptanceTest, NamesAndFilesGiveTheirOutcomes) {
@@ -93,24 +93,24 @@ TEST_F(AcceptanceTest, NamesAndFilesGiveTheirOutcomes) {
          [](ImportTest& t, const fs::path&) { return transferWith(t, {}, "CEL0"); }, Outcome::True},
         {"lower-case names, any module",
          [](ImportTest& t, const fs::path&) {
-             sdts::TransferSpec spec;
-             spec.lowerCaseNames = true;
-             return transferWith(t, spec, "DDOM");
+             sdts::TransferParams params;
+             params.lowerCaseNames = true;
+             return transferWith(t, params, "DDOM");
          },
          Outcome::True},
         {"unreadable header (NROW real)",
          [](ImportTest& t, const fs::path&) {
-             sdts::TransferSpec spec;
-             spec.subfieldTypes["NROW"] = 'R';
-             spec.subfieldTexts["NROW"] = "5.0";
-             return transferWith(t, spec, "CEL0");
+             sdts::TransferParams params;
+             params.subfieldTypes["NROW"] = 'R';
+             params.subfieldTexts["NROW"] = "5.0";
+             return transferWith(t, params, "CEL0");
          },
          Outcome::BadFormat},
         {"module missing",
          [](ImportTest& t, const fs::path&) {
-             sdts::TransferSpec spec;
-             spec.omitModules.insert("XREF");
-             return transferWith(t, spec, "CEL0");
+             sdts::TransferParams params;
+             params.omitModules.insert("XREF");
+             return transferWith(t, params, "CEL0");
          },
          Outcome::ModuleMissing},
     };

@@ -227,24 +227,24 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
 TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
     struct Case {
         const char* what;
-        std::function<void(sdts::TransferSpec&)> damage;
+        std::function<void(sdts::TransferParams&)> damage;
         int32_t width, height;
     };
     const Case cases[] = {
         // LDEF claims more rows than CEL0 holds.
-        {"rows missing", [](sdts::TransferSpec& s) { s.subfieldTexts["NROW"] = "70"; }, 60, 50},
+        {"rows missing", [](sdts::TransferParams& s) { s.subfieldTexts["NROW"] = "70"; }, 60, 50},
         // LDEF claims half the columns: a block of rows overruns the block buffer.
-        {"rows too long", [](sdts::TransferSpec& s) { s.subfieldTexts["NCOL"] = "30"; }, 60, 200},
+        {"rows too long", [](sdts::TransferParams& s) { s.subfieldTexts["NCOL"] = "30"; }, 60, 200},
         // LDEF claims one column more than each row holds: rows would land shifted.
-        {"rows too short", [](sdts::TransferSpec& s) { s.subfieldTexts["NCOL"] = "61"; }, 60, 50},
-        {"unknown cell format", [](sdts::TransferSpec& s) { s.subfieldTexts["FMT"] = "A"; }, 60,
+        {"rows too short", [](sdts::TransferParams& s) { s.subfieldTexts["NCOL"] = "61"; }, 60, 50},
+        {"unknown cell format", [](sdts::TransferParams& s) { s.subfieldTexts["FMT"] = "A"; }, 60,
          50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sdts::TransferSpec spec = specOf(c.width, c.height);
-        c.damage(spec);
-        const std::string source = writeTransfer(spec, terrain(c.width, c.height), c.what);
+        sdts::TransferParams params = paramsOf(c.width, c.height);
+        c.damage(params);
+        const std::string source = writeTransfer(params, terrain(c.width, c.height), c.what);
         ZlImportSDTS import;
         const auto e =
             expectFailure<ZlIncorrectFileFormatException>(import, source, dest(), files());
@@ -267,9 +267,9 @@ TEST_F(PipelineTest, StopBeforeTheFirstBlockCopiesNoRowAndDeletesTheStore) {
 TEST_F(PipelineTest, FailureOnTheReprojectionPathAlsoRemovesTheReservedFile) {
     // The "glt" file is reserved before the copy; a copy that fails or is stopped removes it.
     MapSystem wgs84 = MakeMapSystem("EPSG:4326");
-    sdts::TransferSpec spec = specOf(60, 50);
-    spec.subfieldTexts["NROW"] = "70";
-    const std::string damaged = writeTransfer(spec, terrain(60, 50), "damaged");
+    sdts::TransferParams params = paramsOf(60, 50);
+    params.subfieldTexts["NROW"] = "70";
+    const std::string damaged = writeTransfer(params, terrain(60, 50), "damaged");
     const std::string intact = writeTransfer(60, 50);
     {
         ZlImportSDTS import;
@@ -333,7 +333,7 @@ TEST_F(PipelineTest, TilesAndPyramidFollowTheGridSize) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
         const std::string source =
-            writeTransfer(specOf(c.width, c.height), terrain(c.width, c.height), name);
+            writeTransfer(paramsOf(c.width, c.height), terrain(c.width, c.height), name);
         ZlImportSDTS import;
         ASSERT_TRUE(import.ImportData(source, dest(name + ".tif")));
         const RasterFileInfo info = infoOf(dest(name + ".tif"));
@@ -346,11 +346,11 @@ TEST_F(PipelineTest, TilesAndPyramidFollowTheGridSize) {
 
 TEST_F(PipelineTest, OnlyTheVoidValuesTheTransferNamesAreReplaced) {
     // One VALUE record (-32767): the cell holding -32766 keeps its value.
-    sdts::TransferSpec spec = specOf(8, 6);
-    spec.domainRecords = {
+    sdts::TransferParams params = paramsOf(8, 6);
+    params.domainRecords = {
         {"VALUE", "-32767", ""}, {"MIN", "1500", "METERS"}, {"MAX", "1600", "METERS"}};
     const std::vector<double> cells = terrain(8, 6);
-    const std::string source = writeTransfer(spec, cells);
+    const std::string source = writeTransfer(params, cells);
     ZlImportSDTS import;
     ASSERT_TRUE(import.ImportData(source, dest()));
     const std::vector<float> out = cellsOf(dest());

@@ -37,14 +37,14 @@ inline std::vector<double> terrain(int32_t width, int32_t height) {
     return cells;
 }
 
-inline sdts::TransferSpec specOf(int32_t width, int32_t height) {
-    sdts::TransferSpec spec;
-    spec.prefix = "TEST";
-    spec.width = width;
-    spec.height = height;
-    spec.west = 500010;
-    spec.north = 4100010 + 30.0 * (height - 1);
-    return spec;
+inline sdts::TransferParams paramsOf(int32_t width, int32_t height) {
+    sdts::TransferParams params;
+    params.prefix = "TEST";
+    params.width = width;
+    params.height = height;
+    params.west = 500010;
+    params.north = 4100010 + 30.0 * (height - 1);
+    return params;
 }
 
 class ImportTest : public ::testing::Test {
@@ -54,15 +54,15 @@ protected:
 public:
     // Writes a transfer into its own directory under the test's temporary one and returns the
     // path of its CEL0 module.
-    std::string writeTransfer(const sdts::TransferSpec& spec, const std::vector<double>& cells,
+    std::string writeTransfer(const sdts::TransferParams& params, const std::vector<double>& cells,
                               const std::string& subdir = "in") {
         const fs::path dir = tmp / subdir;
         fs::create_directories(dir);
-        sdts::WriteTransfer(dir, spec, cells);
-        return (dir / sdts::ModuleFileName(spec, "CEL0")).string();
+        sdts::WriteTransfer(dir, params, cells);
+        return (dir / sdts::ModuleFileName(params, "CEL0")).string();
     }
     std::string writeTransfer(int32_t width, int32_t height) {
-        return writeTransfer(specOf(width, height), terrain(width, height));
+        return writeTransfer(paramsOf(width, height), terrain(width, height));
     }
 
     // The destination directory (created) and a destination path in it.

@@ -68,10 +68,10 @@ TEST_F(HostileSizes, GridClaimsBeyondTheCellModuleAreRefusedBeforeAnythingIsMade
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        sdts::TransferSpec spec = plugin_test::specOf(6, 5);
-        spec.subfieldTexts["NROW"] = c.rows;
-        spec.subfieldTexts["NCOL"] = c.columns;
-        const std::string source = writeTransfer(spec, plugin_test::terrain(6, 5), c.what);
+        sdts::TransferParams params = plugin_test::paramsOf(6, 5);
+        params.subfieldTexts["NROW"] = c.rows;
+        params.subfieldTexts["NCOL"] = c.columns;
+        const std::string source = writeTransfer(params, plugin_test::terrain(6, 5), c.what);
 
         long peakRssKb = 0;
         const Outcome outcome = importInChild(source, dest(), peakRssKb);
@@ -140,11 +140,11 @@ TEST_F(HostileSizes, FieldsRunningPastTheEndOfTheFileFailTyped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        sdts::TransferSpec spec = plugin_test::specOf(6, 5);
-        spec.reuseLeader = false;  // every row with a leader and a directory of its own
-        const std::string source = writeTransfer(spec, plugin_test::terrain(6, 5), c.what);
+        sdts::TransferParams params = plugin_test::paramsOf(6, 5);
+        params.reuseLeader = false;  // every row with a leader and a directory of its own
+        const std::string source = writeTransfer(params, plugin_test::terrain(6, 5), c.what);
         const fs::path module =
-            fs::path(source).parent_path() / sdts::ModuleFileName(spec, c.module);
+            fs::path(source).parent_path() / sdts::ModuleFileName(params, c.module);
         std::string bytes = readFile(module);
         ASSERT_TRUE(stretchEntry(bytes, c.record, c.tag, c.position));
         std::ofstream(module, std::ios::binary | std::ios::trunc) << bytes;
@@ -160,9 +160,9 @@ TEST_F(HostileSizes, FieldsRunningPastTheEndOfTheFileFailTyped) {
 TEST_F(HostileSizes, RecordOfNoBytesEndsTheModuleInsteadOfRepeatingForever) {
     // LDEF's data record says 'R' (the records after it reuse its leader and directory) and
     // has an empty directory: every record after it takes no bytes at all.
-    sdts::TransferSpec spec = plugin_test::specOf(6, 5);
-    const std::string source = writeTransfer(spec, plugin_test::terrain(6, 5));
-    const fs::path ldef = fs::path(source).parent_path() / sdts::ModuleFileName(spec, "LDEF");
+    sdts::TransferParams params = plugin_test::paramsOf(6, 5);
+    const std::string source = writeTransfer(params, plugin_test::terrain(6, 5));
+    const fs::path ldef = fs::path(source).parent_path() / sdts::ModuleFileName(params, "LDEF");
     std::string bytes = readFile(ldef);
     const size_t ddrLength = std::strtoul(bytes.substr(0, 5).c_str(), nullptr, 10);
     ASSERT_LT(ddrLength, bytes.size());
@@ -179,11 +179,11 @@ TEST_F(HostileSizes, RecordOfNoBytesEndsTheModuleInsteadOfRepeatingForever) {
 
 TEST_F(HostileSizes, VoidValuesBeyondTheFloatRangeMatchNoCell) {
     // The float grid cannot hold them: no cell is taken for a void one.
-    sdts::TransferSpec spec = plugin_test::specOf(6, 5);
-    spec.voidValues[0] = 1e300;
-    spec.voidValues[1] = -1e300;
+    sdts::TransferParams params = plugin_test::paramsOf(6, 5);
+    params.voidValues[0] = 1e300;
+    params.voidValues[1] = -1e300;
     const std::vector<double> cells = plugin_test::terrain(6, 5);
-    const std::string source = writeTransfer(spec, cells);
+    const std::string source = writeTransfer(params, cells);
     ZlImportSDTS import;
     ASSERT_EQ(importAsHost(import, source, dest()).text(), "ok");
     host_test::Dataset ds = host_test::openTiff(dest());

@@ -58,14 +58,14 @@ struct Header {
 // A transfer made by the writer in its own temporary directory.
 struct Transfer {
     TempDir dir;
-    sdts::TransferSpec spec;
+    sdts::TransferParams params;
     std::vector<double> cells;
 
     // A grid of width x height with cells value(row, col).
     template <class Value>
     void write(int32_t width, int32_t height, Value value) {
-        spec.width = width;
-        spec.height = height;
+        params.width = width;
+        params.height = height;
         cells.resize(static_cast<std::size_t>(width) * height);
         for (int32_t r = 0; r < height; ++r) {
             for (int32_t c = 0; c < width; ++c) {
@@ -74,20 +74,20 @@ struct Transfer {
         }
         write();
     }
-    void write() { sdts::WriteTransfer(dir.path(), spec, cells); }
+    void write() { sdts::WriteTransfer(dir.path(), params, cells); }
 
     std::filesystem::path file(const std::string& module) const {
-        return dir.path() / sdts::ModuleFileName(spec, module);
+        return dir.path() / sdts::ModuleFileName(params, module);
     }
     std::wstring module(const std::string& module) const { return wide(file(module)); }
     // The path-and-base as the header reader forms it (always the upper-case prefix).
-    std::wstring pathAndBase() const { return wide(dir.path() / spec.prefix); }
+    std::wstring pathAndBase() const { return wide(dir.path() / params.prefix); }
 };
 
 // A small BI16 grid whose cells tell their position: 100 * row + col.
 inline void writeSmallGrid(Transfer& t, int32_t width = 4, int32_t height = 3) {
-    t.spec.west = 600000;
-    t.spec.north = 4500000;
+    t.params.west = 600000;
+    t.params.north = 4500000;
     t.write(width, height, [](int32_t r, int32_t c) { return 100.0 * r + c; });
 }
 

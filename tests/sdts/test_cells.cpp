@@ -27,8 +27,8 @@ namespace {
 template <class T>
 T readOne(CellFormat format, double value) {
     Transfer t;
-    t.spec.format = format;
-    t.spec.voidValues[0] = t.spec.voidValues[1] = 77;  // no test value
+    t.params.format = format;
+    t.params.voidValues[0] = t.params.voidValues[1] = 77;  // no test value
     t.write(1, 1, [&](int32_t, int32_t) { return value; });
     const T voids[2] = {T(77), T(77)};
     std::vector<T> grd(1);
@@ -110,7 +110,7 @@ TEST(CellReaders, VoidCellsBecomeNoValue) {
 
 TEST(CellReaders, RowBlocksEqualTheWholeRead) {
     Transfer t;
-    t.spec.reuseLeader = false;
+    t.params.reuseLeader = false;
     t.write(3, 300, [](int32_t r, int32_t c) { return (r * 7 + c * 3) % 500 - 100.0; });
     const float voids[2] = {-32767, -32766};
     const std::vector<float> whole = readAll<float>(t, voids, -99999.0f);
@@ -169,7 +169,7 @@ TEST(CellReaders, RealTransferInBlocksOf128Rows) {
 TEST(CellReaders, ErrorsAsTable) {
     struct Case {
         const char* what;
-        std::function<void(sdts::TransferSpec&)> damage;
+        std::function<void(sdts::TransferParams&)> damage;
         sio_Exception::exception_type type;
         const char* message;
     };
@@ -210,7 +210,7 @@ TEST(CellReaders, ErrorsAsTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Transfer t;
-        c.damage(t.spec);
+        c.damage(t.params);
         sdts_test::writeSmallGrid(t);
         const short voids[2] = {-32767, -32766};
         std::vector<short> grd(12, 5);
@@ -257,7 +257,7 @@ TEST(CellReaders, RowsPastTheLastRecordAreAnError) {
 TEST(CellReaders, CapacityBoundsTheWrites) {
     // LDEF says 3 columns, the cell records hold 5 cells each.
     Transfer t;
-    t.spec.subfieldTexts = {{"NCOL", "3"}};
+    t.params.subfieldTexts = {{"NCOL", "3"}};
     sdts_test::writeSmallGrid(t, 5, 4);
     Header h;
     ASSERT_EQ(h.read(t.file("CEL0")), 0);
@@ -290,7 +290,7 @@ TEST(CellReaders, TruncatedCellModuleIsAnError) {
     for (const bool reuse : {true, false}) {
         SCOPED_TRACE(reuse);
         Transfer t;
-        t.spec.reuseLeader = reuse;
+        t.params.reuseLeader = reuse;
         sdts_test::writeSmallGrid(t, 4, 3);
         const auto cel0 = t.file("CEL0");
         fs::resize_file(cel0, fs::file_size(cel0) - 3);  // the last row loses its end

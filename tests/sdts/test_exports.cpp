@@ -160,12 +160,12 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(Exports::get().complete()) << Exports::get().error;
-        std::tie(format_, t_.spec.reuseLeader, t_.spec.lowerCaseNames) = GetParam();
-        t_.spec.format = format_;
-        voidsFor(format_, t_.spec.voidValues);
+        std::tie(format_, t_.params.reuseLeader, t_.params.lowerCaseNames) = GetParam();
+        t_.params.format = format_;
+        voidsFor(format_, t_.params.voidValues);
         values_ = valuesFor(format_);
-        values_.push_back(t_.spec.voidValues[0]);
-        values_.push_back(t_.spec.voidValues[1]);
+        values_.push_back(t_.params.voidValues[0]);
+        values_.push_back(t_.params.voidValues[1]);
         const std::size_t n = values_.size();
         t_.write(static_cast<int32_t>(n), kHeight,
                  [&](int32_t r, int32_t c) { return values_[(r + c) % n]; });
@@ -211,7 +211,7 @@ protected:
 };
 
 TEST_P(ReadersAgree, WithTheWrittenValues) {
-    const double encodedVoid = sdts::EncodedCellValue(format_, t_.spec.voidValues[0]);
+    const double encodedVoid = sdts::EncodedCellValue(format_, t_.params.voidValues[0]);
     EXPECT_EQ(header_.voids[0], encodedVoid);
     check<float>(-99999.0f);
     check<double>(-99999.0);

@@ -81,17 +81,17 @@ TEST(GeneratedHeader, RoundTrip) {
         SCOPED_TRACE(name);
         const bool real = format == sdts::CellFormat::BFP32 || format == sdts::CellFormat::BFP64;
         Transfer t;
-        t.spec.format = format;
-        t.spec.prefix = "Q7";
-        t.spec.cellSizeX = 10;
-        t.spec.cellSizeY = 20;
-        t.spec.west = 300010;
-        t.spec.north = 5000020;
-        t.spec.zone = 13;
-        t.spec.datum = "NAX";
-        t.spec.unit = "FEET";
-        t.spec.voidValues[0] = 3;
-        t.spec.voidValues[1] = 4;
+        t.params.format = format;
+        t.params.prefix = "Q7";
+        t.params.cellSizeX = 10;
+        t.params.cellSizeY = 20;
+        t.params.west = 300010;
+        t.params.north = 5000020;
+        t.params.zone = 13;
+        t.params.datum = "NAX";
+        t.params.unit = "FEET";
+        t.params.voidValues[0] = 3;
+        t.params.voidValues[1] = 4;
         t.write(6, 5, [&](int32_t r, int32_t c) {
             if (r == 2 && c == 2) return 3.0;  // void, below the range
             return real ? 10.5 + r * 6 + c : 10.0 + r * 6 + c;
@@ -161,8 +161,8 @@ TEST(GeneratedHeader, ZonesAndDatums) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
         Transfer t;
-        t.spec.subfieldTexts = {{"ZONE", c.zone}};
-        t.spec.datum = c.datum;
+        t.params.subfieldTexts = {{"ZONE", c.zone}};
+        t.params.datum = c.datum;
         sdts_test::writeSmallGrid(t);
         Header h;
         EXPECT_EQ(h.read(t.file("LDEF")), 0);
@@ -176,7 +176,7 @@ TEST(GeneratedHeader, ResultCodesAndMessages) {
     using sdts::DomainRecord;
     struct Case {
         const char* what;
-        std::function<void(sdts::TransferSpec&)> damage;
+        std::function<void(sdts::TransferParams&)> damage;
         int result;
         const char* msg;
         const char* format;
@@ -294,7 +294,7 @@ TEST(GeneratedHeader, ResultCodesAndMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Transfer t;
-        c.damage(t.spec);
+        c.damage(t.params);
         sdts_test::writeSmallGrid(t);
         Header h;
         EXPECT_EQ(h.read(t.file("CEL0")), c.result);
@@ -306,9 +306,9 @@ TEST(GeneratedHeader, ResultCodesAndMessages) {
 TEST(GeneratedHeader, DomainValues) {
     {  // Real DVALs are delivered as they are, integers as the same value.
         Transfer t;
-        t.spec.format = sdts::CellFormat::BFP32;
-        t.spec.voidValues[0] = -0.25;
-        t.spec.voidValues[1] = 1e30;
+        t.params.format = sdts::CellFormat::BFP32;
+        t.params.voidValues[0] = -0.25;
+        t.params.voidValues[1] = 1e30;
         t.write(2, 2, [](int32_t r, int32_t c) { return r * 2 + c + 0.125; });
         Header h;
         EXPECT_EQ(h.read(t.file("CEL0")), 0);
@@ -319,11 +319,11 @@ TEST(GeneratedHeader, DomainValues) {
     }
     {  // More VALUE records than slots: the first two fill them, nothing is written beyond.
         Transfer t;
-        t.spec.domainRecords = {{"VALUE", "-1", ""},
-                                {"MIN", "5", "FEET"},
-                                {"VALUE", "-2", ""},
-                                {"VALUE", "-3", ""},
-                                {"MAX", "9", "METERS"}};
+        t.params.domainRecords = {{"VALUE", "-1", ""},
+                                  {"MIN", "5", "FEET"},
+                                  {"VALUE", "-2", ""},
+                                  {"VALUE", "-3", ""},
+                                  {"MAX", "9", "METERS"}};
         sdts_test::writeSmallGrid(t);
         Header h;
         EXPECT_EQ(h.read(t.file("CEL0")), 0);
@@ -335,7 +335,7 @@ TEST(GeneratedHeader, DomainValues) {
     }
     {  // Fewer VALUE records leave the other slot as the caller set it; no MIN or MAX: no unit.
         Transfer t;
-        t.spec.domainRecords = {{"VALUE", "-7", "X"}};
+        t.params.domainRecords = {{"VALUE", "-7", "X"}};
         sdts_test::writeSmallGrid(t);
         Header h;
         EXPECT_EQ(h.read(t.file("CEL0")), 0);
@@ -345,7 +345,7 @@ TEST(GeneratedHeader, DomainValues) {
     }
     {  // A unit longer than the buffer is cut to fit.
         Transfer t;
-        t.spec.unit = std::string(600, 'u');
+        t.params.unit = std::string(600, 'u');
         sdts_test::writeSmallGrid(t);
         Header h;
         EXPECT_EQ(h.read(t.file("CEL0")), 0);
@@ -357,7 +357,7 @@ TEST(GeneratedHeader, DomainValues) {
 TEST(GeneratedHeader, LookupFailuresThrow) {
     struct Case {
         const char* what;
-        std::function<void(sdts::TransferSpec&)> damage;
+        std::function<void(sdts::TransferParams&)> damage;
         sio_Exception::exception_type type;
         const char* message;
     };
@@ -387,14 +387,14 @@ TEST(GeneratedHeader, LookupFailuresThrow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Transfer t;
-        c.damage(t.spec);
+        c.damage(t.params);
         sdts_test::writeSmallGrid(t);
         Header h;
         EXPECT_SIO_EXCEPTION(h.read(t.file("CEL0")), c.type, c.message);
     }
     {  // Outputs of the steps done before the throw stay written.
         Transfer t;
-        t.spec.omitModules = {"DDOM"};
+        t.params.omitModules = {"DDOM"};
         sdts_test::writeSmallGrid(t, 4, 3);
         Header h;
         EXPECT_SIO_EXCEPTION(h.read(t.file("CEL0")), sio_Exception::cannot_open,

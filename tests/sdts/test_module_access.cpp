@@ -97,8 +97,8 @@ TEST(ModuleLookups, VectorsAppendAndCountWhatTheyHeld) {
 
 TEST(ModuleLookups, EmptyAndMissingModules) {
     Transfer t;
-    t.spec.emptyModules = {"DDOM"};
-    t.spec.omitModules = {"XREF"};
+    t.params.emptyModules = {"DDOM"};
+    t.params.omitModules = {"XREF"};
     sdts_test::writeSmallGrid(t);
     const std::wstring ddom = t.module("DDOM");
     std::vector<sc_Subfield> subfields;
@@ -143,7 +143,7 @@ TEST(ModuleLookups, FindSubfieldInAHeldField) {
 
 TEST(ModuleOpening, FileNamesMatchIgnoringCase) {
     Transfer t;
-    t.spec.lowerCaseNames = true;
+    t.params.lowerCaseNames = true;
     sdts_test::writeSmallGrid(t);
     ASSERT_TRUE(std::filesystem::exists(t.dir / "testldef.ddf"));
     EXPECT_EQ(nrowOf(wide(t.dir / "TESTLDEF.DDF")), 3);
@@ -177,9 +177,9 @@ TEST(ModuleOpening, NonAsciiDirectory) {
     sdts_test::TempDir dir;
     const auto sub = dir / "d\xC3\xA9m \xE6\x95\xB0";  // UTF-8 on disk
     std::filesystem::create_directory(sub);
-    sdts::TransferSpec spec;
-    spec.width = 2;
-    spec.height = 5;
-    sdts::WriteTransfer(sub, spec, std::vector<double>(10, 1.0));
+    sdts::TransferParams params;
+    params.width = 2;
+    params.height = 5;
+    sdts::WriteTransfer(sub, params, std::vector<double>(10, 1.0));
     EXPECT_EQ(nrowOf(wide(dir.path()) + L"/d\u00e9m \u6570/TESTLDEF.DDF"), 5);
 }

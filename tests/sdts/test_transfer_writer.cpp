@@ -36,11 +36,11 @@ TEST(TransferWriter, ReproducesTheUsgsModules) {
     t.cells.resize(343 * 471);
     T_ReadDataFromSDTS<double>(sdts_test::wide(sdts_test::realTransferDir() / "8821").c_str(),
                                noReplacement, t.cells.data(), 0.0, t.cells.size());
-    t.spec.prefix = "8821";
-    t.spec.width = 343;
-    t.spec.height = 471;
-    t.spec.west = 659010;
-    t.spec.north = 4929360;
+    t.params.prefix = "8821";
+    t.params.width = 343;
+    t.params.height = 471;
+    t.params.west = 659010;
+    t.params.north = 4929360;
     t.write();
     for (const char* module : {"LDEF", "IREF", "DDOM", "DDSH", "CEL0"}) {
         SCOPED_TRACE(module);
@@ -69,8 +69,8 @@ TEST(TransferWriter, ReproducesTheUsgsModules) {
 
 TEST(TransferWriter, RecordModesAndNames) {
     Transfer reuse, records;
-    records.spec.reuseLeader = false;
-    records.spec.lowerCaseNames = true;
+    records.params.reuseLeader = false;
+    records.params.lowerCaseNames = true;
     sdts_test::writeSmallGrid(reuse, 3, 4);
     sdts_test::writeSmallGrid(records, 3, 4);
     const std::string modules[] = {"CATD", "IDEN", "IREF", "XREF", "LDEF",
@@ -104,11 +104,11 @@ TEST(TransferWriter, RecordModesAndNames) {
 
 TEST(TransferWriter, RefusesCellsThatDoNotMatchTheSize) {
     sdts_test::TempDir dir;
-    sdts::TransferSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    EXPECT_THROW(sdts::WriteTransfer(dir.path(), spec, std::vector<double>(5)),
+    sdts::TransferParams params;
+    params.width = 3;
+    params.height = 2;
+    EXPECT_THROW(sdts::WriteTransfer(dir.path(), params, std::vector<double>(5)),
                  std::invalid_argument);
-    EXPECT_THROW(sdts::WriteTransfer(dir / "missing", spec, std::vector<double>(6)),
+    EXPECT_THROW(sdts::WriteTransfer(dir / "missing", params, std::vector<double>(6)),
                  std::runtime_error);
 }

@@ -23,23 +23,23 @@ inline std::filesystem::path WriteTestTransfer(const std::filesystem::path& dire
                                                const std::string& prefix, int width, int height,
                                                const std::set<std::string>& omit = {}) {
     std::filesystem::create_directories(directory);
-    sdts::TransferSpec spec;
-    spec.prefix = prefix;
-    spec.width = width;
-    spec.height = height;
-    spec.west = 480000;
-    spec.north = 4400010;
-    spec.zone = 13;
-    spec.datum = "NAX";
-    spec.omitModules = omit;
+    sdts::TransferParams params;
+    params.prefix = prefix;
+    params.width = width;
+    params.height = height;
+    params.west = 480000;
+    params.north = 4400010;
+    params.zone = 13;
+    params.datum = "NAX";
+    params.omitModules = omit;
     std::vector<double> cells(static_cast<size_t>(width) * height);
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c)
             cells[static_cast<size_t>(r) * width + c] = 1000 + r + c;
     }
-    cells[0] = spec.voidValues[0];
-    sdts::WriteTransfer(directory, spec, cells);
-    return directory / sdts::ModuleFileName(spec, "CEL0");
+    cells[0] = params.voidValues[0];
+    sdts::WriteTransfer(directory, params, cells);
+    return directory / sdts::ModuleFileName(params, "CEL0");
 }
 
 // The GeoTIFF at path read back; fails the test when it cannot be read.

@@ -110,12 +110,13 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
 
 TEST(ProgramInfo, DomainProblemIsAWarning) {
     sdts_test::TempDir tmp;
-    sdts::TransferSpec spec;
-    spec.prefix = "ODDD";
-    spec.width = 4;
-    spec.height = 3;
-    spec.domainRecords = {{"MIN", "1", "METERS"}, {"MAX", "9", "METERS"}, {"MEAN", "5", "METERS"}};
-    sdts::WriteTransfer(tmp.path(), spec, std::vector<double>(12, 5.0));
+    sdts::TransferParams params;
+    params.prefix = "ODDD";
+    params.width = 4;
+    params.height = 3;
+    params.domainRecords = {
+        {"MIN", "1", "METERS"}, {"MAX", "9", "METERS"}, {"MEAN", "5", "METERS"}};
+    sdts::WriteTransfer(tmp.path(), params, std::vector<double>(12, 5.0));
     const auto text = RunProgram({"info", tmp.path().string()});
     EXPECT_EQ(text.exitStatus, 0) << text.err;
     EXPECT_TRUE(contains(text.out, "Warning:           Unknown DDOM field description"))
