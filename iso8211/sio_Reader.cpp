@@ -338,3 +338,11 @@ sio_8211ForwardIterator::operator void*() const {
 bool sio_8211ForwardIterator::done() const {
     return imp_->done;
 }
+
+const sio_8211DR& sio_8211ForwardIterator::current() const {
+    return imp_->current;
+}
+
+bool sio_8211ForwardIterator::complete() const {
+    return imp_->currentComplete;
+}

@@ -21,6 +21,7 @@
 
 class sc_Record;
 class sio_8211DDR;
+class sio_8211DR;
 class sio_8211Reader_Imp;
 class sio_8211ForwardIterator;
 class sio_8211ForwardIteratorImp;
@@ -73,6 +74,12 @@ public:
     // Non-null while not done.
     operator void*() const;
     bool done() const;
+
+    // The data record last read, undecoded: its directory and the bytes of its fields. Only
+    // a record read completely (complete()) may be looked at; after a failed read it holds
+    // whatever the read left.
+    const sio_8211DR& current() const;
+    bool complete() const;
 
 private:
     bool position_(int64_t offset);

@@ -11,6 +11,7 @@
 
 #include "iso8211/sc_Field.h"
 #include "iso8211/sc_Subfield.h"
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "sdts/SDTSMessages.h"
 #include "sdts/SDTSModule.h"
 #include "sdts/SplitPath.h"
@@ -80,7 +81,8 @@ void snapToCells(double lo, double hi, double size, double& outLo, double& outHi
 }
 
 bool isReportedFormat(const std::string& fmt) {
-    return fmt == "BUI8" || fmt == "BI16" || fmt == "BI32" || fmt == "BFP32" || fmt == "BFP64";
+    const sio_8211BinaryKind* kind = sio_8211FindBinaryKind(fmt);
+    return kind && kind->reportedByHeader;
 }
 
 }  // namespace

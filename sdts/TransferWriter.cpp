@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_8211DDR.h"
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_8211Field.h"
@@ -121,37 +122,9 @@ std::string JoinSubfields(const std::vector<std::string>& values) {
 
 namespace {
 
-struct FormatInfo {
-    const char* name;
-    int bytes;
-    bool isReal;
-    double lo, hi;  // range of the integer formats
-};
-
-FormatInfo info(CellFormat format) {
-    switch (format) {
-        case CellFormat::BI8:
-            return {"BI8", 1, false, -128.0, 127.0};
-        case CellFormat::BI16:
-            return {"BI16", 2, false, -32768.0, 32767.0};
-        case CellFormat::BI24:
-            return {"BI24", 3, false, -8388608.0, 8388607.0};
-        case CellFormat::BI32:
-            return {"BI32", 4, false, -2147483648.0, 2147483647.0};
-        case CellFormat::BUI8:
-            return {"BUI8", 1, false, 0.0, 255.0};
-        case CellFormat::BUI16:
-            return {"BUI16", 2, false, 0.0, 65535.0};
-        case CellFormat::BUI24:
-            return {"BUI24", 3, false, 0.0, 16777215.0};
-        case CellFormat::BUI32:
-            return {"BUI32", 4, false, 0.0, 4294967295.0};
-        case CellFormat::BFP32:
-            return {"BFP32", 4, true, 0.0, 0.0};
-        case CellFormat::BFP64:
-            return {"BFP64", 8, true, 0.0, 0.0};
-    }
-    return {"BI16", 2, false, -32768.0, 32767.0};
+// The table entry of a format; CellFormat lists the kinds in the table's order.
+const sio_8211BinaryKind& info(CellFormat format) {
+    return sio_8211BinaryKinds[static_cast<std::size_t>(format)];
 }
 
 float toFloat(double v) {
@@ -163,7 +136,7 @@ float toFloat(double v) {
 
 // Appends the big-endian bytes of an encoded value.
 void appendCell(std::string& out, CellFormat format, double value) {
-    const FormatInfo f = info(format);
+    const sio_8211BinaryKind& f = info(format);
     uint64_t bits = 0;
     if (format == CellFormat::BFP32) {
         const float v = toFloat(value);
@@ -207,7 +180,7 @@ const char* CellFormatName(CellFormat format) {
 }
 
 double EncodedCellValue(CellFormat format, double value) {
-    const FormatInfo f = info(format);
+    const sio_8211BinaryKind& f = info(format);
     if (format == CellFormat::BFP32) return toFloat(value);
     if (format == CellFormat::BFP64) return value;
     if (std::isnan(value)) return 0.0;
@@ -365,7 +338,7 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
             static_cast<std::size_t>(params.width) * static_cast<std::size_t>(params.height)) {
         throw std::invalid_argument("cell count does not match the grid size");
     }
-    const FormatInfo format = info(params.format);
+    const sio_8211BinaryKind& format = info(params.format);
     const double void0 = EncodedCellValue(params.format, params.voidValues[0]);
     const double void1 = EncodedCellValue(params.format, params.voidValues[1]);
 

@@ -60,6 +60,7 @@ private:
 // are written.
 std::string JoinSubfields(const std::vector<std::string>& values);
 
+// The binary kinds of iso8211/sio_8211ConverterKinds.h, in the order of its table.
 enum class CellFormat { BI8, BI16, BI24, BI32, BUI8, BUI16, BUI24, BUI32, BFP32, BFP64 };
 
 // The DDSH "FMT" text of a format, e.g. "BI16".
