@@ -121,7 +121,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
 
     // LDEF: the grid size; a grid needs at least one row and one column.
     {
-        const std::wstring file = pathAndBase + L"LDEF.DDF";
+        const DecodedModule file(pathAndBase + L"LDEF.DDF");
         if (!getSubfieldByNames(file, "Layer Definition", "NROW").getI(GridHeight) ||
             GridHeight <= 0) {
             problem(2, msgError_ReadFile_LDEF);
@@ -136,7 +136,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     double xlo = std::numeric_limits<double>::max(), xhi = -xlo;
     double ylo = xlo, yhi = -xlo;
     {
-        const std::wstring file = pathAndBase + L"SPDM.DDF";
+        const DecodedModule file(pathAndBase + L"SPDM.DDF");
         const auto extremes = [&](const char* label, double& lo, double& hi) {
             std::vector<sc_Subfield> values;
             getSubfieldVectorByNames(file, "Domain Spatial Address", label, values);
@@ -156,7 +156,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
 
     // IREF: the cell size, which must be finite and positive to snap the extent to.
     {
-        const std::wstring file = pathAndBase + L"IREF.DDF";
+        const DecodedModule file(pathAndBase + L"IREF.DDF");
         if (!getSubfieldByNames(file, "Internal Spacial Reference", "XHRS").getR(dCellSizeX) ||
             !usableCellSize(dCellSizeX)) {
             problem(2, msgError_ReadFile_IREF);
@@ -173,7 +173,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // XREF: UTM zone and horizontal datum, then the northern-hemisphere UTM clause.
     std::string hdat;
     {
-        const std::wstring file = pathAndBase + L"XREF.DDF";
+        const DecodedModule file(pathAndBase + L"XREF.DDF");
         std::string zone;
         if (getSubfieldByNames(file, "External Spatial Reference", "ZONE").getA(zone)) {
             nZone = zoneFromText(zone);
@@ -194,7 +194,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // further VALUE records are read and checked but not stored.
     {
         std::vector<sc_Field> fields;
-        getFieldVectorByMnemonic(pathAndBase + L"DDOM.DDF", "DDOM", fields);
+        getFieldVectorByMnemonic(DecodedModule(pathAndBase + L"DDOM.DDF"), "DDOM", fields);
         int slot = 0;
         std::string unit;
         my_sc_Field domain;
@@ -231,7 +231,8 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // DDSH: the cell format. Format names only the formats the header reports.
     {
         std::string fmt;
-        if (!getSubfieldByNames(pathAndBase + L"DDSH.DDF", "Data Dictionary/Schema", "FMT")
+        if (!getSubfieldByNames(DecodedModule(pathAndBase + L"DDSH.DDF"), "Data Dictionary/Schema",
+                                "FMT")
                  .getA(fmt)) {
             problem(2, msgError_ReadFile_DDSH);
         }

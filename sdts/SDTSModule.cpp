@@ -102,12 +102,17 @@ bool OpenModule(const std::wstring& fileName, std::ifstream& stream) {
 
 }  // namespace sdts
 
-sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& fieldName,
-                               const std::string& subfieldName) {
+namespace {
+
+// The lookups, on records handed out by `forEach(visit)`, which calls visit(record) for each
+// record in file order until visit returns false.
+template <class ForEach>
+sc_Subfield subfieldByNames(ForEach forEach, const std::string& fieldName,
+                            const std::string& subfieldName) {
     // Only the first field of the name is searched.
     bool found = false;
     sc_Subfield result;
-    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+    forEach([&](const sc_Record& record) {
         for (const sc_Field& field : record) {
             if (field.getName() != fieldName) continue;
             for (const sc_Subfield& subfield : field) {
@@ -130,10 +135,11 @@ sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& 
     return result;
 }
 
-int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fieldName,
-                             const std::string& subfieldName,
-                             std::vector<sc_Subfield>& subfieldVector) {
-    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+template <class ForEach>
+int subfieldVectorByNames(ForEach forEach, const std::string& fieldName,
+                          const std::string& subfieldName,
+                          std::vector<sc_Subfield>& subfieldVector) {
+    forEach([&](const sc_Record& record) {
         for (const sc_Field& field : record) {
             if (field.getName() != fieldName) continue;
             for (const sc_Subfield& subfield : field) {
@@ -149,9 +155,10 @@ int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fi
     return static_cast<int>(subfieldVector.size());
 }
 
-int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
-                             std::vector<sc_Field>& fieldVector) {
-    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+template <class ForEach>
+int fieldVectorByMnemonic(ForEach forEach, const std::string& mnemonic,
+                          std::vector<sc_Field>& fieldVector) {
+    forEach([&](const sc_Record& record) {
         for (const sc_Field& field : record) {
             if (field.getMnemonic() == mnemonic) fieldVector.push_back(field);
         }
@@ -162,4 +169,58 @@ int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mn
                             "No subfields " + mnemonic + " are found in the file ");
     }
     return static_cast<int>(fieldVector.size());
+}
+
+// Record sources for the lookups: a module file read as the lookup goes, and a decoded module.
+auto recordsOf(const std::wstring& fileName) {
+    return [&fileName](auto visit) { sdts::forEachRecord(fileName, visit); };
+}
+
+auto recordsOf(const sdts::DecodedModule& module) {
+    return [&module](auto visit) {
+        for (const sc_Record& record : module.records()) {
+            if (!visit(record)) return;
+        }
+    };
+}
+
+}  // namespace
+
+sdts::DecodedModule::DecodedModule(const std::wstring& fileName) {
+    forEachRecord(fileName, [this](const sc_Record& record) {
+        records_.push_back(record);
+        return true;
+    });
+}
+
+sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& fieldName,
+                               const std::string& subfieldName) {
+    return subfieldByNames(recordsOf(fileName), fieldName, subfieldName);
+}
+
+sc_Subfield getSubfieldByNames(const sdts::DecodedModule& module, const std::string& fieldName,
+                               const std::string& subfieldName) {
+    return subfieldByNames(recordsOf(module), fieldName, subfieldName);
+}
+
+int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fieldName,
+                             const std::string& subfieldName,
+                             std::vector<sc_Subfield>& subfieldVector) {
+    return subfieldVectorByNames(recordsOf(fileName), fieldName, subfieldName, subfieldVector);
+}
+
+int getSubfieldVectorByNames(const sdts::DecodedModule& module, const std::string& fieldName,
+                             const std::string& subfieldName,
+                             std::vector<sc_Subfield>& subfieldVector) {
+    return subfieldVectorByNames(recordsOf(module), fieldName, subfieldName, subfieldVector);
+}
+
+int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
+                             std::vector<sc_Field>& fieldVector) {
+    return fieldVectorByMnemonic(recordsOf(fileName), mnemonic, fieldVector);
+}
+
+int getFieldVectorByMnemonic(const sdts::DecodedModule& module, const std::string& mnemonic,
+                             std::vector<sc_Field>& fieldVector) {
+    return fieldVectorByMnemonic(recordsOf(module), mnemonic, fieldVector);
 }
