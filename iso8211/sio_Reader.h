@@ -67,6 +67,9 @@ public:
     // false returned: nothing of a broken record is delivered. A done iterator decodes the
     // last record read once more.
     bool get(sc_Record& record);
+    // As get, but the character subfields (A, I, R, S) hold their bytes as text (type A),
+    // unconverted: an integer text beyond 32 bits, for one, as written.
+    bool getAsText(sc_Record& record);
 
     // Reads the next record; once no record follows, the iterator is done for good.
     sio_8211ForwardIterator& operator++();

@@ -89,6 +89,11 @@ void forEachRecord(const std::wstring& fileName, Visit visit) {
 
 }  // namespace
 
+std::string TrimTrailingBlanks(const std::string& text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 bool OpenModule(const std::wstring& fileName, std::ifstream& stream) {
     fs::path path(ToFileSystemName(fileName));
     if (!isRegularFile(path)) {
@@ -176,9 +181,9 @@ auto recordsOf(const std::wstring& fileName) {
     return [&fileName](auto visit) { sdts::forEachRecord(fileName, visit); };
 }
 
-auto recordsOf(const sdts::DecodedModule& module) {
-    return [&module](auto visit) {
-        for (const sc_Record& record : module.records()) {
+auto recordsOf(const std::vector<sc_Record>& records) {
+    return [&records](auto visit) {
+        for (const sc_Record& record : records) {
             if (!visit(record)) return;
         }
     };
@@ -187,10 +192,21 @@ auto recordsOf(const sdts::DecodedModule& module) {
 }  // namespace
 
 sdts::DecodedModule::DecodedModule(const std::wstring& fileName) {
-    forEachRecord(fileName, [this](const sc_Record& record) {
+    std::ifstream in;
+    if (!OpenModule(fileName, in)) {
+        throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
+    }
+    const sio_8211ConverterDictionary dictionary;
+    sio_8211Reader reader(in, &dictionary);
+    // One working record for each form, as the file lookups keep one: a record that fails
+    // to decode holds what the one before left beyond the failure.
+    sc_Record record, text;
+    for (sio_8211ForwardIterator it(reader); it; ++it) {
+        it.get(record);
+        it.getAsText(text);
         records_.push_back(record);
-        return true;
-    });
+        texts_.push_back(text);
+    }
 }
 
 sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& fieldName,
@@ -198,9 +214,9 @@ sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& 
     return subfieldByNames(recordsOf(fileName), fieldName, subfieldName);
 }
 
-sc_Subfield getSubfieldByNames(const sdts::DecodedModule& module, const std::string& fieldName,
+sc_Subfield getSubfieldByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
                                const std::string& subfieldName) {
-    return subfieldByNames(recordsOf(module), fieldName, subfieldName);
+    return subfieldByNames(recordsOf(records), fieldName, subfieldName);
 }
 
 int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fieldName,
@@ -209,10 +225,10 @@ int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fi
     return subfieldVectorByNames(recordsOf(fileName), fieldName, subfieldName, subfieldVector);
 }
 
-int getSubfieldVectorByNames(const sdts::DecodedModule& module, const std::string& fieldName,
+int getSubfieldVectorByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
                              const std::string& subfieldName,
                              std::vector<sc_Subfield>& subfieldVector) {
-    return subfieldVectorByNames(recordsOf(module), fieldName, subfieldName, subfieldVector);
+    return subfieldVectorByNames(recordsOf(records), fieldName, subfieldName, subfieldVector);
 }
 
 int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
@@ -220,7 +236,7 @@ int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mn
     return fieldVectorByMnemonic(recordsOf(fileName), mnemonic, fieldVector);
 }
 
-int getFieldVectorByMnemonic(const sdts::DecodedModule& module, const std::string& mnemonic,
+int getFieldVectorByMnemonic(const std::vector<sc_Record>& records, const std::string& mnemonic,
                              std::vector<sc_Field>& fieldVector) {
-    return fieldVectorByMnemonic(recordsOf(module), mnemonic, fieldVector);
+    return fieldVectorByMnemonic(recordsOf(records), mnemonic, fieldVector);
 }

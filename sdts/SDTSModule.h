@@ -25,17 +25,25 @@ std::string ToFileSystemName(const std::wstring& path);
 // system often carry lower-case names. True when `stream` is open and good.
 bool OpenModule(const std::wstring& fileName, std::ifstream& stream);
 
+// `text` without its trailing blanks (spaces); a text of blanks only gives the empty text.
+std::string TrimTrailingBlanks(const std::string& text);
+
 // Every data record of a module, in file order, each as the record reader delivered it (a
-// record that did not decode completely is kept as it came). The file is closed once read.
+// record that did not decode completely is kept as it came), read in one pass; the file is
+// closed once read.
 class DecodedModule {
 public:
     // Throws sio_Exception cannot_open "Couldn't open file " when the module cannot be opened.
     explicit DecodedModule(const std::wstring& fileName);
 
     const std::vector<sc_Record>& records() const { return records_; }
+    // The same records with their character subfields as unconverted text (type A), field for
+    // field and subfield for subfield beside records().
+    const std::vector<sc_Record>& texts() const { return texts_; }
 
 private:
     std::vector<sc_Record> records_;
+    std::vector<sc_Record> texts_;
 };
 
 }  // namespace sdts
@@ -57,11 +65,12 @@ int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fi
 int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
                              std::vector<sc_Field>& fieldVector);
 
-// The same lookups on the records of a module read before; they throw only not_found.
-sc_Subfield getSubfieldByNames(const sdts::DecodedModule& module, const std::string& fieldName,
+// The same lookups on the records of a module read before (DecodedModule::records() or
+// texts()); they open nothing and throw only not_found.
+sc_Subfield getSubfieldByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
                                const std::string& subfieldName);
-int getSubfieldVectorByNames(const sdts::DecodedModule& module, const std::string& fieldName,
+int getSubfieldVectorByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
                              const std::string& subfieldName,
                              std::vector<sc_Subfield>& subfieldVector);
-int getFieldVectorByMnemonic(const sdts::DecodedModule& module, const std::string& mnemonic,
+int getFieldVectorByMnemonic(const std::vector<sc_Record>& records, const std::string& mnemonic,
                              std::vector<sc_Field>& fieldVector);

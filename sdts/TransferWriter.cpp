@@ -371,18 +371,19 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
         modules.write("CATD", catalog);
     }
     modules.write(
-        "IDEN", {{{"IDEN",
-                   "Identification",
-                   {A("MODN", "IDEN"), I("RCID", 1), A("STID", "SPATIAL DATA TRANSFER STANDARD"),
-                    A("STVS", "1998 JUNE 9"), A("DOCU", "ANSI NCITS 320-1998"),
-                    A("PRID", "SRPE: SDTS RASTER PROFILE and EXTENSIONS"),
-                    A("PDOC", "Federal Geographic Data Committee FGDC-STD-002.5"),
-                    A("PRVS", "1998"), A("TITL", "GENERATED TRANSFER " + p), A("DAID", "GENERATED"),
-                    A("DAST", "DEM"), A("MPDT", "2000"), A("DCDT", "2000101")}},
-                  {"CONF",
-                   "Conformance",
-                   {A("FFYN", "N"), A("VGYN", "N"), A("GTYN", "N"), A("RCYN", "Y"), I("EXSP", 1),
-                    I("FTLV", 4), I("CDLV", 0), A("NGDM", "N")}}}});
+        "IDEN",
+        {{{"IDEN",
+           "Identification",
+           {A("MODN", "IDEN"), I("RCID", 1), A("STID", "SPATIAL DATA TRANSFER STANDARD"),
+            A("STVS", "1998 JUNE 9"), A("DOCU", "ANSI NCITS 320-1998"),
+            A("PRID", "SRPE: SDTS RASTER PROFILE and EXTENSIONS"),
+            A("PDOC", "Federal Geographic Data Committee FGDC-STD-002.5"), A("PRVS", "1998"),
+            A("TITL", params.title), A("DAID", params.datasetId), A("DAST", params.dataStructure),
+            A("MPDT", params.mapDate), A("DCDT", params.creationDate)}},
+          {"CONF",
+           "Conformance",
+           {A("FFYN", "N"), A("VGYN", "N"), A("GTYN", "N"), A("RCYN", "Y"), I("EXSP", 1),
+            I("FTLV", 4), I("CDLV", 0), A("NGDM", "N")}}}});
     modules.write(
         "IREF",
         {{{"IREF",
@@ -390,15 +391,20 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
            {A("MODN", "IREF"), I("RCID", 1), A("SATP", "2-TUPLE"), A("XLBL", "Easting"),
             A("YLBL", "Northing"), A("HFMT", "R"), R("SFAX", 1.0), R("SFAY", 1.0), R("XORG", 0.0),
             R("YORG", 0.0), R("XHRS", params.cellSizeX), R("YHRS", params.cellSizeY)}}}});
-    modules.write(
-        "XREF",
-        {{{"XREF",
-           "External Spatial Reference",
-           {A("MODN", "XREF"), I("RCID", 1), A("COMT", "Generated transfer"), A("RSNM", "UTM"),
-            A("HDAT", params.datum), A("ZONE", std::to_string(params.zone))}},
-          {"VATT",
-           "Vertical Attributes",
-           {A("VDAT", "NGVD"), A("VEM", "CELL"), A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD")}}}});
+    {
+        Record xref = {{"XREF",
+                        "External Spatial Reference",
+                        {A("MODN", "XREF"), I("RCID", 1), A("COMT", params.comment),
+                         A("RSNM", params.referenceSystem), A("HDAT", params.datum),
+                         A("ZONE", std::to_string(params.zone))}}};
+        if (params.verticalAttributes) {
+            xref.push_back({"VATT",
+                            "Vertical Attributes",
+                            {A("VDAT", params.verticalDatum), A("VEM", "CELL"),
+                             A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD")}});
+        }
+        modules.write("XREF", {xref});
+    }
     modules.write(
         "LDEF", {{{"LDEF",
                    "Layer Definition",
@@ -430,11 +436,9 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
                        2}}});
     }
     {
-        // DVAL is an integer subfield for the integer formats, unless a value does not fit
-        // the 32 bits an integer subfield holds (BUI32 voids, for instance).
-        const auto fitsInteger = [](double v) { return v >= -2147483648.0 && v <= 2147483647.0; };
-        const bool realValues = format.isReal || !fitsInteger(void0) || !fitsInteger(void1) ||
-                                !fitsInteger(zmin) || !fitsInteger(zmax);
+        // DVAL is an integer subfield for the integer formats, as in the USGS files, also
+        // where a value does not fit 32 bits (BUI32 voids, for instance).
+        const bool realValues = format.isReal;
         const char valueType = realValues ? 'R' : 'I';
         const auto valueText = [&](double v) { return realValues ? realText(v) : integerText(v); };
         std::vector<DomainRecord> domain = params.domainRecords;
