@@ -1,7 +1,8 @@
-// Reading a whole grid in blocks of 128 rows through the row reader, as the import does: the
-// real USGS transfer and generated grids of 1201 x 1201 and 4000 x 4000 cells. Every block
-// re-opens the cell module and walks it from its first record, so the time grows with the
-// square of the height. Also the writer on the largest grid.
+// Reading a whole grid in blocks of 128 rows: through the exported row reader, whose every
+// block re-opens the cell module and walks it from its first record (time growing with the
+// square of the height), and through the import's cell stream, one pass over the module
+// (time linear in the rows). The real USGS transfer and generated BI16 grids of 1201 x 1201
+// and 4000 x 4000 cells. Also the writer on the largest grid.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sdts/CellStream.h"
 #include "sdts/ReadLeaderFromSDTS.h"
 #include "sdts/T_ReadFromSDTS.h"
 #include "sdts/TransferWriter.h"
@@ -132,6 +134,54 @@ void BM_ReadInBlocks_Generated(benchmark::State& state) {
     readInBlocks(state, Fixtures::get().grid(size) / "TESTCEL0.DDF");
 }
 BENCHMARK(BM_ReadInBlocks_Generated)->Arg(1201)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The header of the transfer holding `cel0`, then the whole grid in 128-row blocks through a
+// new cell stream per iteration.
+void streamInBlocks(benchmark::State& state, const fs::path& cel0) {
+    wchar_t pathAndBase[sdts::kPathAndBaseCapacity];
+    int32_t width = 0, height = 0;
+    double xmin, xmax, ymin, ymax, cellX = 0, cellY = 0, zmin, zmax;
+    double voids[2] = {NAN, NAN};
+    char coordSys[512], unit[512], format[20], msg[80];
+    int zone = 0;
+    if (sdts::ReadLeaderFromSDTS(cel0.wstring().c_str(), pathAndBase, width, height, xmin, xmax,
+                                 ymin, ymax, cellX, cellY, coordSys, zmin, zmax, voids, unit, zone,
+                                 format, msg) != 0) {
+        state.SkipWithError(("cannot read the header of " + cel0.string()).c_str());
+        return;
+    }
+    const float voidValues[2] = {sdts::NarrowToFloat(voids[0]), sdts::NarrowToFloat(voids[1])};
+    const std::size_t capacity = static_cast<std::size_t>(width) * kBlockRows;
+    std::vector<float> block(capacity);
+    for (auto _ : state) {
+        sdts::CellStream stream(pathAndBase, width, height);
+        for (int32_t first = 0; first < height; first += kBlockRows) {
+            const int32_t n = std::min(kBlockRows, height - first);
+            stream.readRows(n, voidValues, -99999.0f, block.data(), capacity);
+            benchmark::DoNotOptimize(block.data());
+        }
+    }
+    const double cells = static_cast<double>(width) * height;
+    state.counters["cells"] = cells;
+    state.counters["cells_per_second"] =
+        benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_CellStream_Real(benchmark::State& state) {
+    const fs::path cel0 = realTransferDir() / "8821CEL0.DDF";
+    if (!fs::is_regular_file(cel0)) {
+        state.SkipWithError("real transfer not found (set SDTS_REAL_DATA_DIR)");
+        return;
+    }
+    streamInBlocks(state, cel0);
+}
+BENCHMARK(BM_CellStream_Real)->Unit(benchmark::kMillisecond);
+
+void BM_CellStream_Generated(benchmark::State& state) {
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    streamInBlocks(state, Fixtures::get().grid(size) / "TESTCEL0.DDF");
+}
+BENCHMARK(BM_CellStream_Generated)->Arg(1201)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_WriteTransfer(benchmark::State& state) {
     const int32_t size = static_cast<int32_t>(state.range(0));

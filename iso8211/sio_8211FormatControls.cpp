@@ -5,13 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-// Constant-initialised (their constructors are constexpr), so they are usable from any
-// other static initialiser and live until the program ends.
-const sio_8211Converter_A _A_converter;
-const sio_8211Converter_I _I_converter;
-const sio_8211Converter_R _R_converter;
-const sio_8211Converter_S _S_converter;
-
 sio_8211FieldFormat::iterator current_sio_8211Subfield;
 sio_8211FieldFormat::iterator current_sio_8211SubfieldEnd_;
 const sio_8211ConverterDictionary* sio_8211_binary_converter_hints = nullptr;

@@ -8,6 +8,7 @@
 
 #include "iso8211/sc_Record.h"
 #include "iso8211/sio_8211Converter.h"
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_8211DDR.h"
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_8211DR.h"
@@ -107,8 +108,11 @@ void keep(const std::string& current, const std::string& wanted, Setter set) {
 // limit. A fixed binary subfield whose width the data does not hold, or that its converter
 // cannot decode (a width below the converter's size), makes the field malformed (-1): the
 // converter would otherwise leave the previous record's value in place.
+//
+// With `asText` the character subfields (A, I, R, S) are decoded by the A converter: their
+// bytes as text, unconverted, over the same bytes as their own converter would take.
 int32_t fillScField_(const sio_8211Field& field, const FieldDecoder& decoder, sc_Field& out,
-                     int32_t startPos) {
+                     int32_t startPos, bool asText) {
     const std::vector<char>& data = field.getData();
     const int64_t n = static_cast<int64_t>(data.size());
     keep(out.getMnemonic(), *decoder.tag, [&](const std::string& v) { out.setMnemonic(v); });
@@ -125,6 +129,7 @@ int32_t fillScField_(const sio_8211Field& field, const FieldDecoder& decoder, sc
             keep(sub.getMnemonic(), *sf.label, [&](const std::string& v) { sub.setMnemonic(v); });
         }
         if (!sf.converter) return -1;
+        const sio_8211Converter* converter = asText && !sf.binary ? &_A_converter : sf.converter;
 
         const int64_t remaining = std::max<int64_t>(0, n - pos);
         const char* p = data.data() + std::min(pos, n);
@@ -133,16 +138,16 @@ int32_t fillScField_(const sio_8211Field& field, const FieldDecoder& decoder, sc
             if (sf.binary) {
                 const int64_t bytes = sf.length / 8;
                 if (bytes < 1 || bytes > remaining) return -1;
-                used = sf.converter->makeFixedSubfield(sub, p, sf.length);
+                used = converter->makeFixedSubfield(sub, p, sf.length);
                 if (used < 1) return -1;
             } else {
                 const int64_t length = std::clamp<int64_t>(sf.length, 0, remaining);
-                used = sf.converter->makeFixedSubfield(sub, p, static_cast<int32_t>(length));
+                used = converter->makeFixedSubfield(sub, p, static_cast<int32_t>(length));
             }
             pos += std::clamp<int64_t>(used, 0, remaining);
         } else if (sf.format == sio_8211SubfieldFormat::variable) {
-            used = sf.converter->makeVarSubfield(sub, p, static_cast<int32_t>(remaining),
-                                                 sf.delimiter);
+            used =
+                converter->makeVarSubfield(sub, p, static_cast<int32_t>(remaining), sf.delimiter);
             // Over the subfield and its delimiter (or past the end when it ran up to it).
             pos += std::clamp<int64_t>(used, 0, remaining) + 1;
         }
@@ -181,7 +186,7 @@ public:
 
     // Decodes every entry of `dr` into `record`, reusing its fields; marks the stream bad and
     // returns false (record not trimmed) when a field cannot be decoded.
-    bool fillScRecord_(const sio_8211DR& dr, sc_Record& record) const;
+    bool fillScRecord_(const sio_8211DR& dr, sc_Record& record, bool asText) const;
 
     std::istream* file;
     sio_8211DDR ddr;
@@ -191,7 +196,7 @@ public:
     std::vector<FieldDecoder> decoders;  // one per schema entry, in schema order
 };
 
-bool sio_8211Reader_Imp::fillScRecord_(const sio_8211DR& dr, sc_Record& record) const {
+bool sio_8211Reader_Imp::fillScRecord_(const sio_8211DR& dr, sc_Record& record, bool asText) const {
     std::size_t next = 0;
     for (const sio_8211DirEntry& entry : dr.getDirectory()) {
         const sio_8211Field* field = entry.getField();
@@ -201,7 +206,7 @@ bool sio_8211Reader_Imp::fillScRecord_(const sio_8211DR& dr, sc_Record& record) 
         int32_t pos = 0;
         for (;;) {
             if (next == record.size()) record.emplace_back();
-            const int32_t following = fillScField_(*field, *decoder, record[next++], pos);
+            const int32_t following = fillScField_(*field, *decoder, record[next++], pos, asText);
             if (following < 0) {
                 file->setstate(std::ios::badbit);
                 return false;
@@ -328,7 +333,15 @@ bool sio_8211ForwardIterator::get(sc_Record& record) {
         record.clear();
         return false;
     }
-    return imp_->reader->imp_->fillScRecord_(imp_->current, record);
+    return imp_->reader->imp_->fillScRecord_(imp_->current, record, false);
+}
+
+bool sio_8211ForwardIterator::getAsText(sc_Record& record) {
+    if (!imp_->currentComplete) {
+        record.clear();
+        return false;
+    }
+    return imp_->reader->imp_->fillScRecord_(imp_->current, record, true);
 }
 
 sio_8211ForwardIterator::operator void*() const {
@@ -337,4 +350,12 @@ sio_8211ForwardIterator::operator void*() const {
 
 bool sio_8211ForwardIterator::done() const {
     return imp_->done;
+}
+
+const sio_8211DR& sio_8211ForwardIterator::current() const {
+    return imp_->current;
+}
+
+bool sio_8211ForwardIterator::complete() const {
+    return imp_->currentComplete;
 }

@@ -21,6 +21,7 @@
 
 class sc_Record;
 class sio_8211DDR;
+class sio_8211DR;
 class sio_8211Reader_Imp;
 class sio_8211ForwardIterator;
 class sio_8211ForwardIteratorImp;
@@ -66,6 +67,9 @@ public:
     // false returned: nothing of a broken record is delivered. A done iterator decodes the
     // last record read once more.
     bool get(sc_Record& record);
+    // As get, but the character subfields (A, I, R, S) hold their bytes as text (type A),
+    // unconverted: an integer text beyond 32 bits, for one, as written.
+    bool getAsText(sc_Record& record);
 
     // Reads the next record; once no record follows, the iterator is done for good.
     sio_8211ForwardIterator& operator++();
@@ -73,6 +77,12 @@ public:
     // Non-null while not done.
     operator void*() const;
     bool done() const;
+
+    // The data record last read, undecoded: its directory and the bytes of its fields. Only
+    // a record read completely (complete()) may be looked at; after a failed read it holds
+    // whatever the read left.
+    const sio_8211DR& current() const;
+    bool complete() const;
 
 private:
     bool position_(int64_t offset);

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "iso8211/sio_8211Converter.h"
-#include "iso8211/sio_ConverterFactory.h"
+#include "iso8211/sio_8211ConverterKinds.h"
 
 namespace {
 
@@ -44,27 +43,9 @@ std::string getString(const char* buf, int32_t startpos, int32_t length) {
 }
 
 void dumpConverterDictionary(const sio_8211ConverterDictionary& dictionary, std::ostream& out) {
-    sio_ConverterFactory* factory = sio_ConverterFactory::instance();
-    const struct {
-        const char* name;
-        const sio_8211Converter* (sio_ConverterFactory::*get)();
-    } kinds[] = {
-        {"BI8", &sio_ConverterFactory::getBI8},     {"BI16", &sio_ConverterFactory::getBI16},
-        {"BI24", &sio_ConverterFactory::getBI24},   {"BI32", &sio_ConverterFactory::getBI32},
-        {"BUI8", &sio_ConverterFactory::getBUI8},   {"BUI16", &sio_ConverterFactory::getBUI16},
-        {"BUI24", &sio_ConverterFactory::getBUI24}, {"BUI32", &sio_ConverterFactory::getBUI32},
-        {"BFP32", &sio_ConverterFactory::getBFP32}, {"BFP64", &sio_ConverterFactory::getBFP64},
-    };
     for (const auto& entry : dictionary) {
-        out << entry.first << " : ";
-        const char* name = "unknown";
-        for (const auto& kind : kinds) {
-            if ((factory->*kind.get)() == entry.second) {
-                name = kind.name;
-                break;
-            }
-        }
-        out << name << "\n";
+        const char* name = sio_8211ConverterKindName(entry.second);
+        out << entry.first << " : " << (name ? name : "unknown") << "\n";
     }
 }
 

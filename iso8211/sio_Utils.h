@@ -22,7 +22,8 @@ int32_t getLong(const char* buf, int32_t startpos, int32_t length);
 // The `length` bytes of `buf` from `startpos`, up to the first NUL among them.
 std::string getString(const char* buf, int32_t startpos, int32_t length);
 
-// Writes "key : KIND\n" for every entry, KIND naming the factory converter it points at.
+// Writes "key : KIND\n" for every entry, KIND naming the shared converter it points at
+// (sio_8211ConverterKinds.h), or "unknown" for any other converter.
 void dumpConverterDictionary(const sio_8211ConverterDictionary& dictionary, std::ostream& out);
 
 }  // namespace sio_Utils

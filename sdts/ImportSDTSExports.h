@@ -30,30 +30,30 @@ IMPORTSDTS_API int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* s
 // Whole-grid readers: every record of the cell module into grd, row after row.
 IMPORTSDTS_API void ReadFloatDataFromSDTS(const wchar_t* szPathAndBase, const float* arrVoidVal,
                                           float* grd, float NoValue);
-IMPORTSDTS_API void ReadDoubleDataFromSDTS(const wchar_t* szPathAndBase,
-                                           const double* arrVoidVal, double* grd, double NoValue);
+IMPORTSDTS_API void ReadDoubleDataFromSDTS(const wchar_t* szPathAndBase, const double* arrVoidVal,
+                                           double* grd, double NoValue);
 IMPORTSDTS_API void ReadByteDataFromSDTS(const wchar_t* szPathAndBase,
                                          const unsigned char* arrVoidVal, unsigned char* grd,
                                          unsigned char NoValue);
 IMPORTSDTS_API void ReadIntDataFromSDTS(const wchar_t* szPathAndBase, const int* arrVoidVal,
                                         int* grd, int NoValue);
-IMPORTSDTS_API void ReadShortIntDataFromSDTS(const wchar_t* szPathAndBase,
-                                             const short* arrVoidVal, short* grd, short NoValue);
+IMPORTSDTS_API void ReadShortIntDataFromSDTS(const wchar_t* szPathAndBase, const short* arrVoidVal,
+                                             short* grd, short NoValue);
 
 // Block readers: rows RowBeg..RowEnd (inclusive, 0-based) into grd from its first element.
 IMPORTSDTS_API void ReadRowFromSDTS_float(const wchar_t* szPathAndBase, const float* arrVoidVal,
                                           float* grd, float NoValue, int32_t RowBeg,
                                           int32_t RowEnd);
-IMPORTSDTS_API void ReadRowFromSDTS_double(const wchar_t* szPathAndBase,
-                                           const double* arrVoidVal, double* grd, double NoValue,
-                                           int32_t RowBeg, int32_t RowEnd);
+IMPORTSDTS_API void ReadRowFromSDTS_double(const wchar_t* szPathAndBase, const double* arrVoidVal,
+                                           double* grd, double NoValue, int32_t RowBeg,
+                                           int32_t RowEnd);
 IMPORTSDTS_API void ReadRowFromSDTS_byte(const wchar_t* szPathAndBase,
                                          const unsigned char* arrVoidVal, unsigned char* grd,
                                          unsigned char NoValue, int32_t RowBeg, int32_t RowEnd);
 IMPORTSDTS_API void ReadRowFromSDTS_int(const wchar_t* szPathAndBase, const int* arrVoidVal,
                                         int* grd, int NoValue, int32_t RowBeg, int32_t RowEnd);
-IMPORTSDTS_API void ReadRowFromSDTS_short_int(const wchar_t* szPathAndBase,
-                                              const short* arrVoidVal, short* grd, short NoValue,
-                                              int32_t RowBeg, int32_t RowEnd);
+IMPORTSDTS_API void ReadRowFromSDTS_short_int(const wchar_t* szPathAndBase, const short* arrVoidVal,
+                                              short* grd, short NoValue, int32_t RowBeg,
+                                              int32_t RowEnd);
 
 }  // extern "C"

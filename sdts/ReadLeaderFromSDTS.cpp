@@ -1,16 +1,20 @@
 #include "sdts/ReadLeaderFromSDTS.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "iso8211/sc_Field.h"
 #include "iso8211/sc_Subfield.h"
+#include "iso8211/sio_8211ConverterKinds.h"
+#include "iso8211/sio_Exception.h"
 #include "sdts/SDTSMessages.h"
 #include "sdts/SDTSModule.h"
 #include "sdts/SplitPath.h"
@@ -36,12 +40,35 @@ void copyText(char* buffer, std::size_t capacity, const char* text) {
     copyText(buffer, capacity, text, std::strlen(text));
 }
 
-// A DDOM value: real subfields as they are, any other type through the integer getter.
-bool readDomainValue(const sc_Subfield& subfield, double& value) {
+// The value an integer text states when it lies beyond the 32 bits of an integer subfield
+// (which holds 0 for it): leading white space, an optional sign, then the digits up to the
+// first other character, read as a double. Nothing for a text without digits or one that
+// fits 32 bits.
+std::optional<double> wideInteger(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    std::string number;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        number += text[i++];
+    if (i == digits) return std::nullopt;
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (v >= -2147483648.0 && v <= 2147483647.0) return std::nullopt;
+    return v;
+}
+
+// A DDOM value: real subfields as they are, any other type through the integer getter, or
+// as the value its text states where that does not fit the integer (`text`: the subfield's
+// unconverted text).
+bool readDomainValue(const sc_Subfield& subfield, const sc_Subfield& text, double& value) {
     if (subfield.getSubfieldType() == sc_Subfield::R) return subfield.getR(value);
     int32_t i = 0;
     if (!subfield.getI(i)) return false;
-    value = i;
+    std::string digits;
+    const std::optional<double> wide = text.getA(digits) ? wideInteger(digits) : std::nullopt;
+    value = wide ? *wide : i;
     return true;
 }
 
@@ -80,7 +107,8 @@ void snapToCells(double lo, double hi, double size, double& outLo, double& outHi
 }
 
 bool isReportedFormat(const std::string& fmt) {
-    return fmt == "BUI8" || fmt == "BI16" || fmt == "BI32" || fmt == "BFP32" || fmt == "BFP64";
+    const sio_8211BinaryKind* kind = sio_8211FindBinaryKind(fmt);
+    return kind && kind->reportedByHeader;
 }
 
 }  // namespace
@@ -119,12 +147,12 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
 
     // LDEF: the grid size; a grid needs at least one row and one column.
     {
-        const std::wstring file = pathAndBase + L"LDEF.DDF";
-        if (!getSubfieldByNames(file, "Layer Definition", "NROW").getI(GridHeight) ||
+        const DecodedModule file(pathAndBase + L"LDEF.DDF");
+        if (!getSubfieldByNames(file.records(), "Layer Definition", "NROW").getI(GridHeight) ||
             GridHeight <= 0) {
             problem(2, msgError_ReadFile_LDEF);
         }
-        if (!getSubfieldByNames(file, "Layer Definition", "NCOL").getI(GridWidth) ||
+        if (!getSubfieldByNames(file.records(), "Layer Definition", "NCOL").getI(GridWidth) ||
             GridWidth <= 0) {
             problem(2, msgError_ReadFile_LDEF);
         }
@@ -134,10 +162,10 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     double xlo = std::numeric_limits<double>::max(), xhi = -xlo;
     double ylo = xlo, yhi = -xlo;
     {
-        const std::wstring file = pathAndBase + L"SPDM.DDF";
+        const DecodedModule file(pathAndBase + L"SPDM.DDF");
         const auto extremes = [&](const char* label, double& lo, double& hi) {
             std::vector<sc_Subfield> values;
-            getSubfieldVectorByNames(file, "Domain Spatial Address", label, values);
+            getSubfieldVectorByNames(file.records(), "Domain Spatial Address", label, values);
             for (const sc_Subfield& subfield : values) {
                 double v = 0.0;
                 if (!subfield.getR(v)) {
@@ -154,12 +182,14 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
 
     // IREF: the cell size, which must be finite and positive to snap the extent to.
     {
-        const std::wstring file = pathAndBase + L"IREF.DDF";
-        if (!getSubfieldByNames(file, "Internal Spacial Reference", "XHRS").getR(dCellSizeX) ||
+        const DecodedModule file(pathAndBase + L"IREF.DDF");
+        if (!getSubfieldByNames(file.records(), "Internal Spacial Reference", "XHRS")
+                 .getR(dCellSizeX) ||
             !usableCellSize(dCellSizeX)) {
             problem(2, msgError_ReadFile_IREF);
         }
-        if (!getSubfieldByNames(file, "Internal Spacial Reference", "YHRS").getR(dCellSizeY) ||
+        if (!getSubfieldByNames(file.records(), "Internal Spacial Reference", "YHRS")
+                 .getR(dCellSizeY) ||
             !usableCellSize(dCellSizeY)) {
             problem(2, msgError_ReadFile_IREF);
         }
@@ -171,15 +201,30 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // XREF: UTM zone and horizontal datum, then the northern-hemisphere UTM clause.
     std::string hdat;
     {
-        const std::wstring file = pathAndBase + L"XREF.DDF";
+        const DecodedModule file(pathAndBase + L"XREF.DDF");
         std::string zone;
-        if (getSubfieldByNames(file, "External Spatial Reference", "ZONE").getA(zone)) {
+        if (getSubfieldByNames(file.records(), "External Spatial Reference", "ZONE").getA(zone)) {
             nZone = zoneFromText(zone);
         } else {
             problem(2, msgError_ReadFile_XREF);
         }
-        if (!getSubfieldByNames(file, "External Spatial Reference", "HDAT").getA(hdat)) {
+        if (!getSubfieldByNames(file.records(), "External Spatial Reference", "HDAT").getA(hdat)) {
             problem(2, msgError_ReadFile_XREF);
+        }
+        // The clause below is a UTM zone's: a transfer that names another reference system is
+        // refused. One that names none is read as UTM.
+        std::optional<sc_Subfield> reference;
+        try {
+            reference = getSubfieldByNames(file.records(), "External Spatial Reference", "RSNM");
+        } catch (const sio_Exception& e) {
+            if (e.type != sio_Exception::not_found) throw;
+        }
+        std::string rsnm;
+        if (reference && !reference->getA(rsnm)) {
+            problem(2, msgError_ReadFile_XREF);
+        } else if (reference && TrimTrailingBlanks(rsnm) != "UTM") {
+            problem(2, (msgError_NotUTM_Before + TrimTrailingBlanks(rsnm) + msgError_NotUTM_After)
+                           .c_str());
         }
     }
     // 64-bit arithmetic: a zone text far out of range must not overflow.
@@ -191,18 +236,25 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // DDOM: elevation range, unit and the void values. Only the caller's slots are filled;
     // further VALUE records are read and checked but not stored.
     {
-        std::vector<sc_Field> fields;
-        getFieldVectorByMnemonic(pathAndBase + L"DDOM.DDF", "DDOM", fields);
+        const DecodedModule module(pathAndBase + L"DDOM.DDF");
+        std::vector<sc_Field> fields, texts;
+        getFieldVectorByMnemonic(module.records(), "DDOM", fields);
+        getFieldVectorByMnemonic(module.texts(), "DDOM", texts);  // field for field
         int slot = 0;
         std::string unit;
-        my_sc_Field domain;
-        for (const sc_Field& field : fields) {
-            domain.field = field;
+        my_sc_Field domain, domainText;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            domain.field = fields[f];
+            domainText.field = texts[f];
+            const auto value = [&](double& v) {
+                const sc_Subfield dval = domain.findSFByMnemonic("DVAL");
+                return readDomainValue(dval, domainText.findSFByMnemonic("DVAL"), v);
+            };
             std::string rava;
             if (!domain.findSFByMnemonic("RAVA").getA(rava)) problem(1, msgError_ReadFile_DDOM);
             if (rava == "VALUE") {
                 double v = 0.0;
-                if (readDomainValue(domain.findSFByMnemonic("DVAL"), v)) {
+                if (value(v)) {
                     if (arrVoidVal && slot < kVoidValueSlots) arrVoidVal[slot] = v;
                 } else {
                     problem(1, msgError_ReadFile_DDOM);
@@ -215,8 +267,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
                 } else {
                     problem(1, msgError_ReadFile_DDOM);
                 }
-                if (!readDomainValue(domain.findSFByMnemonic("DVAL"),
-                                     rava == "MIN" ? dMinZVal : dMaxZVal)) {
+                if (!value(rava == "MIN" ? dMinZVal : dMaxZVal)) {
                     problem(1, msgError_ReadFile_DDOM);
                 }
             } else {
@@ -229,8 +280,8 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // DDSH: the cell format. Format names only the formats the header reports.
     {
         std::string fmt;
-        if (!getSubfieldByNames(pathAndBase + L"DDSH.DDF", "Data Dictionary/Schema", "FMT")
-                 .getA(fmt)) {
+        const DecodedModule module(pathAndBase + L"DDSH.DDF");
+        if (!getSubfieldByNames(module.records(), "Data Dictionary/Schema", "FMT").getA(fmt)) {
             problem(2, msgError_ReadFile_DDSH);
         }
         copyText(Format, kFormatCapacity,

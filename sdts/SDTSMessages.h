@@ -8,6 +8,9 @@ inline constexpr char msgError_ReadFile_SPDM[] = "Can't read file *SPDM.DDF";
 inline constexpr char msgError_ReadFile_IREF[] = "Can't read file *IREF.DDF";
 inline constexpr char msgError_ReadFile_XREF[] = "Can't read file *XREF.DDF";
 inline constexpr char msgError_ReadFile_DDSH[] = "Can't read file *DDSH.DDF";
+// XREF names a reference system other than UTM: "The reference system GEO is not UTM".
+inline constexpr char msgError_NotUTM_Before[] = "The reference system ";
+inline constexpr char msgError_NotUTM_After[] = " is not UTM";
 // The chosen file's base name is shorter than a module name, so it names no transfer prefix.
 inline constexpr char msgError_ShortBaseName[] = "The file name is too short for an SDTS module";
 // The path-and-base does not fit the caller's buffer; a cut path would name other files.

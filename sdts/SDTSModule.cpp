@@ -89,6 +89,11 @@ void forEachRecord(const std::wstring& fileName, Visit visit) {
 
 }  // namespace
 
+std::string TrimTrailingBlanks(const std::string& text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 bool OpenModule(const std::wstring& fileName, std::ifstream& stream) {
     fs::path path(ToFileSystemName(fileName));
     if (!isRegularFile(path)) {
@@ -102,12 +107,17 @@ bool OpenModule(const std::wstring& fileName, std::ifstream& stream) {
 
 }  // namespace sdts
 
-sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& fieldName,
-                               const std::string& subfieldName) {
+namespace {
+
+// The lookups, on records handed out by `forEach(visit)`, which calls visit(record) for each
+// record in file order until visit returns false.
+template <class ForEach>
+sc_Subfield subfieldByNames(ForEach forEach, const std::string& fieldName,
+                            const std::string& subfieldName) {
     // Only the first field of the name is searched.
     bool found = false;
     sc_Subfield result;
-    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+    forEach([&](const sc_Record& record) {
         for (const sc_Field& field : record) {
             if (field.getName() != fieldName) continue;
             for (const sc_Subfield& subfield : field) {
@@ -130,10 +140,11 @@ sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& 
     return result;
 }
 
-int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fieldName,
-                             const std::string& subfieldName,
-                             std::vector<sc_Subfield>& subfieldVector) {
-    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+template <class ForEach>
+int subfieldVectorByNames(ForEach forEach, const std::string& fieldName,
+                          const std::string& subfieldName,
+                          std::vector<sc_Subfield>& subfieldVector) {
+    forEach([&](const sc_Record& record) {
         for (const sc_Field& field : record) {
             if (field.getName() != fieldName) continue;
             for (const sc_Subfield& subfield : field) {
@@ -149,9 +160,10 @@ int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fi
     return static_cast<int>(subfieldVector.size());
 }
 
-int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
-                             std::vector<sc_Field>& fieldVector) {
-    sdts::forEachRecord(fileName, [&](const sc_Record& record) {
+template <class ForEach>
+int fieldVectorByMnemonic(ForEach forEach, const std::string& mnemonic,
+                          std::vector<sc_Field>& fieldVector) {
+    forEach([&](const sc_Record& record) {
         for (const sc_Field& field : record) {
             if (field.getMnemonic() == mnemonic) fieldVector.push_back(field);
         }
@@ -162,4 +174,69 @@ int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mn
                             "No subfields " + mnemonic + " are found in the file ");
     }
     return static_cast<int>(fieldVector.size());
+}
+
+// Record sources for the lookups: a module file read as the lookup goes, and a decoded module.
+auto recordsOf(const std::wstring& fileName) {
+    return [&fileName](auto visit) { sdts::forEachRecord(fileName, visit); };
+}
+
+auto recordsOf(const std::vector<sc_Record>& records) {
+    return [&records](auto visit) {
+        for (const sc_Record& record : records) {
+            if (!visit(record)) return;
+        }
+    };
+}
+
+}  // namespace
+
+sdts::DecodedModule::DecodedModule(const std::wstring& fileName) {
+    std::ifstream in;
+    if (!OpenModule(fileName, in)) {
+        throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
+    }
+    const sio_8211ConverterDictionary dictionary;
+    sio_8211Reader reader(in, &dictionary);
+    // One working record for each form, as the file lookups keep one: a record that fails
+    // to decode holds what the one before left beyond the failure.
+    sc_Record record, text;
+    for (sio_8211ForwardIterator it(reader); it; ++it) {
+        it.get(record);
+        it.getAsText(text);
+        records_.push_back(record);
+        texts_.push_back(text);
+    }
+}
+
+sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& fieldName,
+                               const std::string& subfieldName) {
+    return subfieldByNames(recordsOf(fileName), fieldName, subfieldName);
+}
+
+sc_Subfield getSubfieldByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
+                               const std::string& subfieldName) {
+    return subfieldByNames(recordsOf(records), fieldName, subfieldName);
+}
+
+int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fieldName,
+                             const std::string& subfieldName,
+                             std::vector<sc_Subfield>& subfieldVector) {
+    return subfieldVectorByNames(recordsOf(fileName), fieldName, subfieldName, subfieldVector);
+}
+
+int getSubfieldVectorByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
+                             const std::string& subfieldName,
+                             std::vector<sc_Subfield>& subfieldVector) {
+    return subfieldVectorByNames(recordsOf(records), fieldName, subfieldName, subfieldVector);
+}
+
+int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
+                             std::vector<sc_Field>& fieldVector) {
+    return fieldVectorByMnemonic(recordsOf(fileName), mnemonic, fieldVector);
+}
+
+int getFieldVectorByMnemonic(const std::vector<sc_Record>& records, const std::string& mnemonic,
+                             std::vector<sc_Field>& fieldVector) {
+    return fieldVectorByMnemonic(recordsOf(records), mnemonic, fieldVector);
 }

@@ -1,7 +1,8 @@
 // Module access for the transfer reader: wide module names to file-system names, the one
-// routine that opens a module file, and the lookups that take fields and subfields out of a
-// module. Each lookup opens the module, reads every data record in file order and closes it
-// again; nothing is cached between calls.
+// routine that opens a module file, a module's records decoded once, and the lookups that
+// take fields and subfields out of a module. Each lookup given a file name opens the module,
+// reads its data records in file order and closes it again; one given a decoded module runs
+// on its records and opens nothing. Nothing is cached between calls.
 #pragma once
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "iso8211/sc_Field.h"
+#include "iso8211/sc_Record.h"
 #include "iso8211/sc_Subfield.h"
 
 namespace sdts {
@@ -22,6 +24,27 @@ std::string ToFileSystemName(const std::wstring& path);
 // ignoring ASCII letter case is opened instead: transfers unpacked on a case-sensitive file
 // system often carry lower-case names. True when `stream` is open and good.
 bool OpenModule(const std::wstring& fileName, std::ifstream& stream);
+
+// `text` without its trailing blanks (spaces); a text of blanks only gives the empty text.
+std::string TrimTrailingBlanks(const std::string& text);
+
+// Every data record of a module, in file order, each as the record reader delivered it (a
+// record that did not decode completely is kept as it came), read in one pass; the file is
+// closed once read.
+class DecodedModule {
+public:
+    // Throws sio_Exception cannot_open "Couldn't open file " when the module cannot be opened.
+    explicit DecodedModule(const std::wstring& fileName);
+
+    const std::vector<sc_Record>& records() const { return records_; }
+    // The same records with their character subfields as unconverted text (type A), field for
+    // field and subfield for subfield beside records().
+    const std::vector<sc_Record>& texts() const { return texts_; }
+
+private:
+    std::vector<sc_Record> records_;
+    std::vector<sc_Record> texts_;
+};
 
 }  // namespace sdts
 
@@ -40,4 +63,14 @@ int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fi
 // Appends every field of mnemonic `mnemonic` to `fieldVector` and returns its size; throws
 // not_found when the vector stays empty.
 int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
+                             std::vector<sc_Field>& fieldVector);
+
+// The same lookups on the records of a module read before (DecodedModule::records() or
+// texts()); they open nothing and throw only not_found.
+sc_Subfield getSubfieldByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
+                               const std::string& subfieldName);
+int getSubfieldVectorByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
+                             const std::string& subfieldName,
+                             std::vector<sc_Subfield>& subfieldVector);
+int getFieldVectorByMnemonic(const std::vector<sc_Record>& records, const std::string& mnemonic,
                              std::vector<sc_Field>& fieldVector);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_8211DDR.h"
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_8211Field.h"
@@ -121,37 +122,9 @@ std::string JoinSubfields(const std::vector<std::string>& values) {
 
 namespace {
 
-struct FormatInfo {
-    const char* name;
-    int bytes;
-    bool isReal;
-    double lo, hi;  // range of the integer formats
-};
-
-FormatInfo info(CellFormat format) {
-    switch (format) {
-        case CellFormat::BI8:
-            return {"BI8", 1, false, -128.0, 127.0};
-        case CellFormat::BI16:
-            return {"BI16", 2, false, -32768.0, 32767.0};
-        case CellFormat::BI24:
-            return {"BI24", 3, false, -8388608.0, 8388607.0};
-        case CellFormat::BI32:
-            return {"BI32", 4, false, -2147483648.0, 2147483647.0};
-        case CellFormat::BUI8:
-            return {"BUI8", 1, false, 0.0, 255.0};
-        case CellFormat::BUI16:
-            return {"BUI16", 2, false, 0.0, 65535.0};
-        case CellFormat::BUI24:
-            return {"BUI24", 3, false, 0.0, 16777215.0};
-        case CellFormat::BUI32:
-            return {"BUI32", 4, false, 0.0, 4294967295.0};
-        case CellFormat::BFP32:
-            return {"BFP32", 4, true, 0.0, 0.0};
-        case CellFormat::BFP64:
-            return {"BFP64", 8, true, 0.0, 0.0};
-    }
-    return {"BI16", 2, false, -32768.0, 32767.0};
+// The table entry of a format; CellFormat lists the kinds in the table's order.
+const sio_8211BinaryKind& info(CellFormat format) {
+    return sio_8211BinaryKinds[static_cast<std::size_t>(format)];
 }
 
 float toFloat(double v) {
@@ -163,7 +136,7 @@ float toFloat(double v) {
 
 // Appends the big-endian bytes of an encoded value.
 void appendCell(std::string& out, CellFormat format, double value) {
-    const FormatInfo f = info(format);
+    const sio_8211BinaryKind& f = info(format);
     uint64_t bits = 0;
     if (format == CellFormat::BFP32) {
         const float v = toFloat(value);
@@ -207,7 +180,7 @@ const char* CellFormatName(CellFormat format) {
 }
 
 double EncodedCellValue(CellFormat format, double value) {
-    const FormatInfo f = info(format);
+    const sio_8211BinaryKind& f = info(format);
     if (format == CellFormat::BFP32) return toFloat(value);
     if (format == CellFormat::BFP64) return value;
     if (std::isnan(value)) return 0.0;
@@ -365,7 +338,7 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
             static_cast<std::size_t>(params.width) * static_cast<std::size_t>(params.height)) {
         throw std::invalid_argument("cell count does not match the grid size");
     }
-    const FormatInfo format = info(params.format);
+    const sio_8211BinaryKind& format = info(params.format);
     const double void0 = EncodedCellValue(params.format, params.voidValues[0]);
     const double void1 = EncodedCellValue(params.format, params.voidValues[1]);
 
@@ -398,18 +371,19 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
         modules.write("CATD", catalog);
     }
     modules.write(
-        "IDEN", {{{"IDEN",
-                   "Identification",
-                   {A("MODN", "IDEN"), I("RCID", 1), A("STID", "SPATIAL DATA TRANSFER STANDARD"),
-                    A("STVS", "1998 JUNE 9"), A("DOCU", "ANSI NCITS 320-1998"),
-                    A("PRID", "SRPE: SDTS RASTER PROFILE and EXTENSIONS"),
-                    A("PDOC", "Federal Geographic Data Committee FGDC-STD-002.5"),
-                    A("PRVS", "1998"), A("TITL", "GENERATED TRANSFER " + p), A("DAID", "GENERATED"),
-                    A("DAST", "DEM"), A("MPDT", "2000"), A("DCDT", "2000101")}},
-                  {"CONF",
-                   "Conformance",
-                   {A("FFYN", "N"), A("VGYN", "N"), A("GTYN", "N"), A("RCYN", "Y"), I("EXSP", 1),
-                    I("FTLV", 4), I("CDLV", 0), A("NGDM", "N")}}}});
+        "IDEN",
+        {{{"IDEN",
+           "Identification",
+           {A("MODN", "IDEN"), I("RCID", 1), A("STID", "SPATIAL DATA TRANSFER STANDARD"),
+            A("STVS", "1998 JUNE 9"), A("DOCU", "ANSI NCITS 320-1998"),
+            A("PRID", "SRPE: SDTS RASTER PROFILE and EXTENSIONS"),
+            A("PDOC", "Federal Geographic Data Committee FGDC-STD-002.5"), A("PRVS", "1998"),
+            A("TITL", params.title), A("DAID", params.datasetId), A("DAST", params.dataStructure),
+            A("MPDT", params.mapDate), A("DCDT", params.creationDate)}},
+          {"CONF",
+           "Conformance",
+           {A("FFYN", "N"), A("VGYN", "N"), A("GTYN", "N"), A("RCYN", "Y"), I("EXSP", 1),
+            I("FTLV", 4), I("CDLV", 0), A("NGDM", "N")}}}});
     modules.write(
         "IREF",
         {{{"IREF",
@@ -417,15 +391,20 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
            {A("MODN", "IREF"), I("RCID", 1), A("SATP", "2-TUPLE"), A("XLBL", "Easting"),
             A("YLBL", "Northing"), A("HFMT", "R"), R("SFAX", 1.0), R("SFAY", 1.0), R("XORG", 0.0),
             R("YORG", 0.0), R("XHRS", params.cellSizeX), R("YHRS", params.cellSizeY)}}}});
-    modules.write(
-        "XREF",
-        {{{"XREF",
-           "External Spatial Reference",
-           {A("MODN", "XREF"), I("RCID", 1), A("COMT", "Generated transfer"), A("RSNM", "UTM"),
-            A("HDAT", params.datum), A("ZONE", std::to_string(params.zone))}},
-          {"VATT",
-           "Vertical Attributes",
-           {A("VDAT", "NGVD"), A("VEM", "CELL"), A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD")}}}});
+    {
+        Record xref = {{"XREF",
+                        "External Spatial Reference",
+                        {A("MODN", "XREF"), I("RCID", 1), A("COMT", params.comment),
+                         A("RSNM", params.referenceSystem), A("HDAT", params.datum),
+                         A("ZONE", std::to_string(params.zone))}}};
+        if (params.verticalAttributes) {
+            xref.push_back({"VATT",
+                            "Vertical Attributes",
+                            {A("VDAT", params.verticalDatum), A("VEM", "CELL"),
+                             A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD")}});
+        }
+        modules.write("XREF", {xref});
+    }
     modules.write(
         "LDEF", {{{"LDEF",
                    "Layer Definition",
@@ -457,11 +436,9 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
                        2}}});
     }
     {
-        // DVAL is an integer subfield for the integer formats, unless a value does not fit
-        // the 32 bits an integer subfield holds (BUI32 voids, for instance).
-        const auto fitsInteger = [](double v) { return v >= -2147483648.0 && v <= 2147483647.0; };
-        const bool realValues = format.isReal || !fitsInteger(void0) || !fitsInteger(void1) ||
-                                !fitsInteger(zmin) || !fitsInteger(zmax);
+        // DVAL is an integer subfield for the integer formats, as in the USGS files, also
+        // where a value does not fit 32 bits (BUI32 voids, for instance).
+        const bool realValues = format.isReal;
         const char valueType = realValues ? 'R' : 'I';
         const auto valueText = [&](double v) { return realValues ? realText(v) : integerText(v); };
         std::vector<DomainRecord> domain = params.domainRecords;

@@ -60,6 +60,7 @@ private:
 // are written.
 std::string JoinSubfields(const std::vector<std::string>& values);
 
+// The binary kinds of iso8211/sio_8211ConverterKinds.h, in the order of its table.
 enum class CellFormat { BI8, BI16, BI24, BI32, BUI8, BUI16, BUI24, BUI32, BFP32, BFP64 };
 
 // The DDSH "FMT" text of a format, e.g. "BI16".
@@ -87,8 +88,22 @@ struct TransferParams {
     double west = 0;
     double north = 0;
     int zone = 12;
-    std::string datum = "NAS";  // XREF "HDAT"
-    std::string unit = "METERS";
+    std::string datum = "NAS";            // XREF "HDAT"
+    std::string referenceSystem = "UTM";  // XREF "RSNM"
+    // XREF "COMT", which the USGS files give to the vertical datum's shift.
+    std::string comment =
+        "National Geodetic Vertical Datum 1929 Vertical Datum Shift = 1.09; always add to "
+        "convert from National Geodetic Vertical Datum 1929 to North American Vertical Datum "
+        "1988.";
+    bool verticalAttributes = true;      // XREF's "Vertical Attributes" field (VATT)
+    std::string verticalDatum = "NGVD";  // its "VDAT"
+    // IDEN texts (omitModules {"IDEN"} leaves the module out), as the real quad has them.
+    std::string title = "OREGON BASIN, WY-24000";  // "TITL"
+    std::string datasetId = "LAT::   44 22 30.0000 N LONG:: -108 52 30.0000 W SCALE:: 24000";
+    std::string dataStructure = "DEM";     // "DAST"
+    std::string mapDate = "1997";          // "MPDT"
+    std::string creationDate = "2001820";  // "DCDT"
+    std::string unit = "METERS";           // DDSH "UNIT" and DDOM "ADMU"
     CellFormat format = CellFormat::BI16;
     double voidValues[2] = {-32767, -32766};
     bool reuseLeader = true;      // CEL0 in the leader-reuse mode of the USGS files

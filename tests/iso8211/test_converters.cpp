@@ -382,14 +382,14 @@ TEST(ConverterFactory, LooksKindsUpByName) {
     EXPECT_NE(dynamic_cast<const sio_8211Converter_S*>(f->getS()), nullptr);
 }
 
-TEST(ConverterDictionary, DumpNamesTheFactoryConverters) {
+TEST(ConverterDictionary, DumpNamesTheSharedConverters) {
     sio_ConverterFactory* f = sio_ConverterFactory::instance();
     const sio_8211ConverterDictionary dictionary = {
         {"Y", f->getBFP64()}, {"ELEVATION", f->getBI16()},
         {"X", f->getBUI32()}, {"Z", &convBI16},  // not the factory's
-        {"W", f->getA()},                        // not a binary kind
+        {"W", f->getA()},                        // a character kind
     };
     std::ostringstream out;
     sio_Utils::dumpConverterDictionary(dictionary, out);
-    EXPECT_EQ(out.str(), "ELEVATION : BI16\nW : unknown\nX : BUI32\nY : BFP64\nZ : unknown\n");
+    EXPECT_EQ(out.str(), "ELEVATION : BI16\nW : A\nX : BUI32\nY : BFP64\nZ : unknown\n");
 }

@@ -9,6 +9,8 @@
 
 #include "SdtsTestSupport.h"
 #include "common/RealData.h"
+#include "sdts/CellStream.h"
+#include "sdts/T_ReadFromSDTS.h"
 #include "sdts/TransferWriter.h"
 
 namespace fs = std::filesystem;
@@ -280,6 +282,15 @@ TEST(GeneratedHeader, ResultCodesAndMessages) {
              s.subfieldTypes = {{"NROW", 'R'}, {"ZONE", 'I'}};
          },
          2, "Can't read file *XREF.DDF", "BI16"},
+        {"reference system not UTM", [](auto& s) { s.referenceSystem = "GEO"; }, 2,
+         "The reference system GEO is not UTM", "BI16"},
+        {"reference system not text",
+         [](auto& s) {
+             s.subfieldTypes = {{"RSNM", 'I'}};
+         },
+         2, "Can't read file *XREF.DDF", "BI16"},
+        {"no reference system is read as UTM", [](auto& s) { s.droppedSubfields = {"RSNM"}; }, 0,
+         "", "BI16"},
         {"format not reported",
          [](auto& s) {
              s.subfieldTexts = {{"FMT", "BUI16"}};
@@ -342,6 +353,20 @@ TEST(GeneratedHeader, DomainValues) {
         EXPECT_EQ(h.voids[0], -7.0);
         EXPECT_TRUE(std::isnan(h.voids[1]));
         EXPECT_EQ(h.unitText(), "");
+    }
+    {  // Integer texts beyond 32 bits are the values they state.
+        Transfer t;
+        t.params.domainRecords = {{"VALUE", "99999999999", ""},
+                                  {"VALUE", "  -3000000000x", ""},
+                                  {"MIN", "+2147483648", "M"},
+                                  {"MAX", "2147483647", "M"}};
+        sdts_test::writeSmallGrid(t);
+        Header h;
+        EXPECT_EQ(h.read(t.file("CEL0")), 0);
+        EXPECT_EQ(h.voids[0], 99999999999.0);
+        EXPECT_EQ(h.voids[1], -3000000000.0);
+        EXPECT_EQ(h.zmin, 2147483648.0);
+        EXPECT_EQ(h.zmax, 2147483647.0);
     }
     {  // A unit longer than the buffer is cut to fit.
         Transfer t;
@@ -433,4 +458,37 @@ TEST(GeneratedHeader, UnusablePathsAreRefused) {
         EXPECT_EQ(h.msgText(), "The path of the SDTS transfer is too long");
         EXPECT_EQ(h.pathAndBaseText(), L"");
     }
+}
+
+// A BUI32 transfer whose voids and range lie beyond 32 signed bits, written as integer texts
+// as the USGS files write them: the header gives them exactly, and the readers replace the
+// void cells, the float ones with the voids narrowed as the import narrows them.
+TEST(GeneratedHeader, UnsignedVoidsBeyond32SignedBits) {
+    Transfer t;
+    t.params.format = sdts::CellFormat::BUI32;
+    t.params.voidValues[0] = 4294967295.0;
+    t.params.voidValues[1] = 4294967294.0;
+    const std::vector<double> row = {4294967295.0, 4294967294.0, 3000000000.0, 4000000000.0, 7};
+    t.write(5, 1, [&](int32_t, int32_t c) { return row[c]; });
+    Header h;
+    ASSERT_EQ(h.read(t.file("CEL0")), 0);
+    EXPECT_EQ(h.voids[0], 4294967295.0);
+    EXPECT_EQ(h.voids[1], 4294967294.0);
+    EXPECT_EQ(h.zmin, 7.0);
+    EXPECT_EQ(h.zmax, 4000000000.0);
+
+    std::vector<double> cells(5);
+    T_ReadRowFromSDTS<double>(h.pathAndBase.data(), h.voids.data(), cells.data(), -1.0, 0, 0,
+                              cells.size());
+    EXPECT_EQ(cells, (std::vector<double>{-1, -1, 3000000000.0, 4000000000.0, 7}));
+    const float voids[2] = {sdts::NarrowToFloat(h.voids[0]), sdts::NarrowToFloat(h.voids[1])};
+    const std::vector<float> expected = {-99999, -99999, 3000000000.0f, 4000000000.0f, 7};
+    std::vector<float> floats(5);
+    T_ReadRowFromSDTS<float>(h.pathAndBase.data(), voids, floats.data(), -99999.0f, 0, 0,
+                             floats.size());
+    EXPECT_EQ(floats, expected);
+    sdts::CellStream stream(h.pathAndBase.data(), h.width, h.height);
+    std::fill(floats.begin(), floats.end(), 0.0f);
+    stream.readRows(1, voids, -99999.0f, floats.data(), floats.size());
+    EXPECT_EQ(floats, expected);
 }

@@ -1,0 +1,463 @@
+#include "sdts/CellStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <streambuf>
+#include <vector>
+
+#include "iso8211/sc_Record.h"
+#include "iso8211/sio_8211ConverterKinds.h"
+#include "iso8211/sio_8211DR.h"
+#include "iso8211/sio_Reader.h"
+#include "sdts/CellValues.h"
+#include "sdts/SDTSMessages.h"
+#include "sdts/SDTSModule.h"
+
+namespace sdts {
+
+namespace {
+
+// Reads a file through large chunks. The record reader seeks to every record and field; a
+// file stream drops its buffer on every seek and reads again, while here a seek inside the
+// chunk in hand only moves the read position. The source is read strictly in sequence, so
+// it always stands at the end of the chunk in hand.
+class ChunkedInput : public std::streambuf {
+public:
+    static constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+
+    explicit ChunkedInput(std::streambuf& source) : source_(source), chunk_(kChunkBytes) {
+        setg(chunk_.data(), chunk_.data(), chunk_.data());
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        chunkStart_ += egptr() - eback();
+        const std::streamsize got =
+            source_.sgetn(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+        setg(chunk_.data(), chunk_.data(), chunk_.data() + std::max<std::streamsize>(got, 0));
+        return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+        const off_type target = off_type(pos);
+        if (target >= chunkStart_ && target <= chunkStart_ + (egptr() - eback())) {
+            setg(eback(), eback() + (target - chunkStart_), egptr());
+            return pos;
+        }
+        return restartAt(source_.pubseekpos(pos, std::ios_base::in));
+    }
+
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir,
+                     std::ios_base::openmode which) override {
+        if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+        if (dir == std::ios_base::beg) return seekpos(pos_type(off), which);
+        if (dir == std::ios_base::cur) {
+            return seekpos(pos_type(chunkStart_ + (gptr() - eback()) + off), which);
+        }
+        return restartAt(source_.pubseekoff(off, dir, std::ios_base::in));
+    }
+
+private:
+    // After the source was sought to `pos`: an empty chunk there, or failure.
+    pos_type restartAt(pos_type pos) {
+        if (pos == pos_type(off_type(-1))) return pos;
+        chunkStart_ = off_type(pos);
+        setg(chunk_.data(), chunk_.data(), chunk_.data());
+        return pos;
+    }
+
+    std::streambuf& source_;
+    std::vector<char> chunk_;
+    off_type chunkStart_ = 0;  // file offset of chunk_[0]
+};
+
+// --- Decoding of fixed-width binary cells to float --------------------------------------------
+//
+// Each gives exactly what the kind's converter, the subfield getter and the float conversion
+// of the cell readers give: integers converted to the nearest float, BFP32 through a double
+// and back (which quiets a signalling NaN), BFP64 narrowed by NarrowToFloat.
+
+inline uint32_t be16(const unsigned char* p) {
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+inline uint32_t be24(const unsigned char* p) {
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+inline uint32_t be32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+struct DecodeBI8 {
+    static constexpr int bytes = 1;
+    static float at(const unsigned char* p) { return float(int8_t(p[0])); }
+};
+struct DecodeBI16 {
+    static constexpr int bytes = 2;
+    static float at(const unsigned char* p) { return float(int16_t(uint16_t(be16(p)))); }
+};
+struct DecodeBI24 {
+    static constexpr int bytes = 3;
+    static float at(const unsigned char* p) {
+        return float(int32_t(int8_t(p[0])) * 65536 + int32_t(be16(p + 1)));
+    }
+};
+struct DecodeBI32 {
+    static constexpr int bytes = 4;
+    static float at(const unsigned char* p) { return float(int32_t(be32(p))); }
+};
+struct DecodeBUI8 {
+    static constexpr int bytes = 1;
+    static float at(const unsigned char* p) { return float(p[0]); }
+};
+struct DecodeBUI16 {
+    static constexpr int bytes = 2;
+    static float at(const unsigned char* p) { return float(be16(p)); }
+};
+struct DecodeBUI24 {
+    static constexpr int bytes = 3;
+    static float at(const unsigned char* p) { return float(be24(p)); }
+};
+struct DecodeBUI32 {
+    static constexpr int bytes = 4;
+    static float at(const unsigned char* p) { return float(be32(p)); }
+};
+struct DecodeBFP32 {
+    static constexpr int bytes = 4;
+    static float at(const unsigned char* p) {
+        uint32_t bits = be32(p);
+        if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0) bits |= 0x00400000u;
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+};
+struct DecodeBFP64 {
+    static constexpr int bytes = 8;
+    static float at(const unsigned char* p) {
+        const uint64_t bits = (uint64_t(be32(p)) << 32) | be32(p + 4);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return NarrowToFloat(v);
+    }
+};
+
+// `n` cells from `p` into `out`, void cells replaced. Equal to replacing after the first void
+// value and then after the second, as the readers do.
+template <class Decode>
+void decodeCells(const unsigned char* p, std::size_t n, float* out, float void0, float void1,
+                 float noValue) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const float v = Decode::at(p + i * Decode::bytes);
+        out[i] = (v == void0 || v == void1) ? noValue : v;
+    }
+}
+
+using DecodeFunction = void (*)(const unsigned char*, std::size_t, float*, float, float, float);
+
+// In the order of sio_8211BinaryKinds.
+constexpr DecodeFunction kDecoders[] = {decodeCells<DecodeBI8>,   decodeCells<DecodeBI16>,
+                                        decodeCells<DecodeBI24>,  decodeCells<DecodeBI32>,
+                                        decodeCells<DecodeBUI8>,  decodeCells<DecodeBUI16>,
+                                        decodeCells<DecodeBUI24>, decodeCells<DecodeBUI32>,
+                                        decodeCells<DecodeBFP32>, decodeCells<DecodeBFP64>};
+static_assert(std::size(kDecoders) == std::size(sio_8211BinaryKinds));
+
+const std::string kCellValues = "CVLS";
+
+// Whether decoding a field of this format can fail: a subfield without a converter, or a
+// fixed binary one, which fails on data too short for it.
+bool decodingCanFail(const sio_8211FieldFormat& format) {
+    for (const sio_8211SubfieldFormat& sf : format) {
+        if (!sf.getConverter()) return true;
+        if (sf.getType() == sio_8211SubfieldFormat::B &&
+            sf.getFormat() == sio_8211SubfieldFormat::fixed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the schema has the usual layout: the first "CVLS" format holds one fixed binary
+// "ELEVATION" subfield that the cell kind's converter decodes over exactly its width, and no
+// other format can fail to decode, so that a record decodes completely exactly when its CVLS
+// fields do.
+bool hasUsualLayout(const sio_8211Reader::schema_type& schema, const sio_8211BinaryKind& kind) {
+    const sio_8211FieldFormat* cells = nullptr;
+    for (const sio_8211FieldFormat& format : schema) {
+        if (!cells && format.getTag() == kCellValues) {
+            cells = &format;
+            continue;
+        }
+        if (decodingCanFail(format)) return false;
+    }
+    if (!cells || cells->size() != 1) return false;
+    const sio_8211SubfieldFormat& sf = cells->front();
+    return sf.getLabel() == "ELEVATION" && sf.getFormat() == sio_8211SubfieldFormat::fixed &&
+           sf.getConverter() == kind.converter && sf.getLength() / 8 == kind.bytes;
+}
+
+// The file name part of a module path, for the user.
+std::string fileNameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"/\\");
+    return ToFileSystemName(slash == std::wstring::npos ? path : path.substr(slash + 1));
+}
+
+std::ifstream openCellModule(const std::wstring& fileName) {
+    std::ifstream in;
+    if (!OpenModule(fileName, in)) {
+        throw CellReadError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
+                            "the cell module " + fileNameOf(fileName) + " cannot be opened",
+                            fileNameOf(fileName));
+    }
+    return in;
+}
+
+}  // namespace
+
+class CellStream::Imp {
+public:
+    Imp(const std::wstring& pathAndBase, int32_t width, int32_t height)
+        : width_(usableSize(width, height, width)),
+          height_(usableSize(width, height, height)),
+          cellFile_(pathAndBase + L"CEL0.DDF"),
+          kind_(readKind(pathAndBase)),
+          dictionary_(CellDictionary(kind_)),
+          file_(openCellModule(cellFile_)),
+          chunks_(*file_.rdbuf()),
+          in_(&chunks_) {
+        in_.seekg(0, std::ios::end);
+        fileSize_ = static_cast<int64_t>(in_.tellg());
+        in_.seekg(0);
+        reader_ = std::make_unique<sio_8211Reader>(in_, &dictionary_);
+        usualLayout_ = hasUsualLayout(reader_->getSchema(), kind_);
+        recordStart_ = static_cast<int64_t>(in_.tellg());
+        it_ = std::make_unique<sio_8211ForwardIterator>(*reader_);
+    }
+
+    // Reads the next `count` rows into `cells` (or, without cells, only checks them).
+    void rows(int32_t count, const float* voidValues, float noValue, float* cells) {
+        for (int32_t i = 0; i < count; ++i)
+            row(voidValues, noValue,
+                cells ? cells + static_cast<std::size_t>(i) * width_ : nullptr);
+    }
+
+    // The stream's first failure, thrown again by every call after it.
+    void throwIfFailed() const {
+        if (failure_) throw *failure_;
+    }
+
+    // A read_error about the cell module with `detail`.
+    CellReadError error(const std::string& detail) const {
+        return CellReadError(sio_Exception::read_error, msgError_Read_Data, detail,
+                             fileNameOf(cellFile_));
+    }
+
+    // Fails the stream for good with read_error and `detail`.
+    [[noreturn]] void fail(const std::string& detail) {
+        failure_ = error(detail);
+        throw *failure_;
+    }
+
+    std::string rowText() const {
+        return "row " + std::to_string(int64_t(next_) + 1) + " of " + std::to_string(height_);
+    }
+
+    int32_t width_;
+    int32_t height_;
+    int32_t next_ = 0;
+
+private:
+    // `value`, when the grid has at least one row and one column.
+    static int32_t usableSize(int32_t width, int32_t height, int32_t value) {
+        if (width < 1 || height < 1) {
+            throw CellReadError(sio_Exception::read_error, msgError_Read_Data,
+                                "a grid of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " cells holds no cell",
+                                "");
+        }
+        return value;
+    }
+
+    static const sio_8211BinaryKind& readKind(const std::wstring& pathAndBase) {
+        const std::string ddsh = fileNameOf(pathAndBase + L"DDSH.DDF");
+        std::string fmt;
+        try {
+            fmt = ReadCellFormatText(pathAndBase);
+        } catch (const sio_Exception& e) {
+            throw CellReadError(e.type, e.message,
+                                e.type == sio_Exception::read_error
+                                    ? "the cell format in " + ddsh + " is not text"
+                                    : "the cell format cannot be read from " + ddsh,
+                                ddsh);
+        }
+        try {
+            return CellKind(fmt);
+        } catch (const sio_Exception& e) {
+            throw CellReadError(
+                e.type, e.message,
+                "the cell format \"" + fmt + "\" of " + ddsh + " is not one of the binary formats",
+                ddsh);
+        }
+    }
+
+    // Delivers row next_ into `out` (or only checks it), then moves on.
+    void row(const float* voidValues, float noValue, float* out) {
+        if (next_ > 0) {
+            recordStart_ = static_cast<int64_t>(in_.tellg());
+            ++*it_;
+        }
+        if (!*it_) {
+            fail(next_ == 0 ? "the cell module holds no rows"
+                            : "the cell module ends after row " + std::to_string(next_) + " of " +
+                                  std::to_string(height_));
+        }
+        if (!it_->complete()) {
+            if (truncated()) {
+                fail(rowText() + " ends early: the file stops at byte " +
+                     std::to_string(fileSize_));
+            }
+            fail(rowText() + " cannot be decoded");
+        }
+        if (usualLayout_) {
+            decodeUsual(voidValues, noValue, out);
+        } else {
+            decodeThroughRecord(voidValues, noValue, out);
+        }
+        ++next_;
+    }
+
+    // Whether the record that failed to read runs past the end of the file.
+    bool truncated() const {
+        if (in_.eof()) return true;  // a short read
+        if (in_.bad()) return false;
+        const sio_8211DR& dr = it_->current();
+        int64_t need = 0;
+        if (dr.isReusingLeaderAndDirectory()) {
+            for (const sio_8211DirEntry& entry : dr.getDirectory()) {
+                need =
+                    std::max<int64_t>(need, int64_t(entry.getPosition()) + entry.getFieldLength());
+            }
+        } else {
+            need = dr.getLeader().getRecordLength();
+        }
+        return recordStart_ + need > fileSize_;
+    }
+
+    void expectWidth(std::size_t cells) {
+        if (cells != static_cast<std::size_t>(width_)) {
+            fail(rowText() + " holds " + std::to_string(cells) + " cells instead of " +
+                 std::to_string(width_));
+        }
+    }
+
+    // The CVLS fields straight from the record's bytes. A field's repetitions follow the
+    // record reader's rule: each takes the kind's bytes, and a single byte left over that is
+    // the field terminator is stepped over; any other rest, or an empty field, fails the
+    // record.
+    void decodeUsual(const float* voidValues, float noValue, float* out) {
+        const std::size_t bytes = static_cast<std::size_t>(kind_.bytes);
+        spans_.clear();
+        std::size_t total = 0;
+        for (const sio_8211DirEntry& entry : it_->current().getDirectory()) {
+            if (entry.getTag() != kCellValues) continue;
+            const std::vector<char>& data = entry.getField()->getData();
+            const std::size_t n = data.size();
+            std::size_t cells = n / bytes;
+            const std::size_t rest = n % bytes;
+            const bool endsInTerminator = n >= 2 && data[n - 1] == sio_8211FieldTerminator;
+            if (bytes == 1 && endsInTerminator) {
+                cells = n - 1;
+            } else if (rest != 0 && !(rest == 1 && endsInTerminator && cells >= 1)) {
+                fail(rowText() + " cannot be decoded");
+            }
+            if (cells == 0) fail(rowText() + " cannot be decoded");
+            spans_.emplace_back(reinterpret_cast<const unsigned char*>(data.data()), cells);
+            total += cells;
+        }
+        expectWidth(total);
+        if (!out) return;
+        const float void0 = voidValues ? voidValues[0] : std::numeric_limits<float>::quiet_NaN();
+        const float void1 = voidValues ? voidValues[1] : std::numeric_limits<float>::quiet_NaN();
+        const DecodeFunction decode = kDecoders[&kind_ - sio_8211BinaryKinds];
+        for (const auto& [p, cells] : spans_) {
+            decode(p, cells, out, void0, void1, noValue);
+            out += cells;
+        }
+    }
+
+    // Any other layout: the record decoded into containers, converted as the readers do.
+    void decodeThroughRecord(const float* voidValues, float noValue, float* out) {
+        if (!it_->get(record_)) fail(rowText() + " cannot be decoded");
+        std::size_t cells = 0;
+        for (const sc_Field& field : record_) {
+            if (field.getMnemonic() == kCellValues) ++cells;
+        }
+        expectWidth(cells);
+        if (!out) return;
+        std::size_t k = 0;
+        cells::ConvertRecord(record_, voidValues, out, noValue, cells, k);
+    }
+
+    std::wstring cellFile_;
+    const sio_8211BinaryKind& kind_;
+    sio_8211ConverterDictionary dictionary_;
+    std::ifstream file_;
+    ChunkedInput chunks_;
+    std::istream in_;
+    int64_t fileSize_ = 0;
+    int64_t recordStart_ = 0;  // offset of the record last read
+    std::unique_ptr<sio_8211Reader> reader_;
+    std::unique_ptr<sio_8211ForwardIterator> it_;
+    bool usualLayout_ = false;
+    sc_Record record_;
+    std::vector<std::pair<const unsigned char*, std::size_t>> spans_;
+    std::optional<CellReadError> failure_;
+};
+
+CellStream::CellStream(const std::wstring& pathAndBase, int32_t width, int32_t height)
+    : imp_(std::make_unique<Imp>(pathAndBase, width, height)) {}
+
+CellStream::~CellStream() = default;
+
+int32_t CellStream::width() const {
+    return imp_->width_;
+}
+
+int32_t CellStream::height() const {
+    return imp_->height_;
+}
+
+int32_t CellStream::nextRow() const {
+    return imp_->next_;
+}
+
+void CellStream::readRows(int32_t count, const float voidValues[2], float noValue, float* cells,
+                          std::size_t capacity) {
+    imp_->throwIfFailed();
+    if (count <= 0) return;
+    // Mistakes of the caller: they leave the stream as it was.
+    if (count > imp_->height_ - imp_->next_) {
+        throw imp_->error(std::to_string(count) + " rows from " + imp_->rowText() +
+                          " on were asked for, past the grid's last row");
+    }
+    if (!cells ||
+        capacity / static_cast<std::size_t>(imp_->width_) < static_cast<std::size_t>(count)) {
+        throw imp_->error("the buffer holds fewer cells than " + std::to_string(count) +
+                          " rows of " + std::to_string(imp_->width_));
+    }
+    imp_->rows(count, voidValues, noValue, cells);
+}
+
+void CellStream::checkRemainingRows() {
+    imp_->throwIfFailed();
+    imp_->rows(imp_->height_ - imp_->next_, nullptr, 0.0f, nullptr);
+}
+
+}  // namespace sdts

@@ -1,0 +1,75 @@
+// CellStream: the import's reading path through a transfer's cell module. It reads the cell
+// format from DDSH once, opens the cell module (path-and-base + "CEL0.DDF") once, and
+// delivers the grid's rows in order, each call carrying on where the last one ended. Cells
+// are converted to float and the two void values replaced exactly as
+// T_ReadRowFromSDTS<float> does; every row must hold exactly the grid's width of cells.
+//
+// Fixed-width binary cells in the usual layout (a "CVLS" field whose only subfield is a
+// binary "ELEVATION" of the DDSH format's width) are decoded straight from the record's
+// bytes; any other layout is decoded through the record reader, still in one pass.
+//
+// Every failure throws CellReadError, an sio_Exception with the readers' type and message
+// and a detail in plain words naming the row and what is wrong with it. The cells of the
+// rows delivered before a failure stay in the caller's buffer; the stream then stays failed
+// and every later call throws the same error. The module file is closed when the stream is
+// destroyed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "iso8211/sio_Exception.h"
+
+namespace sdts {
+
+// A failure of the cell stream: `type` and `message` as the cell readers give them
+// (read_error "Error during reading data", unknown_format "Unknown elevation format ",
+// cannot_open "Can't open file ", or a DDSH lookup's own), and a detail for the user, e.g.
+// "row 12 of 471 holds 342 cells instead of 343". Rows are counted from 1.
+class CellReadError : public sio_Exception {
+public:
+    CellReadError(exception_type type, const std::string& message, const std::string& detail,
+                  const std::string& moduleFile)
+        : sio_Exception(type, message), detail_(detail), moduleFile_(moduleFile) {}
+
+    const std::string& detail() const { return detail_; }
+    // The file name (without directory) of the module at fault, e.g. "8821CEL0.DDF".
+    const std::string& moduleFile() const { return moduleFile_; }
+
+private:
+    std::string detail_;
+    std::string moduleFile_;
+};
+
+class CellStream {
+public:
+    // Reads the cell format and opens the cell module of the transfer at `pathAndBase` for a
+    // grid of `width` x `height` cells (the header's; both at least 1). Throws CellReadError
+    // for an unreadable or unknown format and for a cell module that cannot be opened.
+    CellStream(const std::wstring& pathAndBase, int32_t width, int32_t height);
+    CellStream(const CellStream&) = delete;
+    CellStream& operator=(const CellStream&) = delete;
+    ~CellStream();
+
+    int32_t width() const;
+    int32_t height() const;
+    // The 0-based row the next call delivers first.
+    int32_t nextRow() const;
+
+    // Delivers the next `count` rows into `cells` (row-major from its first element), void
+    // cells replaced by `noValue`. `capacity` is the number of floats `cells` holds; fewer
+    // than count x width, or rows past the grid's height, throw read_error without reading.
+    void readRows(int32_t count, const float voidValues[2], float noValue, float* cells,
+                  std::size_t capacity);
+
+    // Reads every row not delivered yet, keeping no cells; throws at the first bad one.
+    void checkRemainingRows();
+
+private:
+    class Imp;
+    std::unique_ptr<Imp> imp_;
+};
+
+}  // namespace sdts
