@@ -2,6 +2,8 @@
 // coordinate system and the overview pyramid, or the reprojection into the map's system.
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/ATBox.h"
@@ -25,6 +27,7 @@
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/ZlImportSDTS.h"
+#include "sdts/CellStream.h"
 #include "sdts/SplitPath.h"
 #include "sdts/T_ReadFromSDTS.h"
 
@@ -62,7 +65,8 @@ bool ZlImportSDTS::ImportData(const std::string& sourceName, const std::string& 
     } catch (const BaseException&) {
         throw;
     } catch (...) {
-        throw ZlIncorrectFileFormatException("Importing error");
+        // The transfer reader's failure rides along: it says which row and what is wrong.
+        throw ZlIncorrectFileFormatException("Importing error", std::current_exception());
     }
     return true;
 }
@@ -95,9 +99,14 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     // The grid size is the transfer's claim: one its cell module cannot hold is refused before
     // a store and a block buffer are made for it (a few kilobytes of cells could otherwise
     // ask for a terabyte of buffer or a store file of that size).
-    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) >
-        CellModuleCapacity(header.szPathAndBase)) {
-        throw ZlIncorrectFileFormatException("Importing error");
+    const uint64_t capacity = CellModuleCapacity(header.szPathAndBase);
+    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > capacity) {
+        throw ZlIncorrectFileFormatException(
+            "Importing error",
+            std::make_exception_ptr(ZlIncorrectFileFormatException(
+                "the cell module has room for at most " + std::to_string(capacity) +
+                " cells, fewer " + "than the " + std::to_string(width) + " x " +
+                std::to_string(height) + " the header gives")));
     }
 
     m_grid = std::make_unique<SpatialAPI>();
@@ -149,21 +158,19 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
                                        ImportRules::kTempFilePrefix);
     }
 
-    // The copy, one block of rows at a time. The buffer is zeroed once; the row reader never
-    // writes more than it holds. A grid lower than a block needs no more rows than it has.
+    // The copy, one block of rows at a time, through the import's own single pass over the
+    // cell module (the same cells as the row reader gives, each row checked to hold the grid's
+    // width). The buffer is zeroed once. A grid lower than a block needs no more rows than it
+    // has.
     {
         const int32_t blockRows = std::min(height, ImportRules::kRowsPerBlock);
         std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
+        std::optional<sdts::CellStream> cells;  // opened after the first look at the stop flag
         for (int32_t r = 0; r < height;) {
             if (terminate->load()) throw ProcessTerminatedException();
+            if (!cells) cells.emplace(header.szPathAndBase, width, height);
             const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
-            size_t written = 0;
-            T_ReadRowFromSDTS<float>(header.szPathAndBase, voidValues, block.data(), noData, r,
-                                     r + n - 1, block.size(), &written);
-            // Rows of another length than the grid's would land shifted in the store.
-            if (written != static_cast<size_t>(width) * static_cast<size_t>(n)) {
-                throw ZlIncorrectFileFormatException("Importing error");
-            }
+            cells->readRows(n, voidValues, noData, block.data(), block.size());
             m_grid->UpdateRect(0, static_cast<uint32_t>(r), static_cast<uint32_t>(r + n - 1), 0,
                                static_cast<uint32_t>(width - 1), block.data());
             m_grid->FreeCache();

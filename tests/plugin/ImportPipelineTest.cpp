@@ -19,6 +19,7 @@
 #include "host/ZlReprojectionImpossibleException.h"
 #include "host/ZlSystem.h"
 #include "plugin/ImportRules.h"
+#include "sdts/CellStream.h"
 #include "sdts/ImportSDTSExports.h"
 #include "tests/common/RealData.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -229,16 +230,21 @@ TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
         const char* what;
         std::function<void(sdts::TransferParams&)> damage;
         int32_t width, height;
+        const char* detail;  // what the failure says about the rows, when it is about them
     };
     const Case cases[] = {
         // LDEF claims more rows than CEL0 holds.
-        {"rows missing", [](sdts::TransferParams& s) { s.subfieldTexts["NROW"] = "70"; }, 60, 50},
+        {"rows missing", [](sdts::TransferParams& s) { s.subfieldTexts["NROW"] = "70"; }, 60, 50,
+         "the cell module has room for at most 3845 cells, fewer than the 60 x 70 the header "
+         "gives"},
         // LDEF claims half the columns: a block of rows overruns the block buffer.
-        {"rows too long", [](sdts::TransferParams& s) { s.subfieldTexts["NCOL"] = "30"; }, 60, 200},
+        {"rows too long", [](sdts::TransferParams& s) { s.subfieldTexts["NCOL"] = "30"; }, 60, 200,
+         "row 1 of 200 holds 60 cells instead of 30"},
         // LDEF claims one column more than each row holds: rows would land shifted.
-        {"rows too short", [](sdts::TransferParams& s) { s.subfieldTexts["NCOL"] = "61"; }, 60, 50},
+        {"rows too short", [](sdts::TransferParams& s) { s.subfieldTexts["NCOL"] = "61"; }, 60, 50,
+         "row 1 of 50 holds 60 cells instead of 61"},
         {"unknown cell format", [](sdts::TransferParams& s) { s.subfieldTexts["FMT"] = "A"; }, 60,
-         50},
+         50, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,6 +255,19 @@ TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
         const auto e =
             expectFailure<ZlIncorrectFileFormatException>(import, source, dest(), files());
         EXPECT_STREQ(e.what(), "Importing error");
+        // The reader's own failure rides along, so a host can say why.
+        ASSERT_TRUE(e.inner());
+        try {
+            std::rethrow_exception(e.inner());
+        } catch (const sdts::CellReadError& reason) {
+            if (c.detail) EXPECT_EQ(reason.detail(), c.detail);
+        } catch (const sio_Exception&) {
+            EXPECT_EQ(c.detail, nullptr) << "a failure of the rows without its detail";
+        } catch (const BaseException& reason) {
+            if (c.detail) EXPECT_EQ(reason.message(), c.detail);
+        } catch (...) {
+            ADD_FAILURE() << "the inner failure is not the transfer reader's";
+        }
     }
 }
 

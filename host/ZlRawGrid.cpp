@@ -1,0 +1,112 @@
+#include "host/ZlRawGrid.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "host/ZlCreateFileException.h"
+#include "host/ZlSystem.h"
+#include "host/ZlWriteFileException.h"
+
+namespace {
+
+// Text for an XML element or attribute value.
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool littleEndian() {
+    const uint16_t probe = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &probe, 1);
+    return first == 1;
+}
+
+}  // namespace
+
+ZlRawGrid::ZlRawGrid(const std::string& directory, uint32_t width, uint32_t height)
+    : width_(width), height_(height) {
+    const std::wstring made =
+        ZlSystem::CreateUniqueFile(ZlSystem::Utf8ToWide(directory), L"zlg", L".raw");
+    if (made.empty()) {
+        throw ZlCreateFileException(
+            directory, std::string("cannot make a temporary grid file: ") + std::strerror(errno));
+    }
+    path_ = ZlSystem::WideToUtf8(made);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) {
+        const std::string reason = std::strerror(errno);
+        ZlSystem::DeleteFile(made);
+        throw ZlCreateFileException(path_, reason);
+    }
+}
+
+ZlRawGrid::~ZlRawGrid() {
+    if (fd_ >= 0) ::close(fd_);
+    ZlSystem::DeleteFile(ZlSystem::Utf8ToWide(path_));
+}
+
+void ZlRawGrid::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells) {
+    if (rowCount == 0) return;
+    if (!cells || firstRow >= height_ || rowCount > height_ - firstRow) {
+        throw ZlWriteFileException(path_, "rows outside the grid");
+    }
+    const uint64_t rowBytes = uint64_t{width_} * sizeof(float);
+    const char* data = reinterpret_cast<const char*>(cells);
+    uint64_t left = rowBytes * rowCount;
+    auto offset = static_cast<off_t>(rowBytes * firstRow);
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd_, data, left, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            throw ZlWriteFileException(path_,
+                                       n < 0 ? std::strerror(errno) : "the file takes no more");
+        }
+        data += n;
+        offset += n;
+        left -= static_cast<uint64_t>(n);
+    }
+}
+
+std::string ZlRawGrid::vrtText(const double geoTransform[6], bool hasNoData, double noData,
+                               const std::string& crsWkt) const {
+    std::ostringstream vrt;
+    vrt.precision(17);
+    vrt << "<VRTDataset rasterXSize=\"" << width_ << "\" rasterYSize=\"" << height_ << "\">";
+    if (!crsWkt.empty()) vrt << "<SRS>" << xmlEscaped(crsWkt) << "</SRS>";
+    vrt << "<GeoTransform>";
+    for (int i = 0; i < 6; ++i)
+        vrt << (i ? ", " : "") << geoTransform[i];
+    vrt << "</GeoTransform>";
+    vrt << "<VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">";
+    if (hasNoData) vrt << "<NoDataValue>" << noData << "</NoDataValue>";
+    vrt << "<SourceFilename relativeToVRT=\"0\">" << xmlEscaped(path_) << "</SourceFilename>"
+        << "<ImageOffset>0</ImageOffset><PixelOffset>4</PixelOffset>"
+        << "<LineOffset>" << uint64_t{width_} * sizeof(float) << "</LineOffset>"
+        << "<ByteOrder>" << (littleEndian() ? "LSB" : "MSB") << "</ByteOrder>"
+        << "</VRTRasterBand></VRTDataset>";
+    return vrt.str();
+}

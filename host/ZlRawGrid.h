@@ -1,0 +1,41 @@
+// Host-internal: an uncompressed single-band Float32 grid in a private file beside the store,
+// written row block by row block and read through GDAL as a raw VRT band. The grids that GDAL's
+// warper and the mosaic read (a store kept for reprojection, a mosaic's members) wait here
+// uncompressed, so nothing compressed is written only to be read back.
+//
+// The file is named "zlg" + six random characters + ".raw" in the given directory and is
+// deleted with the object; nothing else is written. Failures throw ZlCreateFileException (the
+// file cannot be made) or ZlWriteFileException (a write fails: full disk, size limit).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ZlRawGrid {
+public:
+    // directory in UTF-8 ("" is the current directory).
+    ZlRawGrid(const std::string& directory, uint32_t width, uint32_t height);
+    ~ZlRawGrid();
+    ZlRawGrid(const ZlRawGrid&) = delete;
+    ZlRawGrid& operator=(const ZlRawGrid&) = delete;
+
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    const std::string& path() const { return path_; }
+
+    // Writes rows firstRow .. firstRow + rowCount - 1, width cells each, row by row. Rows may
+    // come in any order; rows never written read as 0.
+    void writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells);
+
+    // The text of a VRT dataset that GDAL opens (GDALOpen on the text itself) to read the grid
+    // with this geotransform, no-data value (when hasNoData) and coordinate system (WKT, ""
+    // for none).
+    std::string vrtText(const double geoTransform[6], bool hasNoData, double noData,
+                        const std::string& crsWkt) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    uint32_t width_;
+    uint32_t height_;
+};
