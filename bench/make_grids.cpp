@@ -76,9 +76,20 @@ bool littleEndian() {
     return first == 1;
 }
 
+// The ENVI name of a datum, which GDAL's ENVI reader knows (it reads the system from the
+// map info alone when that is UTM, passing over a coordinate system string in WKT2).
+std::string EnviDatumName(const std::string& geographicSystem) {
+    if (geographicSystem == "NAD27") return "North America 1927";
+    if (geographicSystem == "NAD83") return "North America 1983";
+    if (geographicSystem == "WGS 84") return "WGS-84";
+    if (geographicSystem == "WGS 72") return "WGS-72";
+    throw std::runtime_error("no ENVI datum name for " + geographicSystem);
+}
+
 // The ENVI header beside `bil` for the transfer whose cell module is `cellModule`: size, the
 // outer corner half a cell outside the corner cells' centres (as the import places its
-// output) and the coordinate system the host makes of the transfer's MapInfo clause.
+// output), the UTM zone and the datum of the system the host makes of the transfer's MapInfo
+// clause.
 void WriteRawHeader(const fs::path& bil, const fs::path& cellModule) {
     const TransferHeader header = ReadTransferHeader(cellModule.string());
     const RasterHeader& h = header.raw;
@@ -89,12 +100,6 @@ void WriteRawHeader(const fs::path& bil, const fs::path& cellModule) {
         throw std::runtime_error(cellModule.string() + ": no projected system for \"" +
                                  h.CoordSysStr + "\"");
     }
-    std::string wkt;
-    for (char c : prj.GetWkt()) {
-        if (c == '\n') continue;
-        if (c == ' ' && !wkt.empty() && wkt.back() == ' ') continue;
-        wkt += c;
-    }
     fs::path hdr = bil;
     hdr.replace_extension(".hdr");
     std::ofstream out(hdr, std::ios::trunc);
@@ -102,9 +107,10 @@ void WriteRawHeader(const fs::path& bil, const fs::path& cellModule) {
     std::snprintf(mapInfo, sizeof mapInfo,
                   "{UTM, 1, 1, %.6f, %.6f, %.6f, %.6f, %d, North, %s, units=Meters}",
                   h.dXmin - h.dCellSizeX / 2, h.dYmax + h.dCellSizeY / 2, h.dCellSizeX,
-                  h.dCellSizeY, h.nZone, geo.GetName().c_str());
+                  h.dCellSizeY, h.nZone, EnviDatumName(geo.GetName()).c_str());
     out << "ENVI\n"
-        << "description = {" << cellModule.filename().string() << " cells as Float32}\n"
+        << "description = {" << cellModule.filename().string() << " cells as Float32, "
+        << prj.GetName() << "}\n"
         << "samples = " << h.GridWidth << "\n"
         << "lines = " << h.GridHeight << "\n"
         << "bands = 1\n"
@@ -114,7 +120,6 @@ void WriteRawHeader(const fs::path& bil, const fs::path& cellModule) {
         << "interleave = bil\n"
         << "byte order = " << (littleEndian() ? 0 : 1) << "\n"
         << "map info = " << mapInfo << "\n"
-        << "coordinate system string = {" << wkt << "}\n"
         << "data ignore value = -99999\n";
     out.close();
     if (out.fail()) throw std::runtime_error("cannot write " + hdr.string());
