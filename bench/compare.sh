@@ -25,6 +25,8 @@
 # Installs what it lacks (hyperfine, gdal-bin, time, python3-gdal) with apt-get.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Only Debian's programs besides the project's own (no tool of the same name from elsewhere).
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; }
 fail() {
@@ -68,7 +70,7 @@ wanted() { [[ " ${rows[*]} " == *" $1 "* ]]; }
 # The tools: Debian's packages, installed as scripts/setup installs the build's.
 source "$root/scripts/setup"
 install_packages hyperfine gdal-bin time python3-gdal python3-numpy util-linux
-python=/usr/bin/python3
+python=python3
 
 program=$build/bin/sdts-import
 generator=$build/bin/make_grids
