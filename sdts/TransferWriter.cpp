@@ -331,6 +331,61 @@ std::string ModuleFileName(const TransferParams& params, const std::string& modu
     return name;
 }
 
+namespace {
+
+// Streams the CEL0 module, one record per row, and returns the elevation range of the cells
+// that do not equal a void value once encoded (0 to 0 when there are none). The rows are
+// taken even when CEL0 is omitted or left empty, for that range.
+std::pair<double, double> WriteCellModule(const fs::path& directory, const TransferParams& params,
+                                          const RowSource& rows) {
+    const sio_8211BinaryKind& format = info(params.format);
+    const double void0 = EncodedCellValue(params.format, params.voidValues[0]);
+    const double void1 = EncodedCellValue(params.format, params.voidValues[1]);
+    double zmin = std::numeric_limits<double>::infinity(), zmax = -zmin;
+    std::vector<double> row(static_cast<std::size_t>(params.width));
+    const auto nextRow = [&](int32_t index) {
+        rows(index, row.data());
+        for (double c : row) {
+            const double v = EncodedCellValue(params.format, c);
+            if (v == void0 || v == void1) continue;
+            zmin = std::min(zmin, v);
+            zmax = std::max(zmax, v);
+        }
+    };
+
+    if (params.omitModules.count("CEL0") || params.emptyModules.count("CEL0")) {
+        for (int32_t index = 0; index < params.height; ++index)
+            nextRow(index);
+    }
+    if (!params.omitModules.count("CEL0")) {
+        const int digits = std::max(5, static_cast<int>(std::to_string(params.height).size()));
+        const std::string cellField = "(A(4),3I(" + std::to_string(digits) + "))";
+        const std::string cvls = "(B(" + std::to_string(8 * format.bytes) + "))";
+        ModuleWriter writer(directory / ModuleFileName(params, "CEL0"), params.prefix + "CEL0.DDF",
+                            {{"CELL", "Cell", "MODN!RCID!ROWI!COLI", cellField},
+                             {"CVLS", "Cell Values", "*ELEVATION", cvls, '2', '6'}},
+                            params.reuseLeader);
+        if (!params.emptyModules.count("CEL0")) {
+            std::vector<std::pair<std::string, std::string>> fields = {{"CELL", ""}, {"CVLS", ""}};
+            for (int32_t index = 0; index < params.height; ++index) {
+                nextRow(index);
+                const std::string number = zeroPadded(index + 1, digits);
+                fields[0].second = "CEL0" + number + number + zeroPadded(1, digits);
+                std::string& values = fields[1].second;
+                values.clear();
+                for (double c : row)
+                    appendCell(values, params.format, c);
+                writer.writeRecord(fields);
+            }
+        }
+        writer.close();
+    }
+    if (zmin > zmax) zmin = zmax = 0.0;
+    return {zmin, zmax};
+}
+
+}  // namespace
+
 void WriteTransfer(const fs::path& directory, const TransferParams& params,
                    const std::vector<double>& cells) {
     if (params.width < 0 || params.height < 0 ||
@@ -338,19 +393,22 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
             static_cast<std::size_t>(params.width) * static_cast<std::size_t>(params.height)) {
         throw std::invalid_argument("cell count does not match the grid size");
     }
+    WriteTransfer(directory, params, [&](int32_t index, double* row) {
+        const auto first = cells.begin() + static_cast<std::ptrdiff_t>(index) * params.width;
+        std::copy(first, first + params.width, row);
+    });
+}
+
+void WriteTransfer(const fs::path& directory, const TransferParams& params, const RowSource& rows) {
+    if (params.width < 0 || params.height < 0) {
+        throw std::invalid_argument("negative grid size");
+    }
     const sio_8211BinaryKind& format = info(params.format);
     const double void0 = EncodedCellValue(params.format, params.voidValues[0]);
     const double void1 = EncodedCellValue(params.format, params.voidValues[1]);
-
-    // Elevation range of the cells that are not void.
-    double zmin = std::numeric_limits<double>::infinity(), zmax = -zmin;
-    for (double c : cells) {
-        const double v = EncodedCellValue(params.format, c);
-        if (v == void0 || v == void1) continue;
-        zmin = std::min(zmin, v);
-        zmax = std::max(zmax, v);
-    }
-    if (zmin > zmax) zmin = zmax = 0.0;
+    // The cells first: DDOM records the range they hold.
+    const std::pair<double, double> range = WriteCellModule(directory, params, rows);
+    const double zmin = range.first, zmax = range.second;
 
     const double east = params.west + (params.width - 1) * params.cellSizeX;
     const double south = params.north - (params.height - 1) * params.cellSizeY;
@@ -475,30 +533,6 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params,
                              {A("MODN", "DDSH"), I("RCID", 1), A("NAME", "CEL0"), A("TYPE", "CELL"),
                               A("ATLB", "ELEVATION"), A("AUTH", "USGS/NMD"), A("FMT", format.name),
                               A("UNIT", params.unit), R("PREC", 1.0)}}}});
-
-    // CEL0: one record per row, streamed.
-    if (params.omitModules.count("CEL0")) return;
-    const int digits = std::max(5, static_cast<int>(std::to_string(params.height).size()));
-    const std::string cellField = "(A(4),3I(" + std::to_string(digits) + "))";
-    const std::string cvls = "(B(" + std::to_string(8 * format.bytes) + "))";
-    ModuleWriter writer(directory / ModuleFileName(params, "CEL0"), p + "CEL0.DDF",
-                        {{"CELL", "Cell", "MODN!RCID!ROWI!COLI", cellField},
-                         {"CVLS", "Cell Values", "*ELEVATION", cvls, '2', '6'}},
-                        params.reuseLeader);
-    if (!params.emptyModules.count("CEL0")) {
-        std::vector<std::pair<std::string, std::string>> fields = {{"CELL", ""}, {"CVLS", ""}};
-        for (int32_t row = 0; row < params.height; ++row) {
-            const std::string number = zeroPadded(row + 1, digits);
-            fields[0].second = "CEL0" + number + number + zeroPadded(1, digits);
-            std::string& values = fields[1].second;
-            values.clear();
-            const double* first = cells.data() + static_cast<std::size_t>(row) * params.width;
-            for (int32_t col = 0; col < params.width; ++col)
-                appendCell(values, params.format, first[col]);
-            writer.writeRecord(fields);
-        }
-    }
-    writer.close();
 }
 
 }  // namespace sdts

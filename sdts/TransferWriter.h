@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -128,8 +129,20 @@ std::string ModuleFileName(const TransferParams& params, const std::string& modu
 // values, row-major from the north-west cell; DDOM's MIN and MAX come from the cells that do
 // not equal a void value once encoded (0 when there are none). Rows are streamed: the file
 // is never built in memory. Throws std::invalid_argument for a cell count that does not
-// match the size, std::runtime_error when a file cannot be written.
+// match the size, std::runtime_error when a file cannot be written (the files written
+// before stay).
 void WriteTransfer(const std::filesystem::path& directory, const TransferParams& params,
                    const std::vector<double>& cells);
+
+// Fills row[0 .. width - 1] with the cells of row `index`, 0 being the northern row.
+using RowSource = std::function<void(int32_t index, double* row)>;
+
+// The same transfer with its cells taken from `rows`, for grids too large to hold: called
+// once per row, northern row first, and only one row is held at a time. CEL0 is written
+// first, so the rows are asked for before any other module is written; an exception from
+// `rows` passes through. Throws std::invalid_argument for a negative size, otherwise as
+// above.
+void WriteTransfer(const std::filesystem::path& directory, const TransferParams& params,
+                   const RowSource& rows);
 
 }  // namespace sdts

@@ -98,17 +98,19 @@ bool insideQuadrangle(double col, double row, int width, int height) {
 
 }  // namespace
 
-std::vector<double> MakeDemoTerrain(int width, int height) {
-    std::vector<double> cells(static_cast<size_t>(width) * static_cast<size_t>(height));
+void DemoTerrainRow(int width, int height, int row, double* cells) {
     const double du = width > 1 ? 1.0 / (width - 1) : 0.0;
     const double dv = height > 1 ? 1.0 / (height - 1) : 0.0;
-    for (int row = 0; row < height; ++row) {
-        for (int col = 0; col < width; ++col) {
-            cells[static_cast<size_t>(row) * width + col] =
-                insideQuadrangle(col, row, width, height) ? elevation(col * du, row * dv)
-                                                          : kDemoVoidValue;
-        }
+    for (int col = 0; col < width; ++col) {
+        cells[col] = insideQuadrangle(col, row, width, height) ? elevation(col * du, row * dv)
+                                                               : kDemoVoidValue;
     }
+}
+
+std::vector<double> MakeDemoTerrain(int width, int height) {
+    std::vector<double> cells(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row)
+        DemoTerrainRow(width, height, row, cells.data() + static_cast<size_t>(row) * width);
     return cells;
 }
 
@@ -144,7 +146,9 @@ fs::path WriteDemoTransfer(const fs::path& directory, const std::string& prefix,
                         " already; choose another directory or --prefix");
     }
     try {
-        sdts::WriteTransfer(directory, params, MakeDemoTerrain(width, height));
+        sdts::WriteTransfer(directory, params, [&](int32_t row, double* cells) {
+            DemoTerrainRow(width, height, row, cells);
+        });
     } catch (const std::exception& e) {
         throw ToolError(directory.string() + ": cannot write the demo transfer: " + e.what());
     }

@@ -17,6 +17,9 @@ constexpr double kDemoVoidValue = -32767;
 // kDemoVoidValue. The same size always gives the same values.
 std::vector<double> MakeDemoTerrain(int width, int height);
 
+// Row `row` of the same terrain into cells[0 .. width - 1], for grids too large to hold.
+void DemoTerrainRow(int width, int height, int row, double* cells);
+
 // The transfer's description: prefix, size, 30 m cells, NAD83 ("NAX") zone 13, BI16 metres.
 sdts::TransferParams DemoTransferSpec(const std::string& prefix, int width, int height);
 

@@ -2,6 +2,8 @@
 // byte as the USGS wrote them, and the shapes it promises hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,6 +102,38 @@ TEST(TransferWriter, RecordModesAndNames) {
     EXPECT_EQ(leaders(reuse.file("CEL0")), "R");
     EXPECT_EQ(leaders(records.file("CEL0")), "DDDD");
     EXPECT_LT(fs::file_size(reuse.file("CEL0")), fs::file_size(records.file("CEL0")));
+}
+
+TEST(TransferWriter, RowSourceWritesTheSameTransferAsTheCells) {
+    // CEL0 written, omitted or empty: the rows are asked for once each, from the north, and
+    // DDOM's range comes from them all the same.
+    for (const char* cel0 : {"written", "omitted", "empty"}) {
+        SCOPED_TRACE(cel0);
+        Transfer fromCells, fromRows;
+        for (Transfer* t : {&fromCells, &fromRows}) {
+            if (cel0 == std::string("omitted")) t->params.omitModules = {"CEL0"};
+            if (cel0 == std::string("empty")) t->params.emptyModules = {"CEL0"};
+        }
+        fromCells.write(5, 4, [](int32_t r, int32_t c) { return c == 0 ? -32767 : 10.0 * r - c; });
+        fromRows.params.width = 5;
+        fromRows.params.height = 4;
+        std::vector<int32_t> asked;
+        sdts::WriteTransfer(fromRows.dir.path(), fromRows.params, [&](int32_t index, double* row) {
+            asked.push_back(index);
+            std::copy_n(fromCells.cells.begin() + 5 * index, 5, row);
+        });
+        EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2, 3}));
+        for (const char* module :
+             {"CATD", "IDEN", "IREF", "XREF", "LDEF", "RSDF", "SPDM", "DDOM", "DDSH", "CEL0"}) {
+            SCOPED_TRACE(module);
+            EXPECT_EQ(fs::exists(fromRows.file(module)), fs::exists(fromCells.file(module)));
+            EXPECT_EQ(bytesOf(fromRows.file(module)), bytesOf(fromCells.file(module)));
+        }
+        sdts_test::Header header;
+        header.read(fromRows.file("LDEF"));
+        EXPECT_EQ(header.zmin, -4);
+        EXPECT_EQ(header.zmax, 29);
+    }
 }
 
 TEST(TransferWriter, RefusesCellsThatDoNotMatchTheSize) {

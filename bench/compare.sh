@@ -1,0 +1,405 @@
+#!/usr/bin/env bash
+# Times sdts-import against GDAL's own tools on the same cells and prints one Markdown table:
+# the median wall time of each side, their ratio (ours / GDAL's) beside its target, the peak
+# memory of each side and the core count. Targets are ratios, measured in one run on one
+# machine; the absolute times only describe that machine.
+#
+#   bench/compare.sh [--only ROWS] [--cores N] [--quick] [--work DIR] [--fresh] [--build DIR]
+#
+#   --only ROWS   comma-separated rows (default: all): real, 1201, 4000, 10812, warp4000,
+#                 batch27, batch83, mosaic, warpreal, warp1201
+#   --cores N     both sides on cores 0..N-1 only (taskset), e.g. 2 to stand for a 2-core machine
+#   --quick       fewer runs, for trying the script out (the medians are rougher)
+#   --work DIR    where the grids and outputs go (default ${TMPDIR:-/tmp}/sdts-compare); the
+#                 grids found complete there are reused
+#   --fresh       make the grids again even when complete
+#   --build DIR   the project's build directory (default build/): bin/sdts-import, bin/make_grids
+#
+# The inputs are made by bench/make_grids (built with the project) with the project's transfer
+# writer: each grid as an SDTS transfer for sdts-import and, with the same cells, as a raw
+# ENVI file (Float32, voids -99999, georeferenced) for GDAL's tools; the real transfer
+# (SDTS_REAL_DATA_DIR, default ../shared/data/sdts/8821) is read by the project's reader for
+# its raw file. GDAL never reads a transfer. Both sides are timed in alternating hyperfine
+# rounds; each side's peak memory comes from one more run under /usr/bin/time -v. After the
+# runs the two outputs are compared (size, georeferencing, system, no-data value, cells).
+# Installs what it lacks (hyperfine, gdal-bin, time, python3-gdal) with apt-get.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# Only Debian's programs besides the project's own (no tool of the same name from elsewhere).
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+
+usage() { sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"; }
+fail() {
+  echo "bench/compare.sh: $*" >&2
+  exit 1
+}
+
+all_rows=(real 1201 4000 10812 warp4000 batch27 batch83 mosaic warpreal warp1201)
+only=""
+cores=""
+quick=0
+work=${TMPDIR:-/tmp}/sdts-compare
+fresh=0
+build=$root/build
+while (($#)); do
+  case $1 in
+    --only) only=${2:?--only needs ROWS}; shift 2 ;;
+    --only=*) only=${1#*=}; shift ;;
+    --cores) cores=${2:?--cores needs N}; shift 2 ;;
+    --cores=*) cores=${1#*=}; shift ;;
+    --quick) quick=1; shift ;;
+    --work) work=${2:?--work needs DIR}; shift 2 ;;
+    --work=*) work=${1#*=}; shift ;;
+    --fresh) fresh=1; shift ;;
+    --build) build=${2:?--build needs DIR}; shift 2 ;;
+    --build=*) build=${1#*=}; shift ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "bench/compare.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+  esac
+done
+
+rows=("${all_rows[@]}")
+if [ -n "$only" ]; then
+  IFS=, read -r -a rows <<<"$only"
+  for r in "${rows[@]}"; do
+    [[ " ${all_rows[*]} " == *" $r "* ]] || fail "unknown row $r (rows: ${all_rows[*]})"
+  done
+fi
+wanted() { [[ " ${rows[*]} " == *" $1 "* ]]; }
+
+# The tools: Debian's packages, installed as scripts/setup installs the build's.
+source "$root/scripts/setup"
+install_packages hyperfine gdal-bin time python3-gdal python3-numpy util-linux
+python=python3
+
+program=$build/bin/sdts-import
+generator=$build/bin/make_grids
+if [ ! -x "$program" ] || [ ! -x "$generator" ]; then
+  fail "no $program or $generator; build the project first (scripts/setup)"
+fi
+real=${SDTS_REAL_DATA_DIR:-$root/../shared/data/sdts/8821}
+
+# Cores: all of them, or 0..N-1 through taskset for both sides. nproc and GDAL's ALL_CPUS
+# both follow the affinity; when GDAL does not, it is given N threads instead.
+machine_cores=$(nproc)
+pin=()
+if [ -n "$cores" ]; then
+  if ! [[ $cores =~ ^[1-9][0-9]*$ ]] || ((cores > machine_cores)); then
+    fail "--cores takes 1 to $machine_cores"
+  fi
+  pin=(taskset -c "0-$((cores - 1))")
+else
+  cores=$machine_cores
+fi
+seen=$("${pin[@]}" nproc)
+[ "$seen" = "$cores" ] || fail "nproc sees $seen cores under ${pin[*]}, not $cores"
+gdal_seen=$("${pin[@]}" "$python" -c 'from osgeo import gdal; print(gdal.GetNumCPUs())')
+if [ "$gdal_seen" = "$cores" ]; then
+  threads=ALL_CPUS
+  threads_note="NUM_THREADS=ALL_CPUS, which GDAL resolves to $gdal_seen"
+else
+  threads=$cores
+  threads_note="NUM_THREADS=$cores (GDAL's ALL_CPUS would be $gdal_seen)"
+fi
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+grids=$work/grids
+out=$work/out
+logs=$work/logs
+mkdir -p "$grids" "$out" "$logs"
+
+# --- The grids ---------------------------------------------------------------------------
+# A grid directory is complete when its stamp holds the generator call that made it.
+grids_version=2
+jobs_pids=()
+jobs_names=()
+generate() {
+  local name=$1
+  shift
+  local stamp=$grids/$name/.complete
+  local want="v$grids_version make_grids $*"
+  if ((!fresh)) && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then return; fi
+  rm -rf "${grids:?}/$name"
+  echo "making $name: make_grids $*" >&2
+  ("$generator" "$@" && echo "$want" >"$stamp") >"$logs/make-$name.txt" 2>&1 &
+  jobs_pids+=($!)
+  jobs_names+=("$name")
+}
+wanted real || wanted warpreal && generate real real "$real" "$grids/real"
+wanted 1201 || wanted warp1201 && generate g1201 grid "$grids/g1201" G1201 1201x1201
+wanted 4000 || wanted warp4000 && generate g4000 grid "$grids/g4000" G4000 4000x4000
+wanted 10812 && generate g10812 grid "$grids/g10812" G10812 10812x10812
+# 10 columns x 12 rows: the first ten rows are the 10 x 10 block of the mosaic.
+wanted batch27 && generate quads27 quads "$grids/quads27" 10x12 360x470 NAS
+wanted batch83 || wanted mosaic && generate quads83 quads "$grids/quads83" 10x12 360x470 NAX
+for i in "${!jobs_pids[@]}"; do
+  wait "${jobs_pids[$i]}" || fail "making ${jobs_names[$i]} failed: $(tail -3 "$logs/make-${jobs_names[$i]}.txt")"
+done
+
+# --- Measuring ---------------------------------------------------------------------------
+q() { printf '%q ' "$@"; }
+cog=(-q -of COG -ot Float32 -a_nodata -99999 -co BLOCKSIZE=128 -co COMPRESS=DEFLATE
+  -co PREDICTOR=YES -co RESAMPLING=AVERAGE -co "NUM_THREADS=$threads")
+warp=(-q -multi -wo "NUM_THREADS=$threads" -r bilinear -t_srs EPSG:4326 -ot Float32
+  -dstnodata -99999 -of COG -co BLOCKSIZE=128 -co COMPRESS=DEFLATE -co PREDICTOR=YES
+  -co "NUM_THREADS=$threads")
+
+# Warm-up runs, rounds and runs per round of a row's size class.
+runs_of() {
+  case $quick:$1 in
+    0:small) echo 3 5 4 ;;
+    0:medium) echo 1 5 2 ;;
+    0:large) echo 1 5 1 ;;
+    1:small) echo 1 2 2 ;;
+    1:medium) echo 0 2 1 ;;
+    1:large) echo 0 1 1 ;;
+  esac
+}
+
+# hyperfine rounds KEY CLASS NAME CMD PREPARE [NAME CMD PREPARE]: the commands take turns,
+# round after round, first one then the other leading; the warm-up is in the first round.
+time_rounds() {
+  local key=$1 class=$2
+  shift 2
+  local warmup rounds per
+  read -r warmup rounds per <<<"$(runs_of "$class")"
+  local -a a=("$@") b=()
+  (($# == 6)) && b=("${a[@]:3:3}") && a=("${a[@]:0:3}")
+  rm -f "$logs/$key"-*.json
+  local i
+  for ((i = 1; i <= rounds; i++)); do
+    local -a first=("${a[@]}") second=("${b[@]}")
+    if ((${#b[@]} && i % 2 == 0)); then first=("${b[@]}") second=("${a[@]}"); fi
+    local -a args=(--style basic --warmup "$((i == 1 ? warmup : 0))" --runs "$per"
+      --export-json "$logs/$key-$i.json" --prepare "${first[2]}")
+    ((${#second[@]})) && args+=(--prepare "${second[2]}")
+    args+=(-n "${first[0]}" "${first[1]}")
+    ((${#second[@]})) && args+=(-n "${second[0]}" "${second[1]}")
+    hyperfine "${args[@]}" >>"$logs/$key.txt" 2>&1 || return 1
+  done
+}
+
+# Medians of KEY's rounds: "OURS GDAL RUNS" in seconds ("-" for a side not timed).
+medians() {
+  "$python" - "$logs/$1"-*.json <<'EOF'
+import json, statistics, sys
+times = {}
+for path in sys.argv[1:]:
+    with open(path) as f:
+        for result in json.load(f)["results"]:
+            times.setdefault(result["command"], []).extend(result["times"])
+print(" ".join(f"{statistics.median(times[n]):.6f}" if n in times else "-" for n in ("ours", "gdal")),
+      len(times.get("ours", [])))
+EOF
+}
+
+# Peak resident memory in MiB of one run of CMD after PREPARE (of the largest process for a
+# command that starts several).
+peak_mib() {
+  local key=$1 prepare=$2 cmd=$3
+  sh -c "$prepare"
+  /usr/bin/time -v -o "$logs/$key-time.txt" sh -c "$cmd" >/dev/null 2>>"$logs/$key.txt" || return 1
+  awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$logs/$key-time.txt"
+}
+
+# Compares the outputs listed as "OURS GDAL" lines in a file: one text for the table.
+check_outputs() {
+  "$python" - "$1" <<'EOF'
+import os, sys
+import numpy as np
+from osgeo import gdal
+gdal.UseExceptions()
+pairs = [line.split() for line in open(sys.argv[1]) if line.strip()]
+problems, ours_bytes, gdal_bytes = [], 0, 0
+for a, b in pairs:
+    ours_bytes += os.path.getsize(a)
+    gdal_bytes += os.path.getsize(b)
+    A, B = gdal.Open(a), gdal.Open(b)
+    name = os.path.basename(a)
+    if (A.RasterXSize, A.RasterYSize) != (B.RasterXSize, B.RasterYSize):
+        problems.append(f"{name}: {A.RasterXSize} x {A.RasterYSize} against "
+                        f"{B.RasterXSize} x {B.RasterYSize}")
+        continue
+    ga, gb = A.GetGeoTransform(), B.GetGeoTransform()
+    if any(abs(x - y) > 1e-9 * max(1.0, abs(x)) for x, y in zip(ga, gb)):
+        problems.append(f"{name}: georeferencing differs")
+    if not A.GetSpatialRef().IsSame(B.GetSpatialRef()):
+        problems.append(f"{name}: coordinate system differs")
+    ba, bb = A.GetRasterBand(1), B.GetRasterBand(1)
+    if ba.GetNoDataValue() != bb.GetNoDataValue():
+        problems.append(f"{name}: no-data {ba.GetNoDataValue()} against {bb.GetNoDataValue()}")
+    if ba.Checksum() != bb.Checksum():
+        x, y = ba.ReadAsArray(), bb.ReadAsArray()
+        vx, vy = x != -99999, y != -99999
+        both = vx & vy
+        diff = float(np.abs(x[both].astype(np.float64) - y[both]).max()) if both.any() else 0.0
+        one_side = int((vx != vy).sum())
+        problems.append(f"{name}: cells differ by up to {diff:.3g}"
+                        + (f", {one_side} void on one side only" if one_side else ""))
+mib = lambda n: f"{n / 1048576:.1f}"
+files = f"{mib(ours_bytes)} / {mib(gdal_bytes)} MiB"
+if not problems:
+    print(f"same cells{f' ({len(pairs)} pairs)' if len(pairs) > 1 else ''}; {files}")
+else:
+    more = f" (+{len(problems) - 1} more)" if len(problems) > 1 else ""
+    print(f"{problems[0]}{more}; {files}")
+EOF
+}
+
+seconds_text() {
+  awk -v s="$1" 'BEGIN { if (s == "-") print "-"; else if (s < 1) printf "%.0f ms", s * 1000;
+    else if (s < 10) printf "%.2f s", s; else printf "%.1f s", s }'
+}
+ratio_text() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+table=()
+start_median=""
+
+# row KEY WORK CELLS CLASS TARGET OURS_CMD OURS_PREPARE GDAL_CMD GDAL_PREPARE PAIRS_FILE
+row() {
+  local key=$1 label=$2 cells=$3 class=$4 target=$5 ours=$6 ours_prep=$7 gdal=$8 gdal_prep=$9
+  local pairs=${10}
+  : >"$logs/$key.txt"
+  local warmup rounds per
+  read -r warmup rounds per <<<"$(runs_of "$class")"
+  echo "== $key: $label, $((rounds * per)) runs each after $warmup warm-up" >&2
+  if ! time_rounds "$key" "$class" ours "$ours" "$ours_prep" gdal "$gdal" "$gdal_prep"; then
+    table+=("| $label | $cells | failed: see $logs/$key.txt | | | $target | | | | $cores | |")
+    return
+  fi
+  local m_ours m_gdal p_ours p_gdal check ratio met
+  read -r m_ours m_gdal _ <<<"$(medians "$key")"
+  p_ours=$(peak_mib "$key-ours" "$ours_prep" "$ours") || p_ours="failed"
+  p_gdal=$(peak_mib "$key-gdal" "$gdal_prep" "$gdal") || p_gdal="failed"
+  check=$(check_outputs "$pairs" 2>>"$logs/$key.txt") || check="comparison failed: see $logs/$key.txt"
+  ratio=$(ratio_text "$m_ours" "$m_gdal")
+  met=""
+  if [ "$target" != "-" ]; then
+    met=$(awk -v r="$ratio" -v t="${target#≤ }" 'BEGIN { print (r <= t) ? "yes" : "no" }')
+  fi
+  table+=("| $label | $cells | $(seconds_text "$m_ours") | $(seconds_text "$m_gdal") | $ratio | $target | $met | $p_ours | $p_gdal | $cores | $check |")
+  if [ "$key" = real ] && [ -n "$start_median" ]; then
+    local above
+    above=$(awk -v a="$m_ours" -v s="$start_median" 'BEGIN { printf "%.6f", a - s }')
+    table+=("| ↳ of which the process start (\`sdts-import --version\`) | | $(seconds_text "$start_median") | | $(ratio_text "$start_median" "$m_gdal") | | | $start_peak | | $cores | $(awk -v s="$start_median" -v a="$m_ours" 'BEGIN { printf "%.0f %% of ours", 100 * s / a }') |")
+    table+=("| ↳ the real quad above the start | | $(seconds_text "$above") | $(seconds_text "$m_gdal") | $(ratio_text "$above" "$m_gdal") | | | | | $cores | |")
+  fi
+  rm -rf "${out:?}/$key"
+}
+
+# Writes a pairs file of OURS GDAL outputs, one line each.
+pairs_file() {
+  local file=$1
+  shift
+  printf '%s %s\n' "$@" >"$file"
+}
+
+one_grid_row() {  # KEY WORK CELLS CLASS TARGET INPUT_DIR RAW [--t-srs]
+  local key=$1 label=$2 cells=$3 class=$4 target=$5 input=$6 raw=$7 reproject=${8:-}
+  local d=$out/$key
+  mkdir -p "$d"
+  local ours gdal
+  if [ -n "$reproject" ]; then
+    ours=$(q "${pin[@]}" "$program" import "$input" "$d/ours.tif" --t-srs EPSG:4326 --overwrite --quiet)
+    gdal=$(q "${pin[@]}" gdalwarp "${warp[@]}" "$raw" "$d/gdal.tif")
+  else
+    ours=$(q "${pin[@]}" "$program" import "$input" "$d/ours.tif" --overwrite --quiet)
+    gdal=$(q "${pin[@]}" gdal_translate "${cog[@]}" "$raw" "$d/gdal.tif")
+  fi
+  pairs_file "$d/pairs.txt" "$d/ours.tif" "$d/gdal.tif"
+  row "$key" "$label" "$cells" "$class" "$target" "$ours" "$(q rm -f "$d/ours.tif")" \
+    "$gdal" "$(q rm -f "$d/gdal.tif")" "$d/pairs.txt"
+}
+
+quads_row() {  # KEY WORK TARGET QUADS_DIR
+  local key=$1 label=$2 target=$3 quads=$4
+  local d=$out/$key
+  mkdir -p "$d"
+  local list=() pairs=() raw name
+  for raw in "$quads"/raw/Q*.bil; do
+    name=$(basename "$raw" .bil)
+    list+=("$raw" "$d/gdal/$name.tif")
+    pairs+=("$d/ours/$name.tif" "$d/gdal/$name.tif")
+  done
+  printf '%s\n' "${list[@]}" >"$d/translate.txt"
+  pairs_file "$d/pairs.txt" "${pairs[@]}"
+  local ours gdal
+  ours=$(q "${pin[@]}" "$program" batch "$quads/sdts" --out "$d/ours" -j "$cores" --overwrite --quiet)
+  gdal=$(q "${pin[@]}" xargs -a "$d/translate.txt" -d '\n' -P "$cores" -n 2 gdal_translate "${cog[@]}")
+  row "$key" "$label" "$((${#list[@]} / 2)) quads of 360 x 470" medium "$target" \
+    "$ours" "$(q rm -rf "$d/ours") && $(q mkdir -p "$d/ours")" \
+    "$gdal" "$(q rm -rf "$d/gdal") && $(q mkdir -p "$d/gdal")" "$d/pairs.txt"
+}
+
+mosaic_row() {  # the first ten rows of 10 x 10 NAD83 quads into one grid
+  local label="10 x 10 mosaic of quads (NAD83)"
+  if ! "$program" mosaic --help >/dev/null 2>&1; then
+    table+=("| $label | 3600 x 4700 | skipped: sdts-import has no mosaic command yet | | | - | | | | $cores | |")
+    return
+  fi
+  local quads=$grids/quads83 d=$out/mosaic
+  mkdir -p "$d"
+  local inputs=() raws=() raw
+  for raw in "$quads"/raw/Q0[0-9]*.bil; do
+    raws+=("$raw")
+    inputs+=("$quads/sdts/$(basename "$raw" .bil)")
+  done
+  printf '%s\n' "${raws[@]}" >"$d/raw.txt"
+  pairs_file "$d/pairs.txt" "$d/ours.tif" "$d/gdal.tif"
+  local ours gdal
+  ours=$(q "${pin[@]}" "$program" mosaic "${inputs[@]}" --out "$d/ours.tif")
+  gdal="$(q "${pin[@]}" sh -c "$(q gdalbuildvrt -q -srcnodata -99999 -input_file_list "$d/raw.txt" "$d/gdal.vrt") && $(q gdal_translate "${cog[@]}" "$d/gdal.vrt" "$d/gdal.tif")")"
+  row mosaic "$label" "3600 x 4700" medium "-" "$ours" "$(q rm -f "$d/ours.tif")" \
+    "$gdal" "$(q rm -f "$d/gdal.tif" "$d/gdal.vrt")" "$d/pairs.txt"
+}
+
+real_module=$(find "$real" -maxdepth 1 -iname '*cel0.ddf' | head -1)
+real_raw=$(find "$grids/real" -maxdepth 1 -name '*.bil' 2>/dev/null | head -1)
+
+if wanted real; then
+  # The bare process start, to tell how much of the real quad's time it takes.
+  : >"$logs/start.txt"
+  echo "== start: sdts-import --version" >&2
+  read -r warmup rounds per <<<"$(runs_of small)"
+  if hyperfine --style basic --warmup "$warmup" --runs "$((rounds * per))" \
+    --export-json "$logs/start-1.json" -n ours "$(q "${pin[@]}" "$program" --version)" \
+    >>"$logs/start.txt" 2>&1; then
+    read -r start_median _ <<<"$(medians start)"
+    start_peak=$(peak_mib start-ours true "$(q "${pin[@]}" "$program" --version)") || start_peak=""
+  fi
+  one_grid_row real "real quad 8821 (NAD27)" "343 x 471" small "≤ 0.7" "$real_module" "$real_raw"
+fi
+wanted 1201 && one_grid_row 1201 "demo terrain" "1201 x 1201" small "-" \
+  "$grids/g1201/sdts/G1201CEL0.DDF" "$grids/g1201/raw/G1201.bil"
+wanted 4000 && one_grid_row 4000 "demo terrain" "4000 x 4000" medium "≤ 0.5" \
+  "$grids/g4000/sdts/G4000CEL0.DDF" "$grids/g4000/raw/G4000.bil"
+wanted 10812 && one_grid_row 10812 "demo terrain" "10812 x 10812" large "≤ 0.5" \
+  "$grids/g10812/sdts/G10812CEL0.DDF" "$grids/g10812/raw/G10812.bil"
+wanted warp4000 && one_grid_row warp4000 "demo terrain into EPSG:4326" "4000 x 4000" medium \
+  "≤ 0.5" "$grids/g4000/sdts/G4000CEL0.DDF" "$grids/g4000/raw/G4000.bil" reproject
+wanted batch27 && quads_row batch27 "batch of quads (NAD27)" "≤ 0.3" "$grids/quads27"
+wanted batch83 && quads_row batch83 "batch of quads (NAD83)" "≤ 0.3" "$grids/quads83"
+wanted mosaic && mosaic_row
+wanted warpreal && one_grid_row warpreal "real quad 8821 into EPSG:4326" "343 x 471" small "-" \
+  "$real_module" "$real_raw" reproject
+wanted warp1201 && one_grid_row warp1201 "demo terrain into EPSG:4326" "1201 x 1201" small "-" \
+  "$grids/g1201/sdts/G1201CEL0.DDF" "$grids/g1201/raw/G1201.bil" reproject
+
+# --- The table ---------------------------------------------------------------------------
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+echo
+echo "$("$program" --version), $(gdalinfo --version | cut -d, -f1), $(hyperfine --version);" \
+  "$machine_cores cores ($cpu), run on $cores$( ((${#pin[@]})) && echo " (${pin[*]})");" \
+  "$( ((quick)) && echo "quick run, ")medians of alternating runs."
+echo
+echo "| work | cells | ours | GDAL's | ours / GDAL's | target | met | our peak MiB | GDAL's peak MiB | cores | outputs (ours / GDAL's size) |"
+echo "|---|---|---:|---:|---:|---|---|---:|---:|---:|---|"
+printf '%s\n' "${table[@]}"
+echo
+echo "GDAL's side: \`gdal_translate ${cog[*]} IN.bil OUT.tif\` per grid; for a batch the same" \
+  "through \`xargs -P $cores\`, one process a quad; the reprojection \`gdalwarp ${warp[*]}" \
+  "IN.bil OUT.tif\`; the mosaic \`gdalbuildvrt -srcnodata -99999\` then \`gdal_translate\`." \
+  "$threads_note. The real quad's two sub-rows split our time into the bare process start" \
+  "and the rest, each divided by GDAL's time. A batch's GDAL peak is that of its largest" \
+  "single process, ours that of the one program running all the imports."
