@@ -7,9 +7,11 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "host/ZlSystemCache.h"
 #include "host/ZlTestSeams.h"
 
 namespace zl_gdal {
@@ -123,9 +125,9 @@ void identifyEpsg(OGRSpatialReference& srs) {
     CPLFree(confidence);
 }
 
-bool isUsable(const OGRSpatialReference& srs) {
-    if (srs.IsEmpty()) return false;
-    if (!srs.IsGeographic() && !srs.IsProjected()) return false;
+namespace {
+
+bool checkUsable(const OGRSpatialReference& srs) {
     ErrorTrap trap;
     OGRSpatialReference source(srs);
     source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -138,6 +140,17 @@ bool isUsable(const OGRSpatialReference& srs) {
     double x = source.IsProjected() ? source.GetProjParm(SRS_PP_CENTRAL_MERIDIAN, 0.0) : 0.0;
     double y = source.IsProjected() ? source.GetProjParm(SRS_PP_LATITUDE_OF_ORIGIN, 0.0) : 0.0;
     return forward->Transform(1, &x, &y) && !trap.failed();
+}
+
+}  // namespace
+
+bool isUsable(const OGRSpatialReference& srs) {
+    if (srs.IsEmpty()) return false;
+    if (!srs.IsGeographic() && !srs.IsProjected()) return false;
+    const std::string key = toWkt(srs);
+    if (key.empty()) return checkUsable(srs);
+    static T_SystemCache<bool> usable;
+    return usable.resolve(key, [&] { return checkUsable(srs); });
 }
 
 std::string nameOf(const OGRSpatialReference& srs) {
@@ -153,6 +166,13 @@ std::string nameOf(const OGRSpatialReference& srs) {
         out += std::string(" / ") + (method && *method ? method : "unnamed projection");
     }
     return out;
+}
+
+int epsgCodeOf(const OGRSpatialReference& srs) {
+    const char* authority = srs.GetAuthorityName(nullptr);
+    const char* code = srs.GetAuthorityCode(nullptr);
+    if (!authority || !code || !EQUAL(authority, "EPSG")) return 0;
+    return std::atoi(code);
 }
 
 }  // namespace zl_gdal

@@ -62,11 +62,15 @@ void identifyEpsg(OGRSpatialReference& srs);
 
 // True when PROJ can instantiate the system: a transformation from its geographic base exists
 // and maps the projection's origin (for a projected system). A clause with missing or invalid
-// parameters (a scale factor of 0, say) is parsed by GDAL but fails here.
+// parameters (a scale factor of 0, say) is parsed by GDAL but fails here. Worked out once per
+// system (by its WKT) in the process.
 bool isUsable(const OGRSpatialReference& srs);
 
 // The readable name of a system ("" for none); an unnamed one is named after its datum and
 // projection method, e.g. "WGS_60 / Transverse_Mercator".
 std::string nameOf(const OGRSpatialReference& srs);
+
+// The system's EPSG code when the system itself (not only a part) carries one; 0 otherwise.
+int epsgCodeOf(const OGRSpatialReference& srs);
 
 }  // namespace zl_gdal

@@ -66,10 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DatumCase{62, "NAD27", "NAD27 / UTM zone 13N", "North_American_Datum_1927"},
         DatumCase{74, "NAD83", "NAD83 / UTM zone 13N", "North_American_Datum_1983"},
-        // No EPSG system is equivalent: named after datum and method.
-        DatumCase{101, "WGS_60", "WGS_60 / Transverse_Mercator", "WGS_60"},
-        DatumCase{102, "World_Geodetic_System_1966",
-                  "World_Geodetic_System_1966 / Transverse_Mercator", "World_Geodetic_System_1966"},
+        // No EPSG system is equivalent: named as the EPSG registry names such systems.
+        DatumCase{101, "WGS 60", "WGS 60 / UTM zone 13N", "WGS_60"},
+        DatumCase{102, "WGS 66", "WGS 66 / UTM zone 13N", "World_Geodetic_System_1966"},
         DatumCase{103, "WGS 72", "WGS 72 / UTM zone 13N", "World_Geodetic_System_1972"},
         DatumCase{104, "WGS 84", "WGS 84 / UTM zone 13N", "WGS_1984"}),
     [](const auto& info) { return "datum" + std::to_string(info.param.datum); });

@@ -172,7 +172,7 @@ TEST_F(ReprojectTest, ImportSequenceLeavesTheWarpedGridAtTheDestinationOnly) {
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
     RasterFileInfo info;
     ASSERT_TRUE(ReadRasterFileInfo(destination, info));
-    EXPECT_EQ(info.crsName, "WGS 84");
+    EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326)");
     EXPECT_TRUE(info.hasValid);
     EXPECT_NEAR(info.minValue, surface(0, 0), 0.5);
 }
