@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -101,6 +102,23 @@ bool fromWkt(const std::string& wkt, OGRSpatialReference& srs) {
         return false;
     }
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    // WKT names the EPSG code of the whole system only, not those of its parts (datum,
+    // ellipsoid, base system); GDAL's own exports (the GeoTIFF keys, WKT1) then search PROJ's
+    // database for the parts by name, some 2,000 statements on a thread whose PROJ context is
+    // new. The registry's system, when it is this one under the same name, names every part.
+    if (const int code = epsgCodeOf(srs)) {
+        OGRSpatialReference registered;
+        if (registered.importFromEPSG(code) == OGRERR_NONE) {
+            registered.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            const char* name = srs.GetName();
+            const char* registeredName = registered.GetName();
+            const char* criteria[] = {"CRITERION=EQUIVALENT", nullptr};
+            if (name && registeredName && std::strcmp(name, registeredName) == 0 &&
+                srs.IsSame(&registered, criteria)) {
+                srs = registered;
+            }
+        }
+    }
     return true;
 }
 

@@ -52,7 +52,8 @@ int relayProgress(double fraction, const char* message, void* relay);
 // Spatial references travel between host objects as WKT2 text (no GDAL type in the headers).
 std::string toWkt(const OGRSpatialReference& srs);
 // Parses WKT into srs with the traditional longitude-first axis mapping; false when unreadable
-// or empty.
+// or empty. A text whose system carries an EPSG code gives the registry's system of that code
+// when it is the same (same name, equivalent definition), whose parts carry their codes too.
 bool fromWkt(const std::string& wkt, OGRSpatialReference& srs);
 
 // Replaces srs by the EPSG system it is equivalent to (same datum, projection and parameters;

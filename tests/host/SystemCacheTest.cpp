@@ -16,6 +16,8 @@
 #include "host/ReprojectionNet.h"
 #include "host/ZlIncorrectCoorSysException.h"
 #include "host/ZlSystemCache.h"
+#include "tests/common/TempDir.h"
+#include "tests/host/HostTestSupport.h"
 #include "tests/host/ProjQueries.h"
 
 using host_test::ProjDatabaseQueries;
@@ -164,6 +166,43 @@ TEST(SystemCacheTest, ConcurrentFirstUsesGiveWhatOneThreadGets) {
         EXPECT_TRUE(concurrent[i] == alone);
         EXPECT_TRUE(cached[i] == alone);
     }
+}
+
+// The import writes its file on a thread of its own, whose PROJ context is new: recording a
+// system that has an EPSG code must not make GDAL search PROJ's database for its datum and
+// ellipsoid by name (some 2,000 statements each time).
+TEST(SystemCacheTest, RecordingAnEpsgSystemOnANewThreadSearchesNothingByName) {
+    GeoCoorSys geo;
+    PrjCoorSys prj;
+    ASSERT_TRUE(MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, utmClause(74, 16), ""));
+    ASSERT_EQ(prj.GetEpsgCode(), 26916);
+    sdts_test::TempDir dir;
+    uint64_t queries = 0;
+    std::thread([&] {
+        const host_test::GridLayout grid = host_test::utmGrid(8, 8);
+        auto store = host_test::makeStore(dir / "a.tif", grid);
+        ASSERT_TRUE(store);
+        host_test::fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
+        const uint64_t before = ProjDatabaseQueries();
+        store->putCoorSystem(&geo);
+        store->putProjection(&prj);
+        store.reset();
+        queries = ProjDatabaseQueries() - before;
+    }).join();
+    EXPECT_LT(queries, 200u);
+
+    // Only the registry's system itself is taken for its code: the same definition under
+    // another name keeps its name.
+    const std::string renamed = [&] {
+        std::string wkt = prj.GetWkt();
+        const std::string name = "\"NAD83 / UTM zone 16N\"";
+        wkt.replace(wkt.find(name), name.size(), "\"My grid\"");
+        return wkt;
+    }();
+    PrjCoorSys mine;
+    ASSERT_TRUE(mine.SetWkt(renamed));
+    EXPECT_EQ(mine.GetName(), "My grid");
+    EXPECT_EQ(mine.GetEpsgCode(), 26916);
 }
 
 }  // namespace
