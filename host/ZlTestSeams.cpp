@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-std::atomic<const ZlTestSeams::Switches*> ZlTestSeams::active{nullptr};
+std::atomic<const ZlTestSeams::Switches*> ZlTestSeams::current{nullptr};
 
 namespace {
 
@@ -21,10 +21,10 @@ void ZlTestSeams::change_(const std::function<void(Switches&)>& edit) {
     // one that a later setter replaced. Tests set a handful of switches, so this stays small.
     static std::vector<std::unique_ptr<const Switches>> published;
     std::lock_guard<std::mutex> lock(setterMutex());
-    const Switches* current = active.load(std::memory_order_relaxed);
+    const Switches* current = current.load(std::memory_order_relaxed);
     auto next = std::make_unique<Switches>(current ? *current : Switches());
     edit(*next);
-    active.store(next.get(), std::memory_order_release);
+    current.store(next.get(), std::memory_order_release);
     published.push_back(std::move(next));
 }
 
@@ -57,5 +57,5 @@ void ZlTestSeams::SetWriteObserver(std::function<void(uint32_t, uint32_t)> obser
 
 void ZlTestSeams::Reset() {
     std::lock_guard<std::mutex> lock(setterMutex());
-    active.store(nullptr, std::memory_order_release);
+    current.store(nullptr, std::memory_order_release);
 }

@@ -27,31 +27,32 @@ public:
     // Called after each rectangle SpatialAPI::UpdateRect has written, with its first and last
     // row; lets a test look at its caller between blocks (or stop it there).
     static void SetWriteObserver(std::function<void(uint32_t firstRow, uint32_t lastRow)> observer);
-    // Turns every switch off. Call it (like the setters) while no host service is running.
+    // Turns every switch off. Like the setters, safe while host services run: each of them sees
+    // either the old or the new state of all the switches.
     static void Reset();
 
     // Read by the host services; not for other use.
     static bool freeDiskSpaceOverride_(bool& fails, uint64_t& freeBytes) {
-        const Switches* s = active_();
+        const Switches* s = switches_();
         if (!s || s->freeSpace == FreeSpace::Real) return false;
         fails = s->freeSpace == FreeSpace::Fail;
         freeBytes = s->forcedFreeBytes;
         return true;
     }
     static bool renameFails_() {
-        const Switches* s = active_();
+        const Switches* s = switches_();
         return s && s->renameFails;
     }
     static bool reprojectFails_() {
-        const Switches* s = active_();
+        const Switches* s = switches_();
         return s && s->reprojectFails;
     }
     static void observeProgress_(double fraction) {
-        const Switches* s = active_();
+        const Switches* s = switches_();
         if (s && s->progressObserver) s->progressObserver(fraction);
     }
     static void observeWrite_(uint32_t firstRow, uint32_t lastRow) {
-        const Switches* s = active_();
+        const Switches* s = switches_();
         if (s && s->writeObserver) s->writeObserver(firstRow, lastRow);
     }
 
@@ -68,8 +69,8 @@ private:
         std::function<void(uint32_t, uint32_t)> writeObserver;
     };
     // Null while every switch is off: all that production ever sees.
-    static const Switches* active_() { return active.load(std::memory_order_acquire); }
+    static const Switches* switches_() { return current.load(std::memory_order_acquire); }
     static void change_(const std::function<void(Switches&)>& edit);
 
-    static std::atomic<const Switches*> active;
+    static std::atomic<const Switches*> current;
 };
