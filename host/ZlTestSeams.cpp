@@ -21,8 +21,8 @@ void ZlTestSeams::change_(const std::function<void(Switches&)>& edit) {
     // one that a later setter replaced. Tests set a handful of switches, so this stays small.
     static std::vector<std::unique_ptr<const Switches>> published;
     std::lock_guard<std::mutex> lock(setterMutex());
-    const Switches* current = current.load(std::memory_order_relaxed);
-    auto next = std::make_unique<Switches>(current ? *current : Switches());
+    const Switches* previous = current.load(std::memory_order_relaxed);
+    auto next = std::make_unique<Switches>(previous ? *previous : Switches());
     edit(*next);
     current.store(next.get(), std::memory_order_release);
     published.push_back(std::move(next));
