@@ -12,8 +12,11 @@ struct MapSystem {
     std::unique_ptr<Projection> projection;  // null for a geographic system
 };
 
-// Reads an EPSG code ("EPSG:4326", "EPSG:26912"), WKT, a PROJ string or a MapInfo "CoordSys"
-// clause. Systems equivalent to an EPSG system take its identity and name. Files and network
-// look-ups are not used. Throws ZlIncorrectCoorSysException for text that is not a usable
-// geographic or projected system (a vertical part of a compound system is dropped).
+// Reads an EPSG code ("EPSG:4326", "EPSG:26912", or the bare number "4326"), WKT, a PROJ string
+// or a MapInfo "CoordSys" clause; blanks around the text do not count. Systems equivalent to an
+// EPSG system take its identity and name. Files and network look-ups are not used. Throws
+// ZlIncorrectCoorSysException for text that is not a usable geographic or projected system,
+// with the reason in its detail: PROJ's own for unreadable text, and for a system with a
+// vertical part (a compound system) which horizontal system to name instead. Each text is read
+// once per process; later calls with it copy the result (or the failure).
 MapSystem MakeMapSystem(const std::string& userText);

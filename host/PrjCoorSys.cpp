@@ -3,19 +3,27 @@
 #include <ogr_spatialref.h>
 
 #include "host/ZlGdal.h"
+#include "host/ZlSystemCache.h"
 
 bool PrjCoorSys::SetWkt(const std::string& wkt) {
-    zl_gdal::ensureInit();
-    OGRSpatialReference srs;
-    if (!zl_gdal::fromWkt(wkt, srs) || !srs.IsProjected()) return false;
-    std::string text = zl_gdal::toWkt(srs);
-    if (text.empty()) return false;
-    wkt_ = std::move(text);
-    name_ = zl_gdal::nameOf(srs);
+    static T_SystemCache<PrjCoorSys> cache;
+    // An empty record stands for a text that is not a projected system.
+    PrjCoorSys read = cache.resolve(wkt, [&wkt] {
+        PrjCoorSys out;
+        zl_gdal::ensureInit();
+        OGRSpatialReference srs;
+        if (!zl_gdal::fromWkt(wkt, srs) || !srs.IsProjected()) return out;
+        out.wkt_ = zl_gdal::toWkt(srs);
+        if (out.wkt_.empty()) return out;
+        out.name_ = zl_gdal::nameOf(srs);
+        out.epsgCode_ = zl_gdal::epsgCodeOf(srs);
+        return out;
+    });
+    if (read.IsEmpty()) return false;
+    *this = std::move(read);
     return true;
 }
 
 void PrjCoorSys::Clear() {
-    wkt_.clear();
-    name_.clear();
+    *this = PrjCoorSys();
 }

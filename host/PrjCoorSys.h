@@ -14,12 +14,16 @@ public:
     const std::string& GetName() const { return name_; }
     // WKT2 text of the projected system; "" when empty.
     const std::string& GetWkt() const { return wkt_; }
+    // The system's EPSG code, e.g. 26712; 0 when it has none or is empty.
+    int GetEpsgCode() const { return epsgCode_; }
 
     // Sets the system from the WKT of a projected system; false (and unchanged) for other text.
+    // Each text is read once per process; later calls with it copy the result.
     bool SetWkt(const std::string& wkt);
     void Clear();
 
 private:
     std::string wkt_;
     std::string name_;
+    int epsgCode_ = 0;
 };

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/CoorSysDisplayName.h"
+#include "host/GeoCoorSys.h"
+#include "host/PrjCoorSys.h"
 #include "host/ZlGdal.h"
 #include "host/ZlSystem.h"
 
@@ -31,8 +34,12 @@ bool ReadRasterFileInfo(const std::wstring& path, RasterFileInfo& out) {
     info.hasNoData = hasNoData != FALSE;
     if (!info.hasNoData) info.noData = 0.0;
     if (const OGRSpatialReference* srs = dataset->GetSpatialRef()) {
-        info.crsName = zl_gdal::nameOf(*srs);
         info.crsWkt = zl_gdal::toWkt(*srs);
+        GeoCoorSys geo;
+        PrjCoorSys prj;
+        geo.SetWkt(info.crsWkt);
+        prj.SetWkt(info.crsWkt);
+        info.crsName = CoorSysDisplayName(geo, prj);
     }
     int blockX = 0;
     int blockY = 0;

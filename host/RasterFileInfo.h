@@ -11,7 +11,7 @@ struct RasterFileInfo {
     double geoTransform[6] = {};
     bool hasNoData = false;
     double noData = 0.0;
-    std::string crsName;  // "" when the file has no coordinate system
+    std::string crsName;  // CoorSysDisplayName; "" when the file has no coordinate system
     std::string crsWkt;   // WKT2; "" likewise
     int32_t blockWidth = 0;
     int32_t blockHeight = 0;

@@ -18,6 +18,7 @@
 #include "host/ZlGeoTiffStore.h"
 #include "host/ZlGridLayer.h"
 #include "host/ZlSystem.h"
+#include "host/ZlSystemCache.h"
 #include "host/ZlTestSeams.h"
 
 namespace {
@@ -118,18 +119,28 @@ PrjCoorSys* ReprojectionNet::ProjectionToU(Projection* projection) {
 
 uint32_t ReprojectionNet::Compatibility(const GeoCoorSys* sourceGeo, const PrjCoorSys* sourcePrj,
                                         const GeoCoorSys* targetGeo, const PrjCoorSys* targetPrj) {
-    zl_gdal::ensureInit();
-    zl_gdal::ErrorTrap trap;
-    OGRSpatialReference source;
-    OGRSpatialReference target;
-    if (!usableSystem(sideWkt(sourceGeo, sourcePrj), source)) return kSourceUnusable;
-    if (!usableSystem(sideWkt(targetGeo, targetPrj), target)) return kTargetUnusable;
-    const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
-                              "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
-    if (source.IsSame(&target, criteria)) return kSameSystem;
-    std::unique_ptr<OGRCoordinateTransformation> transformation(
-        OGRCreateCoordinateTransformation(&source, &target));
-    return transformation ? 0 : kTargetUnusable;
+    const std::string* sourceWkt = sideWkt(sourceGeo, sourcePrj);
+    const std::string* targetWkt = sideWkt(targetGeo, targetPrj);
+    // The answer depends on the two systems alone. WKT holds no NUL, so the key is unambiguous
+    // (a missing side and an empty one give the same answer).
+    std::string key = sourceWkt ? *sourceWkt : std::string();
+    key += '\0';
+    if (targetWkt) key += *targetWkt;
+    static T_SystemCache<uint32_t> pairs;
+    return pairs.resolve(key, [sourceWkt, targetWkt] {
+        zl_gdal::ensureInit();
+        zl_gdal::ErrorTrap trap;
+        OGRSpatialReference source;
+        OGRSpatialReference target;
+        if (!usableSystem(sourceWkt, source)) return kSourceUnusable;
+        if (!usableSystem(targetWkt, target)) return kTargetUnusable;
+        const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
+                                  "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+        if (source.IsSame(&target, criteria)) return kSameSystem;
+        std::unique_ptr<OGRCoordinateTransformation> transformation(
+            OGRCreateCoordinateTransformation(&source, &target));
+        return transformation ? uint32_t{0} : kTargetUnusable;
+    });
 }
 
 ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& directory,

@@ -42,7 +42,8 @@ public:
     // geographic system. Returns kSourceUnusable when the source is unusable (also when the
     // target is too: exactly one of the two flags is ever set), else kTargetUnusable when the
     // target is unusable or no transformation links them, else kSameSystem when they are
-    // equivalent (names and axis order aside), else 0.
+    // equivalent (names and axis order aside), else 0. Each pair of systems is compared once
+    // per process; later calls with it copy the answer.
     static uint32_t Compatibility(const GeoCoorSys* sourceGeo, const PrjCoorSys* sourcePrj,
                                   const GeoCoorSys* targetGeo, const PrjCoorSys* targetPrj);
 

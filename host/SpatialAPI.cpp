@@ -33,7 +33,6 @@ SpatialAPI::~SpatialAPI() = default;
 
 bool SpatialAPI::Create(const std::wstring& path, SpatialDataEnum kind, const wchar_t* text1,
                         const wchar_t* /*text2*/, bool /*flag1*/, bool /*flag2*/) {
-    if (ZlTestSeams::createFails_()) return false;
     if (store_ || path.empty() || kind != kSpatialDataGrid) return false;
     const std::string file = ZlSystem::WideToUtf8(path);
     // The file exists from here on; AddMapBlank makes the GeoTIFF in its place.

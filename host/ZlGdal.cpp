@@ -7,9 +7,12 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "host/ZlSystemCache.h"
 #include "host/ZlTestSeams.h"
 
 namespace zl_gdal {
@@ -99,6 +102,23 @@ bool fromWkt(const std::string& wkt, OGRSpatialReference& srs) {
         return false;
     }
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    // WKT names the EPSG code of the whole system only, not those of its parts (datum,
+    // ellipsoid, base system); GDAL's own exports (the GeoTIFF keys, WKT1) then search PROJ's
+    // database for the parts by name, some 2,000 statements on a thread whose PROJ context is
+    // new. The registry's system, when it is this one under the same name, names every part.
+    if (const int code = epsgCodeOf(srs)) {
+        OGRSpatialReference registered;
+        if (registered.importFromEPSG(code) == OGRERR_NONE) {
+            registered.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+            const char* name = srs.GetName();
+            const char* registeredName = registered.GetName();
+            const char* criteria[] = {"CRITERION=EQUIVALENT", nullptr};
+            if (name && registeredName && std::strcmp(name, registeredName) == 0 &&
+                srs.IsSame(&registered, criteria)) {
+                srs = registered;
+            }
+        }
+    }
     return true;
 }
 
@@ -123,9 +143,9 @@ void identifyEpsg(OGRSpatialReference& srs) {
     CPLFree(confidence);
 }
 
-bool isUsable(const OGRSpatialReference& srs) {
-    if (srs.IsEmpty()) return false;
-    if (!srs.IsGeographic() && !srs.IsProjected()) return false;
+namespace {
+
+bool checkUsable(const OGRSpatialReference& srs) {
     ErrorTrap trap;
     OGRSpatialReference source(srs);
     source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -138,6 +158,17 @@ bool isUsable(const OGRSpatialReference& srs) {
     double x = source.IsProjected() ? source.GetProjParm(SRS_PP_CENTRAL_MERIDIAN, 0.0) : 0.0;
     double y = source.IsProjected() ? source.GetProjParm(SRS_PP_LATITUDE_OF_ORIGIN, 0.0) : 0.0;
     return forward->Transform(1, &x, &y) && !trap.failed();
+}
+
+}  // namespace
+
+bool isUsable(const OGRSpatialReference& srs) {
+    if (srs.IsEmpty()) return false;
+    if (!srs.IsGeographic() && !srs.IsProjected()) return false;
+    const std::string key = toWkt(srs);
+    if (key.empty()) return checkUsable(srs);
+    static T_SystemCache<bool> usable;
+    return usable.resolve(key, [&] { return checkUsable(srs); });
 }
 
 std::string nameOf(const OGRSpatialReference& srs) {
@@ -153,6 +184,13 @@ std::string nameOf(const OGRSpatialReference& srs) {
         out += std::string(" / ") + (method && *method ? method : "unnamed projection");
     }
     return out;
+}
+
+int epsgCodeOf(const OGRSpatialReference& srs) {
+    const char* authority = srs.GetAuthorityName(nullptr);
+    const char* code = srs.GetAuthorityCode(nullptr);
+    if (!authority || !code || !EQUAL(authority, "EPSG")) return 0;
+    return std::atoi(code);
 }
 
 }  // namespace zl_gdal

@@ -52,7 +52,8 @@ int relayProgress(double fraction, const char* message, void* relay);
 // Spatial references travel between host objects as WKT2 text (no GDAL type in the headers).
 std::string toWkt(const OGRSpatialReference& srs);
 // Parses WKT into srs with the traditional longitude-first axis mapping; false when unreadable
-// or empty.
+// or empty. A text whose system carries an EPSG code gives the registry's system of that code
+// when it is the same (same name, equivalent definition), whose parts carry their codes too.
 bool fromWkt(const std::string& wkt, OGRSpatialReference& srs);
 
 // Replaces srs by the EPSG system it is equivalent to (same datum, projection and parameters;
@@ -62,11 +63,15 @@ void identifyEpsg(OGRSpatialReference& srs);
 
 // True when PROJ can instantiate the system: a transformation from its geographic base exists
 // and maps the projection's origin (for a projected system). A clause with missing or invalid
-// parameters (a scale factor of 0, say) is parsed by GDAL but fails here.
+// parameters (a scale factor of 0, say) is parsed by GDAL but fails here. Worked out once per
+// system (by its WKT) in the process.
 bool isUsable(const OGRSpatialReference& srs);
 
 // The readable name of a system ("" for none); an unnamed one is named after its datum and
 // projection method, e.g. "WGS_60 / Transverse_Mercator".
 std::string nameOf(const OGRSpatialReference& srs);
+
+// The system's EPSG code when the system itself (not only a part) carries one; 0 otherwise.
+int epsgCodeOf(const OGRSpatialReference& srs);
 
 }  // namespace zl_gdal

@@ -1,4 +1,5 @@
-// A coordinate system given as text (EPSG code, WKT, PROJ string, MapInfo clause) cannot be read.
+// A coordinate system given as text (EPSG code, WKT, PROJ string, MapInfo clause) cannot be read,
+// or cannot be a map's system. The message names the text and the reason (detail).
 #pragma once
 
 #include <string>

@@ -1,98 +1,61 @@
 #include "host/ZlTestSeams.h"
 
-#include <atomic>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+std::atomic<const ZlTestSeams::Switches*> ZlTestSeams::current{nullptr};
 
 namespace {
 
-enum class FreeSpaceMode { Off, Forced, Fail };
-
-std::atomic<FreeSpaceMode> freeSpaceMode{FreeSpaceMode::Off};
-std::atomic<uint64_t> forcedFreeBytes{0};
-std::atomic<bool> renameFails{false};
-std::atomic<bool> reprojectFails{false};
-std::atomic<bool> createFails{false};
-std::mutex observerMutex;
-std::function<void(double)> observer;
-std::function<void(uint32_t, uint32_t)> writeObserver;
+// Serialises the setters (test threads only; the services never take it).
+std::mutex& setterMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 }  // namespace
 
+void ZlTestSeams::change_(const std::function<void(Switches&)>& edit) {
+    // Every published state is kept until the process ends: a service may still be reading
+    // one that a later setter replaced. Tests set a handful of switches, so this stays small.
+    static std::vector<std::unique_ptr<const Switches>> published;
+    std::lock_guard<std::mutex> lock(setterMutex());
+    const Switches* previous = current.load(std::memory_order_relaxed);
+    auto next = std::make_unique<Switches>(previous ? *previous : Switches());
+    edit(*next);
+    current.store(next.get(), std::memory_order_release);
+    published.push_back(std::move(next));
+}
+
 void ZlTestSeams::ForceFreeDiskSpace(uint64_t freeBytes) {
-    forcedFreeBytes = freeBytes;
-    freeSpaceMode = FreeSpaceMode::Forced;
+    change_([freeBytes](Switches& s) {
+        s.freeSpace = FreeSpace::Forced;
+        s.forcedFreeBytes = freeBytes;
+    });
 }
 
 void ZlTestSeams::FailFreeDiskSpace() {
-    freeSpaceMode = FreeSpaceMode::Fail;
+    change_([](Switches& s) { s.freeSpace = FreeSpace::Fail; });
 }
 
 void ZlTestSeams::FailRenameLayerFiles(bool fail) {
-    renameFails = fail;
+    change_([fail](Switches& s) { s.renameFails = fail; });
 }
 
 void ZlTestSeams::FailReproject(bool fail) {
-    reprojectFails = fail;
+    change_([fail](Switches& s) { s.reprojectFails = fail; });
 }
 
-void ZlTestSeams::FailCreate(bool fail) {
-    createFails = fail;
+void ZlTestSeams::SetProgressObserver(std::function<void(double)> observer) {
+    change_([&observer](Switches& s) { s.progressObserver = std::move(observer); });
 }
 
-void ZlTestSeams::SetProgressObserver(std::function<void(double)> newObserver) {
-    std::lock_guard<std::mutex> lock(observerMutex);
-    observer = std::move(newObserver);
-}
-
-void ZlTestSeams::SetWriteObserver(std::function<void(uint32_t, uint32_t)> newObserver) {
-    std::lock_guard<std::mutex> lock(observerMutex);
-    writeObserver = std::move(newObserver);
+void ZlTestSeams::SetWriteObserver(std::function<void(uint32_t, uint32_t)> observer) {
+    change_([&observer](Switches& s) { s.writeObserver = std::move(observer); });
 }
 
 void ZlTestSeams::Reset() {
-    freeSpaceMode = FreeSpaceMode::Off;
-    forcedFreeBytes = 0;
-    renameFails = false;
-    reprojectFails = false;
-    createFails = false;
-    SetProgressObserver(nullptr);
-    SetWriteObserver(nullptr);
-}
-
-bool ZlTestSeams::freeDiskSpaceOverride_(bool& fails, uint64_t& freeBytes) {
-    const FreeSpaceMode mode = freeSpaceMode;
-    if (mode == FreeSpaceMode::Off) return false;
-    fails = mode == FreeSpaceMode::Fail;
-    freeBytes = forcedFreeBytes;
-    return true;
-}
-
-bool ZlTestSeams::renameFails_() {
-    return renameFails;
-}
-
-bool ZlTestSeams::reprojectFails_() {
-    return reprojectFails;
-}
-
-bool ZlTestSeams::createFails_() {
-    return createFails;
-}
-
-void ZlTestSeams::observeProgress_(double fraction) {
-    std::function<void(double)> current;
-    {
-        std::lock_guard<std::mutex> lock(observerMutex);
-        current = observer;
-    }
-    if (current) current(fraction);
-}
-
-void ZlTestSeams::observeWrite_(uint32_t firstRow, uint32_t lastRow) {
-    std::function<void(uint32_t, uint32_t)> current;
-    {
-        std::lock_guard<std::mutex> lock(observerMutex);
-        current = writeObserver;
-    }
-    if (current) current(firstRow, lastRow);
+    std::lock_guard<std::mutex> lock(setterMutex());
+    current.store(nullptr, std::memory_order_release);
 }

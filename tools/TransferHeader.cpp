@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
@@ -19,7 +20,7 @@ std::string CoordinateSystemName(const std::string& clause) {
     GeoCoorSys geo;
     PrjCoorSys prj;
     if (!MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, clause, std::string())) return "";
-    return prj.IsEmpty() ? geo.GetName() : prj.GetName();
+    return CoorSysDisplayName(geo, prj);
 }
 
 TransferHeader ReadTransferHeader(const std::string& moduleFile) {

@@ -4,18 +4,27 @@
 #include <ogr_spatialref.h>
 
 #include "host/CoorSys.h"
+#include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/MapSystem.h"
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
+#include "host/RasterFileInfo.h"
 #include "host/ReprojectionNet.h"
 #include "host/ZlIncorrectCoorSysException.h"
+#include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 
 using namespace host_test;
 
 namespace {
+
+std::string trimmedCopy(const std::string& text) {
+    const size_t begin = text.find_first_not_of(" \t\n");
+    const size_t end = text.find_last_not_of(" \t\n");
+    return begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+}
 
 std::string utmClause(int datum, int centralMeridian = -111) {
     return "CoordSys Earth Projection 8," + std::to_string(datum) + ",\"m\"," +
@@ -66,13 +75,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DatumCase{62, "NAD27", "NAD27 / UTM zone 13N", "North_American_Datum_1927"},
         DatumCase{74, "NAD83", "NAD83 / UTM zone 13N", "North_American_Datum_1983"},
-        // No EPSG system is equivalent: named after datum and method.
-        DatumCase{101, "WGS_60", "WGS_60 / Transverse_Mercator", "WGS_60"},
-        DatumCase{102, "World_Geodetic_System_1966",
-                  "World_Geodetic_System_1966 / Transverse_Mercator", "World_Geodetic_System_1966"},
+        // No EPSG system is equivalent: named as the EPSG registry names such systems.
+        DatumCase{101, "WGS 60", "WGS 60 / UTM zone 13N", "WGS_60"},
+        DatumCase{102, "WGS 66", "WGS 66 / UTM zone 13N", "World_Geodetic_System_1966"},
         DatumCase{103, "WGS 72", "WGS 72 / UTM zone 13N", "World_Geodetic_System_1972"},
         DatumCase{104, "WGS 84", "WGS 84 / UTM zone 13N", "WGS_1984"}),
     [](const auto& info) { return "datum" + std::to_string(info.param.datum); });
+
+// The name a transfer's description shows is the one its written file reads back with, for every
+// datum the header reader produces, in a GeoTIFF made the way the import makes it.
+TEST(DisplayNameTest, ClauseNameIsTheNameTheFileReadsBackWith) {
+    const struct {
+        std::string clause;
+        const char* name;
+    } cases[] = {
+        {kUtm12Nad27, "NAD27 / UTM zone 12N (EPSG:26712)"},
+        {utmClause(74, -105), "NAD83 / UTM zone 13N (EPSG:26913)"},
+        {utmClause(101, -105), "WGS 60 / UTM zone 13N"},
+        {utmClause(102, -105), "WGS 66 / UTM zone 13N"},
+        {utmClause(103, -105), "WGS 72 / UTM zone 13N (EPSG:32213)"},
+        {utmClause(104, -105), "WGS 84 / UTM zone 13N (EPSG:32613)"},
+        {"CoordSys Earth Projection 1, 104", "WGS 84 (EPSG:4326)"},
+        {"CoordSys Earth Projection 1, 102", "WGS 66 (EPSG:4760)"},
+        {"CoordSys Earth Projection 1, 101", "WGS 60"},
+    };
+    sdts_test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clause);
+        GeoCoorSys geo;
+        PrjCoorSys prj;
+        ASSERT_TRUE(MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, c.clause, ""));
+        EXPECT_EQ(CoorSysDisplayName(geo, prj), c.name);
+
+        const auto path = dir / "named.tif";
+        const GridLayout grid = utmGrid(4, 3);
+        {
+            auto store = makeStore(path, grid);
+            ASSERT_TRUE(store);
+            fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
+            store->putCoorSystem(&geo);
+            store->putProjection(&prj);
+        }
+        RasterFileInfo info;
+        ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+        EXPECT_EQ(info.crsName, c.name);
+    }
+    EXPECT_EQ(CoorSysDisplayName(GeoCoorSys(), PrjCoorSys()), "");
+}
 
 TEST(MapInfoClauseTest, UnreadableClausesAreRefusedAndLeaveTheRecordsAlone) {
     const char* clauses[] = {
@@ -161,6 +210,76 @@ TEST(MakeMapSystemTest, UnreadableTextThrowsWithTheText) {
             EXPECT_NE(std::string(e.what()).find(std::string("\"") + text + "\""),
                       std::string::npos);
             EXPECT_FALSE(e.detail().empty());
+        }
+    }
+}
+
+// What a user may name as the target, and what is refused with which reason.
+TEST(MakeMapSystemTest, BareNumbersAreEpsgCodes) {
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {{"4326", "WGS 84"},
+                 {" 26912 ", "NAD83 / UTM zone 12N"},
+                 {"\t32613\n", "WGS 84 / UTM zone 13N"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const MapSystem system = MakeMapSystem(c.text);
+        const MapSystem byCode = MakeMapSystem("EPSG:" + trimmedCopy(c.text));
+        EXPECT_EQ(CoorSysDisplayName(
+                      system.coorSys->GetGeoCoorSys(),
+                      system.projection ? system.projection->GetPrjCoorSys() : PrjCoorSys()),
+                  CoorSysDisplayName(
+                      byCode.coorSys->GetGeoCoorSys(),
+                      byCode.projection ? byCode.projection->GetPrjCoorSys() : PrjCoorSys()));
+        EXPECT_EQ(system.projection ? system.projection->GetName() : system.coorSys->GetName(),
+                  c.name);
+    }
+}
+
+const std::string kCompoundWkt =
+    "COMPD_CS[\"NAD83 / UTM zone 12N + NAVD88 height\",PROJCS[\"NAD83 / UTM zone 12N\","
+    "GEOGCS[\"NAD83\",DATUM[\"North_American_Datum_1983\",SPHEROID[\"GRS 1980\",6378137,"
+    "298.257222101]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+    "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+    "PARAMETER[\"central_meridian\",-111],PARAMETER[\"scale_factor\",0.9996],"
+    "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]],"
+    "VERT_CS[\"NAVD88 height\",VERT_DATUM[\"North American Vertical Datum 1988\",2005],"
+    "UNIT[\"metre\",1]]]";
+
+TEST(MakeMapSystemTest, RefusalsSayWhyInPlainWords) {
+    const struct {
+        std::string text;
+        const char* detail;
+    } cases[] = {
+        {"EPSG:26912+5703",
+         "a vertical coordinate system cannot be a target; name its horizontal part, e.g. "
+         "EPSG:26912"},
+        {"EPSG:4326+5773",
+         "a vertical coordinate system cannot be a target; name its horizontal part, e.g. "
+         "EPSG:4326"},
+        {kCompoundWkt,
+         "a vertical coordinate system cannot be a target; name its horizontal part, e.g. "
+         "EPSG:26912"},
+        {"EPSG:5703", "a vertical coordinate system cannot be a target"},
+        {"EPSG:999999", "coordinate system not found"},
+        {"999999", "coordinate system not found"},
+        {"+proj=foo", "unknown projection"},
+        {"+proj=utm +zone=12 +ellps=foo", "must specify ellipsoid or sphere"},
+        {"PROJCS[\"x\"", "missing , or ]"},
+        {"nonsense", "not an EPSG code, WKT, PROJ string or MapInfo clause"},
+        {"EPSG:4978", "neither a geographic nor a projected system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            MakeMapSystem(c.text);
+            ADD_FAILURE() << "no exception";
+        } catch (const ZlIncorrectCoorSysException& e) {
+            EXPECT_EQ(e.text(), c.text);
+            EXPECT_EQ(e.detail(), c.detail);
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot use the coordinate system \"" + c.text + "\": " + c.detail);
         }
     }
 }

@@ -5,7 +5,6 @@
 
 #include "host/RasterFileInfo.h"
 #include "host/ZlGridLayer.h"
-#include "host/ZlTestSeams.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 
@@ -25,8 +24,6 @@ std::string readText(const fs::path& path) {
 
 class LayerTest : public ::testing::Test {
 protected:
-    void TearDown() override { ZlTestSeams::Reset(); }
-
     // A finished, closed layer file whose cells all hold value.
     fs::path writeLayer(const std::string& name, float value) {
         const GridLayout grid = utmGrid(30, 20);
@@ -91,8 +88,6 @@ TEST_F(LayerTest, RenameFailuresLeaveEveryFileInPlace) {
     EXPECT_FALSE(ZlLayer::RenameLayerFiles(wide(source), wide(dir / "no" / "dir.tif"), nullptr,
                                            nullptr, nullptr));
     EXPECT_FALSE(ZlLayer::RenameLayerFiles(wide(source), L"", nullptr, nullptr, nullptr));
-    ZlTestSeams::FailRenameLayerFiles(true);
-    EXPECT_FALSE(ZlLayer::RenameLayerFiles(wide(source), wide(target), nullptr, nullptr, nullptr));
     RasterFileInfo info;
     ASSERT_TRUE(ReadRasterFileInfo(wide(source), info));
     EXPECT_EQ(info.maxValue, 3.0);

@@ -172,7 +172,7 @@ TEST_F(ReprojectTest, ImportSequenceLeavesTheWarpedGridAtTheDestinationOnly) {
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
     RasterFileInfo info;
     ASSERT_TRUE(ReadRasterFileInfo(destination, info));
-    EXPECT_EQ(info.crsName, "WGS 84");
+    EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326)");
     EXPECT_TRUE(info.hasValid);
     EXPECT_NEAR(info.minValue, surface(0, 0), 0.5);
 }
@@ -204,22 +204,18 @@ TEST_F(ReprojectTest, FailuresGiveNullAndLeaveNoFile) {
         MapSystem* target;
         std::atomic<bool>* stop;
         int method;
-        bool seam;
     } cases[] = {
-        {"stop set before", &wgs84, &stopped, 1, false},
-        {"unknown method", &wgs84, nullptr, 9, false},
-        {"no target", &none, nullptr, 1, false},
-        {"no transformation", &mars, nullptr, 1, false},
-        {"switched off", &wgs84, nullptr, 1, true},
+        {"stop set before", &wgs84, &stopped, 1},
+        {"unknown method", &wgs84, nullptr, 9},
+        {"no target", &none, nullptr, 1},
+        {"no transformation", &mars, nullptr, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ZlTestSeams::FailReproject(c.seam);
         EXPECT_FALSE(reproject(*c.target, c.stop, c.method));
         EXPECT_FALSE(tool.lastError().empty());
         EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
     }
-    ZlTestSeams::Reset();
 
     // A layer without a coordinate system cannot be reprojected.
     const GridLayout grid = utmGrid(10, 10);

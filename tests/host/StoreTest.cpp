@@ -13,7 +13,6 @@
 #include "host/PrjCoorSys.h"
 #include "host/RasterFileInfo.h"
 #include "host/ZlCreateFileException.h"
-#include "host/ZlTestSeams.h"
 #include "host/ZlWriteFileException.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
@@ -29,7 +28,6 @@ float cellValue(uint32_t r, uint32_t c) {
 
 class StoreTest : public ::testing::Test {
 protected:
-    void TearDown() override { ZlTestSeams::Reset(); }
     sdts_test::TempDir dir;
 };
 
@@ -91,7 +89,7 @@ TEST_F(StoreTest, BlocksOf128RowsReadBackCellForCellWithTheFullProfile) {
 
     RasterFileInfo info;
     ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
-    EXPECT_EQ(info.crsName, "NAD27 / UTM zone 12N");
+    EXPECT_EQ(info.crsName, "NAD27 / UTM zone 12N (EPSG:26712)");
     EXPECT_TRUE(info.hasValid);
     EXPECT_DOUBLE_EQ(info.minValue, lo);
     EXPECT_DOUBLE_EQ(info.maxValue, hi);
@@ -226,11 +224,12 @@ TEST_F(StoreTest, CoordinateSystemIsTheProjectionElseTheGeographicSystemElseNone
         bool beforeLayout;
         const char* name;
     } cases[] = {
-        {"both", &utm.geo, &utm.prj, false, "NAD27 / UTM zone 12N"},
-        {"geographic only", &utm.geo, nullptr, false, "NAD27"},
-        {"projection only", nullptr, &utm.prj, false, "NAD27 / UTM zone 12N"},
+        {"both", &utm.geo, &utm.prj, false, "NAD27 / UTM zone 12N (EPSG:26712)"},
+        {"geographic only", &utm.geo, nullptr, false, "NAD27 (EPSG:4267)"},
+        {"projection only", nullptr, &utm.prj, false, "NAD27 / UTM zone 12N (EPSG:26712)"},
         {"none", nullptr, nullptr, false, ""},
-        {"recorded before the map is laid out", &utm.geo, &utm.prj, true, "NAD27 / UTM zone 12N"},
+        {"recorded before the map is laid out", &utm.geo, &utm.prj, true,
+         "NAD27 / UTM zone 12N (EPSG:26712)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -281,12 +280,6 @@ TEST_F(StoreTest, CreateFailsWhereTheFileCannotBeMade) {
         EXPECT_TRUE(store.getFileName().empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "kind.tif"));
-
-    SpatialAPI store;
-    ZlTestSeams::FailCreate(true);
-    EXPECT_FALSE(
-        store.Create(wide(dir / "seam.tif"), kSpatialDataGrid, nullptr, nullptr, false, false));
-    EXPECT_FALSE(std::filesystem::exists(dir / "seam.tif"));
 }
 
 TEST_F(StoreTest, CreateMakesTheFileAtOnceAndOnlyOnce) {

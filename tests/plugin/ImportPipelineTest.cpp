@@ -204,11 +204,13 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
         ZlTestSeams::Reset();
     }
     {
-        SCOPED_TRACE("store not created");
-        ZlTestSeams::FailCreate(true);
+        SCOPED_TRACE("store not created: a directory is in the way");
+        const fs::path busy = tmp / "busy.tif";
+        fs::create_directory(busy);
         ZlImportSDTS import;
-        expectFailure<ZlCreateFileException>(import, source, dest(), files());
-        ZlTestSeams::Reset();
+        const auto e = expectFailure<ZlCreateFileException>(import, source, busy.string(), files());
+        EXPECT_NE(std::string(e.what()).find("busy.tif"), std::string::npos) << e.what();
+        EXPECT_TRUE(fs::is_directory(busy)) << "what was in the way is left alone";
     }
     {
         SCOPED_TRACE("reprojection gives no layer");

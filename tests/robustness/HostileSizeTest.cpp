@@ -79,12 +79,14 @@ TEST_F(HostileSizes, GridClaimsBeyondTheCellModuleAreRefusedBeforeAnythingIsMade
         EXPECT_LT(peakRssKb, kPeakRssLimitKb);
         EXPECT_TRUE(destFiles().empty());
 
-        // The claim is refused before the store is made: a store that cannot be created is
-        // never asked for, so the reading failure is what the host sees.
+        // The claim is refused before the store is made: a store that cannot be created (a
+        // directory is in the way) is never asked for, so the reading failure is what the
+        // host sees.
+        const fs::path busy = tmp / "busy.tif";
+        fs::create_directories(busy);
         ZlTestSeams::ForceFreeDiskSpace(std::numeric_limits<uint64_t>::max());
-        ZlTestSeams::FailCreate(true);
         ZlImportSDTS import;
-        EXPECT_EQ(importAsHost(import, source, dest()).text(),
+        EXPECT_EQ(importAsHost(import, source, busy.string()).text(),
                   "ZlIncorrectFileFormatException \"Importing error\"");
         ZlTestSeams::Reset();
     }

@@ -31,7 +31,7 @@ constexpr double kEast = 669270;
 constexpr double kSouth = 4915260;
 constexpr double kNorth = 4929360;
 constexpr double kCell = 30;
-const char* const kSystemName = "NAD27 / UTM zone 12N";
+const char* const kSystemName = "NAD27 / UTM zone 12N (EPSG:26712)";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -77,7 +77,8 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
              {"Size:              343 x 471 cells",
               "west 659010, east 669270, south 4915260, "
               "north 4929360",
-              "Cell size:         30 x 30", "Coordinate system: NAD27 / UTM zone 12N (UTM zone 12)",
+              "Cell size:         30 x 30",
+              "Coordinate system: NAD27 / UTM zone 12N (EPSG:26712) (UTM zone 12)",
               "CoordSys Earth Projection 8,62,\"m\",-111, 0, 0.9996, 500000, 0",
               "Elevation:         1520 to 1826 METERS", "Void values:       -32767, -32766",
               "Cell format:       BI16", "Module files:      18: 8821CATD.DDF 8821CATS.DDF"}) {
@@ -140,7 +141,8 @@ TEST(ProgramImport, RealTransferGivesTheGeoTiffAndOneSummaryLine) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     expectRealTransferGeoTiff(tmp / "out.tif");
     EXPECT_EQ(run.out,
-              "out.tif: 343 x 471 cells of 30 x 30, NAD27 / UTM zone 12N, elevation 1520 to 1826 "
+              "out.tif: 343 x 471 cells of 30 x 30, NAD27 / UTM zone 12N (EPSG:26712), elevation "
+              "1520 to 1826 "
               "METERS\n");
     // Not a terminal: plain progress lines, each 10 % once, up to 100 %.
     EXPECT_TRUE(contains(run.err, "SDTS DEM data importing... 0%\n")) << run.err;
@@ -196,11 +198,11 @@ TEST(ProgramImport, ReprojectionIntoWgs84CoversTheTransfer) {
     const auto run = RunProgram({"import", sdts_test::realModule("CEL0").string(), out.string(),
                                  "--t-srs", "EPSG:4326", "-q"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, ", WGS 84, elevation ")) << run.out;
+    EXPECT_TRUE(contains(run.out, ", WGS 84 (EPSG:4326), elevation ")) << run.out;
     EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"wgs84.tif"});
 
     const RasterFileInfo info = ReadBack(out);
-    EXPECT_EQ(info.crsName, "WGS 84");
+    EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326)");
     EXPECT_EQ(info.noData, -99999.0);
     EXPECT_TRUE(info.hasValid);
     EXPECT_GE(info.minValue, 1520 - 1e-3);
