@@ -34,7 +34,7 @@ std::vector<ZlOverviewLevel::Span> ZlOverviewLevel::spans_(uint32_t sourceSize, 
         span.count = last - first;
         span.weights = static_cast<uint32_t>(weights.size());
         for (uint32_t s = first; s < last; ++s) {
-            const double overlap = std::min(s + 1.0, end) - std::max(double{s}, start);
+            const double overlap = std::min(s + 1.0, end) - std::max(static_cast<double>(s), start);
             weights.push_back(std::clamp(overlap, 0.0, 1.0));
         }
     }
