@@ -37,10 +37,12 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void put64(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 Field number(uint16_t tag, uint64_t value) {
@@ -157,12 +159,12 @@ std::vector<uint8_t> ZlCogLayout::build_(bool big, uint32_t tileWidth, uint32_t 
         }
         f.push_back(number(256, level.width));
         f.push_back(number(257, level.height));
-        f.push_back(number(258, 32));   // BitsPerSample
-        f.push_back(number(259, 8));    // Compression: DEFLATE
-        f.push_back(number(262, 1));    // Photometric: MinIsBlack
-        f.push_back(number(277, 1));    // SamplesPerPixel
-        f.push_back(number(284, 1));    // PlanarConfig: contiguous
-        f.push_back(number(317, 3));    // Predictor: floating point
+        f.push_back(number(258, 32));  // BitsPerSample
+        f.push_back(number(259, 8));   // Compression: DEFLATE
+        f.push_back(number(262, 1));   // Photometric: MinIsBlack
+        f.push_back(number(277, 1));   // SamplesPerPixel
+        f.push_back(number(284, 1));   // PlanarConfig: contiguous
+        f.push_back(number(317, 3));   // Predictor: floating point
         f.push_back(number(322, tileWidth));
         f.push_back(number(323, tileHeight));
         f.push_back(array(324, offsetType, level.tileSizes.size(), Array::Offsets));
@@ -177,7 +179,8 @@ std::vector<uint8_t> ZlCogLayout::build_(bool big, uint32_t tileWidth, uint32_t 
                 keys.tag = 34735;
                 keys.type = kShort;
                 keys.count = tags.keyDirectory.size();
-                for (uint16_t v : tags.keyDirectory) put16(keys.payload, v);
+                for (uint16_t v : tags.keyDirectory)
+                    put16(keys.payload, v);
                 f.push_back(keys);
             }
             if (!tags.keyDoubles.empty()) f.push_back(doubles(34736, tags.keyDoubles));
@@ -215,7 +218,8 @@ std::vector<uint8_t> ZlCogLayout::build_(bool big, uint32_t tileWidth, uint32_t 
 
     // Tile offsets, in the order the data follows.
     std::vector<std::vector<uint64_t>> offsets(levels.size());
-    for (size_t l = 0; l < levels.size(); ++l) offsets[l].resize(levels[l].tileSizes.size());
+    for (size_t l = 0; l < levels.size(); ++l)
+        offsets[l].resize(levels[l].tileSizes.size());
     uint64_t cursor = dataStart;
     for (const auto& [l, t] : tileOrder(levels)) {
         offsets[l][t] = cursor + 4;

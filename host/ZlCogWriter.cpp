@@ -19,6 +19,7 @@
 #include "host/ZlCogLayout.h"
 #include "host/ZlGdal.h"
 #include "host/ZlOverviewLevel.h"
+#include "host/ZlTestSeams.h"
 #include "host/ZlTileCodec.h"
 #include "host/ZlTileSpill.h"
 #include "host/ZlTiling.h"
@@ -47,7 +48,7 @@ using CellsPtr = std::shared_ptr<Cells>;
 struct Job {
     uint32_t tileRow = 0;
     uint32_t validRows = 0;
-    std::vector<std::vector<uint8_t>> framed;   // per tile
+    std::vector<std::vector<uint8_t>> framed;  // per tile
     std::vector<ZlCellStatistics> statistics;  // per tile; full resolution only
     std::atomic<uint32_t> remaining{0};        // tiles not yet compressed
 };
@@ -87,10 +88,12 @@ std::string noDataText(double value) {
 struct ZlCogWriterImp {
     enum class State { Open, Finished, Dead };
 
-    ZlCogWriterImp(std::string destination, const ZlCogWriter::Profile& requested)
+    ZlCogWriterImp(std::string destination, const ZlCogWriter::Profile& requested,
+                   ZlWorkerPool& pool)
         : path(std::move(destination)),
           profile(requested),
-          spill(path, requested.memoryBudget) {}
+          spill(path, requested.memoryBudget),
+          group(pool) {}
 
     // Guards jobs of every level, inFlight and failed; signals finished jobs and freed cells.
     std::mutex mutex;
@@ -194,8 +197,7 @@ void ZlCogWriterImp::dispatch_(uint32_t l, CellsPtr cells, uint32_t validRows) {
         });
     }
     if (l + 1 < levels.size()) {
-        levels[l + 1].chain->post(
-            [this, l, cells, validRows] { feed_(l + 1, *cells, validRows); });
+        levels[l + 1].chain->post([this, l, cells, validRows] { feed_(l + 1, *cells, validRows); });
     }
 }
 
@@ -243,7 +245,8 @@ void ZlCogWriterImp::drain_() {
                 level.tiles[first + t] = spill.put(std::move(job->framed[t]));
             }
             // Tile by tile, row of tiles by row of tiles: the same order whatever the timing.
-            for (const ZlCellStatistics& part : job->statistics) statistics.merge(part);
+            for (const ZlCellStatistics& part : job->statistics)
+                statistics.merge(part);
         }
     }
 }
@@ -299,7 +302,8 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
                                          ZlTileCodec::kTrailerBytes);
         }
     }
-    for (const auto& [l, t] : ZlCogLayout::tileOrder(sizes)) order.push_back(levels[l].tiles[t]);
+    for (const auto& [l, t] : ZlCogLayout::tileOrder(sizes))
+        order.push_back(levels[l].tiles[t]);
 
     ZlCogLayout::GeoTags tags;
     const double* gt = profile.geoTransform;
@@ -316,7 +320,9 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
     tags.gdalMetadata =
         zl_gdal::gdalMetadataXml(metadata, statisticsItems_(), unitType, description);
     if (profile.hasNoData) tags.noData = noDataText(profile.noData);
-    const ZlCogLayout layout(profile.tileWidth, profile.tileHeight, sizes, tags);
+    const ZlCogLayout layout(
+        profile.tileWidth, profile.tileHeight, sizes, tags,
+        profile.alwaysBigTiff ? ZlCogLayout::Format::Big : ZlCogLayout::Format::Automatic);
 
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw ZlWriteFileException(path, std::string("cannot open: ") + strerror(errno));
@@ -339,14 +345,16 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
         const ssize_t n = ::write(fd, head.data() + done, head.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            throw ZlWriteFileException(path, std::string("writing: ") +
-                                                 strerror(n == 0 ? EIO : errno));
+            throw ZlWriteFileException(path,
+                                       std::string("writing: ") + strerror(n == 0 ? EIO : errno));
         }
         done += static_cast<size_t>(n);
     }
     const uint64_t headBytes = head.size();
     const bool complete = spill.writeTo(fd, order, [&](uint64_t written) {
-        if (progress) progress->store(scale * (headBytes + written) / total);
+        const double fraction = (headBytes + written) / total;
+        if (progress) progress->store(scale * fraction);
+        ZlTestSeams::observeProgress_(fraction);
         return !(stop && stop->load());
     });
     if (!complete) return false;
@@ -376,9 +384,11 @@ void ZlCogWriterImp::discard_() noexcept {
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
-        for (Level& level : levels) level.jobs.clear();
+        for (Level& level : levels)
+            level.jobs.clear();
     }
-    for (Level& level : levels) level.current.reset();
+    for (Level& level : levels)
+        level.current.reset();
     spill.clear();
     emptyDestination_();
     state = State::Dead;
@@ -386,12 +396,12 @@ void ZlCogWriterImp::discard_() noexcept {
 
 void ZlCogWriterImp::requireOpen_(const char* operation) const {
     if (state == State::Open) return;
-    throw ZlWriteFileException(path, std::string(operation) + ": the writer " +
-                                         (state == State::Finished ? "has finished"
-                                                                   : "failed or was stopped"));
+    throw ZlWriteFileException(
+        path, std::string(operation) + ": the writer " +
+                  (state == State::Finished ? "has finished" : "failed or was stopped"));
 }
 
-ZlCogWriter::ZlCogWriter(std::string path, const Profile& requested) {
+ZlCogWriter::ZlCogWriter(std::string path, const Profile& requested, ZlWorkerPool* pool) {
     if (requested.width == 0 || requested.height == 0) {
         throw ZlWriteFileException(path, "a grid needs at least one column and one row");
     }
@@ -401,7 +411,8 @@ ZlCogWriter::ZlCogWriter(std::string path, const Profile& requested) {
     Profile profile = requested;
     profile.tileWidth = ZlTiling::tileSize(requested.tileWidth, requested.width);
     profile.tileHeight = ZlTiling::tileSize(requested.tileHeight, requested.height);
-    imp_ = std::make_unique<ZlCogWriterImp>(std::move(path), profile);
+    imp_ = std::make_unique<ZlCogWriterImp>(std::move(path), profile,
+                                            pool ? *pool : ZlWorkerPool::instance());
     ZlCogWriterImp& imp = *imp_;
 
     std::vector<uint32_t> factors;
@@ -431,8 +442,8 @@ ZlCogWriter::ZlCogWriter(std::string path, const Profile& requested) {
     const Level& base = imp.levels[0];
     const size_t rowBytes = base.padded * profile.tileHeight * sizeof(float);
     const uint32_t wanted = (3 * imp.group.threadCount() + base.across - 1) / base.across;
-    const auto affordable = static_cast<uint32_t>(
-        std::min<size_t>(kRowsInFlightBytes / rowBytes, uint32_t{1} << 16));
+    const auto affordable =
+        static_cast<uint32_t>(std::min<size_t>(kRowsInFlightBytes / rowBytes, uint32_t{1} << 16));
     imp.rowsInFlightLimit =
         std::max(kMinimumRowsInFlight, std::min(wanted, std::max(affordable, 1u)));
     imp.geoKeys = {};
@@ -514,8 +525,8 @@ void ZlCogWriter::setUnitType(const std::string& unitType) {
     imp_->unitType = unitType;
 }
 
-bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress,
-                         std::atomic<bool>* stop, double scale) {
+bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
+                         double scale) {
     ZlCogWriterImp& imp = *imp_;
     imp.requireOpen_("finishing");
     if (imp.rowsWritten != imp.profile.height) {

@@ -23,6 +23,7 @@
 
 #include "host/ZlCellStatistics.h"
 
+class ZlWorkerPool;
 struct ZlCogWriterImp;
 
 class ZlCogWriter {
@@ -42,11 +43,14 @@ public:
         bool computeOverviews = true;
         // Bytes of compressed tiles kept in memory before they go to the temporary file.
         size_t memoryBudget = size_t{16} << 20;
+        // BigTIFF only when an offset needs 64 bits (known at finish), or always.
+        bool alwaysBigTiff = false;
     };
 
-    // path in UTF-8. Throws ZlWriteFileException for an empty grid or one above 2^31 - 1 cells
-    // on an axis.
-    ZlCogWriter(std::string path, const Profile& profile);
+    // path in UTF-8; pool: where the tiles are compressed (null: the process's pool, which is
+    // what every writer but a test's or a benchmark's uses). Throws ZlWriteFileException for an
+    // empty grid or one above 2^31 - 1 cells on an axis.
+    ZlCogWriter(std::string path, const Profile& profile, ZlWorkerPool* pool = nullptr);
     // abort() unless finish() succeeded.
     ~ZlCogWriter();
     ZlCogWriter(const ZlCogWriter&) = delete;

@@ -171,7 +171,8 @@ bool read16(const std::vector<uint8_t>& b, uint64_t at, uint16_t& v) {
 bool read32(const std::vector<uint8_t>& b, uint64_t at, uint32_t& v) {
     if (at + 4 > b.size()) return false;
     v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | b[at + i];
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | b[at + i];
     return true;
 }
 
@@ -187,8 +188,8 @@ bool parseGeoKeys(const std::vector<uint8_t>& file, GeoKeyTags& out) {
         const uint64_t at = ifd + 2 + uint64_t{e} * 12;
         uint16_t tag = 0, type = 0;
         uint32_t count = 0, value = 0;
-        if (!read16(file, at, tag) || !read16(file, at + 2, type) ||
-            !read32(file, at + 4, count) || !read32(file, at + 8, value)) {
+        if (!read16(file, at, tag) || !read16(file, at + 2, type) || !read32(file, at + 4, count) ||
+            !read32(file, at + 8, value)) {
             return false;
         }
         const uint64_t unit = type == 3 ? 2 : type == 12 ? 8 : 1;
@@ -197,13 +198,15 @@ bool parseGeoKeys(const std::vector<uint8_t>& file, GeoKeyTags& out) {
         if (where + bytes > file.size()) return false;
         if (tag == 34735 && type == 3) {
             out.directory.resize(count);
-            for (uint32_t i = 0; i < count; ++i) read16(file, where + 2 * i, out.directory[i]);
+            for (uint32_t i = 0; i < count; ++i)
+                read16(file, where + 2 * i, out.directory[i]);
         } else if (tag == 34736 && type == 12) {
             out.doubles.resize(count);
             std::memcpy(out.doubles.data(), file.data() + where, 8 * size_t{count});
         } else if (tag == 34737 && type == 2) {
             out.ascii.assign(reinterpret_cast<const char*>(file.data() + where), count);
-            while (!out.ascii.empty() && out.ascii.back() == '\0') out.ascii.pop_back();
+            while (!out.ascii.empty() && out.ascii.back() == '\0')
+                out.ascii.pop_back();
         }
     }
     return true;

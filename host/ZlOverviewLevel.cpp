@@ -13,7 +13,9 @@ ZlOverviewLevel::ZlOverviewLevel(uint32_t sourceWidth, uint32_t sourceHeight, ui
       hasNoData_(hasNoData),
       noData_(noData),
       halving_(sourceWidth == 2 * uint64_t{width}),
+      columnWeights_(),
       columns_(spans_(sourceWidth, width, columnWeights_)),
+      rowWeights_(),
       rows_(spans_(sourceHeight, height, rowWeights_)),
       out_(width) {}
 
@@ -56,7 +58,8 @@ void ZlOverviewLevel::openRow_(uint32_t row) {
 void ZlOverviewLevel::push(const float* source, const std::function<void(const float*)>& emit) {
     if (nextSource_ >= sourceHeight_) return;
     const uint32_t s = nextSource_++;
-    while (nextOpen_ < height_ && rows_[nextOpen_].first <= s) openRow_(nextOpen_++);
+    while (nextOpen_ < height_ && rows_[nextOpen_].first <= s)
+        openRow_(nextOpen_++);
 
     const float noData = noData_;
     const bool hasNoData = hasNoData_;

@@ -28,8 +28,8 @@ public:
 
 private:
     struct Span {
-        uint32_t first = 0;  // first source index
-        uint32_t count = 0;  // source cells covered
+        uint32_t first = 0;    // first source index
+        uint32_t count = 0;    // source cells covered
         uint32_t weights = 0;  // index of the first weight in the weight table
     };
     struct RowSum {
@@ -49,13 +49,14 @@ private:
     bool hasNoData_;
     float noData_;
     bool halving_;  // every destination column covers two whole source columns
-    std::vector<Span> columns_;
+    // Each weight table comes before the spans that fill it.
     std::vector<double> columnWeights_;
-    std::vector<Span> rows_;
+    std::vector<Span> columns_;
     std::vector<double> rowWeights_;
+    std::vector<Span> rows_;
 
-    uint32_t nextSource_ = 0;  // index of the next source row
-    uint32_t nextOpen_ = 0;    // first destination row not yet opened
+    uint32_t nextSource_ = 0;   // index of the next source row
+    uint32_t nextOpen_ = 0;     // first destination row not yet opened
     std::vector<RowSum> open_;  // destination rows being summed, oldest first
     std::vector<RowSum> spare_;
     std::vector<float> out_;

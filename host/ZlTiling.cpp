@@ -16,8 +16,8 @@ uint32_t ZlTiling::tileSize(uint32_t requested, uint32_t gridSize) {
     return std::min(roundTile(requested), roundTile(gridSize));
 }
 
-std::vector<uint32_t> ZlTiling::overviewFactors(uint32_t width, uint32_t height,
-                                                uint32_t tileWidth, uint32_t tileHeight) {
+std::vector<uint32_t> ZlTiling::overviewFactors(uint32_t width, uint32_t height, uint32_t tileWidth,
+                                                uint32_t tileHeight) {
     std::vector<uint32_t> factors;
     for (uint64_t factor = 2; factor <= (uint64_t{1} << 31); factor *= 2) {
         const uint64_t previous = factor / 2;

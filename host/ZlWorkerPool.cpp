@@ -29,8 +29,10 @@ ZlWorkerPool& ZlWorkerPool::instance() {
 }
 
 ZlWorkerPool::ZlWorkerPool(unsigned threads) {
+    threads = std::max(threads, 1u);
     threads_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work_(); });
+    for (unsigned i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { work_(); });
 }
 
 ZlWorkerPool::~ZlWorkerPool() {
@@ -39,7 +41,8 @@ ZlWorkerPool::~ZlWorkerPool() {
         stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (std::thread& thread : threads_)
+        thread.join();
 }
 
 void ZlWorkerPool::submit_(const std::shared_ptr<GroupState>& group, std::function<void()> task) {
@@ -52,9 +55,8 @@ void ZlWorkerPool::submit_(const std::shared_ptr<GroupState>& group, std::functi
 
 size_t ZlWorkerPool::dropQueued_(const GroupState* group) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto kept = std::stable_partition(queue_.begin(), queue_.end(), [group](const Entry& e) {
-        return e.group.get() != group;
-    });
+    const auto kept = std::stable_partition(
+        queue_.begin(), queue_.end(), [group](const Entry& e) { return e.group.get() != group; });
     const size_t dropped = static_cast<size_t>(queue_.end() - kept);
     queue_.erase(kept, queue_.end());
     return dropped;

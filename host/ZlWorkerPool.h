@@ -24,6 +24,10 @@ class ZlWorkerPool {
 public:
     // The process's pool, started on the first call.
     static ZlWorkerPool& instance();
+    // A pool of its own (at least one thread), for tests and benchmarks that compare thread
+    // counts within one process; everything else shares instance().
+    explicit ZlWorkerPool(unsigned threads);
+    // Joins the threads once the queue is empty.
     ~ZlWorkerPool();
     ZlWorkerPool(const ZlWorkerPool&) = delete;
     ZlWorkerPool& operator=(const ZlWorkerPool&) = delete;
@@ -44,7 +48,6 @@ private:
         std::function<void()> task;
     };
 
-    explicit ZlWorkerPool(unsigned threads);
     void submit_(const std::shared_ptr<GroupState>& group, std::function<void()> task);
     // Drops the queued tasks of group; returns how many.
     size_t dropQueued_(const GroupState* group);
