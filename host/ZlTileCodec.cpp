@@ -34,10 +34,13 @@ void putLittle32(uint8_t* out, uint32_t value) {
 }  // namespace
 
 void ZlTileCodec::predictRow(const float* row, uint32_t width, uint8_t* out) {
-    uint8_t* plane0 = out;
-    uint8_t* plane1 = out + width;
-    uint8_t* plane2 = out + 2 * size_t{width};
-    uint8_t* plane3 = out + 3 * size_t{width};
+    const size_t bytes = 4 * size_t{width};
+    thread_local std::vector<uint8_t> planes;
+    planes.resize(bytes);
+    uint8_t* plane0 = planes.data();
+    uint8_t* plane1 = plane0 + width;
+    uint8_t* plane2 = plane1 + width;
+    uint8_t* plane3 = plane2 + width;
     for (uint32_t c = 0; c < width; ++c) {
         uint32_t bits;
         std::memcpy(&bits, row + c, sizeof bits);
@@ -46,11 +49,11 @@ void ZlTileCodec::predictRow(const float* row, uint32_t width, uint8_t* out) {
         plane2[c] = static_cast<uint8_t>(bits >> 8);
         plane3[c] = static_cast<uint8_t>(bits);
     }
-    // Each byte becomes its difference to the byte before it (across the planes, as libtiff
-    // does); walking backwards keeps the predecessors unchanged until they are used.
-    for (size_t i = 4 * size_t{width} - 1; i > 0; --i) {
-        out[i] = static_cast<uint8_t>(out[i] - out[i - 1]);
-    }
+    // Each byte becomes its difference to the byte before it, across the planes as libtiff
+    // does.
+    const uint8_t* in = planes.data();
+    out[0] = in[0];
+    for (size_t i = 1; i < bytes; ++i) out[i] = static_cast<uint8_t>(in[i] - in[i - 1]);
 }
 
 std::vector<uint8_t> ZlTileCodec::encodeFramed(const float* cells, size_t stride,
