@@ -106,6 +106,10 @@ struct GridCase {
     int overviews;  // levels expected
 };
 
+void PrintTo(const GridCase& grid, std::ostream* os) {
+    *os << grid.name << " " << grid.width << " x " << grid.height;
+}
+
 class CogWriterGrid : public ::testing::TestWithParam<GridCase> {
 protected:
     sdts_test::TempDir dir;
