@@ -109,7 +109,6 @@ struct ZlCogWriterImp {
     uint32_t overviewLevels = 0;
     ZlCellStatistics statistics;
 
-    std::string crsWkt;
     zl_gdal::GeoKeyTags geoKeys;
     zl_gdal::MetadataItems metadata;
     std::string description;
@@ -446,8 +445,8 @@ ZlCogWriter::ZlCogWriter(std::string path, const Profile& requested, ZlWorkerPoo
         static_cast<uint32_t>(std::min<size_t>(kRowsInFlightBytes / rowBytes, uint32_t{1} << 16));
     imp.rowsInFlightLimit =
         std::max(kMinimumRowsInFlight, std::min(wanted, std::max(affordable, 1u)));
-    imp.geoKeys = {};
-    if (!zl_gdal::geoKeyTagsFor(std::string(), imp.geoKeys)) imp.geoKeys = {};
+    // Until setCrs(): what GDAL records for no system (nothing, as it is).
+    zl_gdal::geoKeyTagsFor(std::string(), imp.geoKeys);
 }
 
 ZlCogWriter::~ZlCogWriter() {
@@ -506,7 +505,6 @@ void ZlCogWriter::setCrs(const std::string& wkt) {
     if (!zl_gdal::geoKeyTagsFor(wkt, keys)) {
         throw ZlWriteFileException(imp.path, "the coordinate system to record is not readable");
     }
-    imp.crsWkt = wkt;
     imp.geoKeys = std::move(keys);
 }
 

@@ -6,6 +6,8 @@
 // ignored), and joins its threads when the process exits. Tasks of all groups run in the order
 // they were handed in. A task must not wait for another task: it may only hand in more.
 //
+// A child process made by fork() gets none of the threads: it must not hand the pool work.
+//
 // Failures: a task that throws cancels its group (its tasks not yet started are dropped) and the
 // group's wait() throws the first exception again. Nothing is left behind by a cancelled group
 // once wait() (or its destructor) has returned.
