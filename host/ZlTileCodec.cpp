@@ -53,7 +53,8 @@ void ZlTileCodec::predictRow(const float* row, uint32_t width, uint8_t* out) {
     // does.
     const uint8_t* in = planes.data();
     out[0] = in[0];
-    for (size_t i = 1; i < bytes; ++i) out[i] = static_cast<uint8_t>(in[i] - in[i - 1]);
+    for (size_t i = 1; i < bytes; ++i)
+        out[i] = static_cast<uint8_t>(in[i] - in[i - 1]);
 }
 
 std::vector<uint8_t> ZlTileCodec::encodeFramed(const float* cells, size_t stride,

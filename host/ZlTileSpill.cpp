@@ -69,7 +69,8 @@ void ZlTileSpill::openTemporary_() {
 uint32_t ZlTileSpill::put(std::vector<uint8_t>&& bytes) {
     Tile tile;
     tile.size = bytes.size();
-    if (memoryUsed_ + bytes.size() <= memoryBudget_) {
+    // Once tiles spill, the rest follow them, so that the runs in the file stay long.
+    if (fd_ < 0 && memoryUsed_ + bytes.size() <= memoryBudget_) {
         memoryUsed_ += bytes.size();
         tile.inMemory = true;
         tile.bytes = std::move(bytes);
