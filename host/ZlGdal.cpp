@@ -2,6 +2,9 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_minixml.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_frmts.h>
 #include <ogr_spatialref.h>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -191,6 +195,158 @@ int epsgCodeOf(const OGRSpatialReference& srs) {
     const char* code = srs.GetAuthorityCode(nullptr);
     if (!authority || !code || !EQUAL(authority, "EPSG")) return 0;
     return std::atoi(code);
+}
+
+namespace {
+
+// Little-endian reads inside a buffer; false past its end.
+bool read16(const std::vector<uint8_t>& b, uint64_t at, uint16_t& v) {
+    if (at + 2 > b.size()) return false;
+    v = static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+    return true;
+}
+bool read32(const std::vector<uint8_t>& b, uint64_t at, uint32_t& v) {
+    if (at + 4 > b.size()) return false;
+    v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | b[at + i];
+    return true;
+}
+
+// Copies the GeoKey tags out of the first directory of a classic little-endian TIFF.
+bool parseGeoKeys(const std::vector<uint8_t>& file, GeoKeyTags& out) {
+    uint32_t ifd = 0;
+    uint16_t entries = 0;
+    if (file.size() < 8 || file[0] != 'I' || file[1] != 'I' || !read32(file, 4, ifd) ||
+        !read16(file, ifd, entries)) {
+        return false;
+    }
+    for (uint16_t e = 0; e < entries; ++e) {
+        const uint64_t at = ifd + 2 + uint64_t{e} * 12;
+        uint16_t tag = 0, type = 0;
+        uint32_t count = 0, value = 0;
+        if (!read16(file, at, tag) || !read16(file, at + 2, type) || !read32(file, at + 4, count) ||
+            !read32(file, at + 8, value)) {
+            return false;
+        }
+        const uint64_t unit = type == 3 ? 2 : type == 12 ? 8 : 1;
+        const uint64_t bytes = unit * count;
+        const uint64_t where = bytes <= 4 ? at + 8 : value;
+        if (where + bytes > file.size()) return false;
+        if (tag == 34735 && type == 3) {
+            out.directory.resize(count);
+            for (uint32_t i = 0; i < count; ++i)
+                read16(file, where + 2 * i, out.directory[i]);
+        } else if (tag == 34736 && type == 12) {
+            out.doubles.resize(count);
+            std::memcpy(out.doubles.data(), file.data() + where, 8 * size_t{count});
+        } else if (tag == 34737 && type == 2) {
+            out.ascii.assign(reinterpret_cast<const char*>(file.data() + where), count);
+            while (!out.ascii.empty() && out.ascii.back() == '\0')
+                out.ascii.pop_back();
+        }
+    }
+    return true;
+}
+
+bool writeGeoKeys(const std::string& wkt, GeoKeyTags& out) {
+    ensureInit();
+    ErrorTrap trap;
+    OGRSpatialReference srs;
+    if (!wkt.empty() && !fromWkt(wkt, srs)) return false;
+    static std::atomic<unsigned> serial{0};
+    const std::string name = "/vsimem/zl-geokeys-" + std::to_string(++serial) + ".tif";
+    GDALDriverH driver = GDALGetDriverByName("GTiff");
+    if (!driver) return false;
+    GDALDatasetH dataset = GDALCreate(driver, name.c_str(), 1, 1, 1, GDT_Float32, nullptr);
+    if (!dataset) return false;
+    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
+    GDALSetGeoTransform(dataset, geoTransform);
+    if (!wkt.empty()) GDALSetSpatialRef(dataset, OGRSpatialReference::ToHandle(&srs));
+    GDALClose(dataset);
+    vsi_l_offset length = 0;
+    GByte* bytes = VSIGetMemFileBuffer(name.c_str(), &length, FALSE);
+    std::vector<uint8_t> file;
+    if (bytes) file.assign(bytes, bytes + length);
+    VSIUnlink(name.c_str());
+    return !trap.failed() && parseGeoKeys(file, out);
+}
+
+void appendItem(CPLXMLNode*& root, CPLXMLNode*& tail, const std::string& name,
+                const std::string& value, bool band, const char* role) {
+    // As GDAL's GeoTIFF writer: the value is escaped once here and once more when the tree is
+    // written out, and GDAL undoes both when it reads the tag.
+    CPLXMLNode* item = CPLCreateXMLNode(nullptr, CXT_Element, "Item");
+    CPLCreateXMLNode(CPLCreateXMLNode(item, CXT_Attribute, "name"), CXT_Text, name.c_str());
+    if (band) CPLCreateXMLNode(CPLCreateXMLNode(item, CXT_Attribute, "sample"), CXT_Text, "0");
+    if (role) CPLCreateXMLNode(CPLCreateXMLNode(item, CXT_Attribute, "role"), CXT_Text, role);
+    char* escaped = CPLEscapeString(value.c_str(), -1, CPLES_XML);
+    CPLCreateXMLNode(item, CXT_Text, escaped);
+    CPLFree(escaped);
+    if (!root) root = CPLCreateXMLNode(nullptr, CXT_Element, "GDALMetadata");
+    if (tail) {
+        tail->psNext = item;
+    } else {
+        root->psChild = item;
+    }
+    tail = item;
+}
+
+// GDAL keeps metadata lists sorted by key, case-insensitively, the last value of a key winning.
+MetadataItems sortedItems(const MetadataItems& items) {
+    MetadataItems sorted;
+    for (const auto& item : items) {
+        auto same = std::find_if(sorted.begin(), sorted.end(), [&](const auto& s) {
+            return EQUAL(s.first.c_str(), item.first.c_str());
+        });
+        if (same != sorted.end()) {
+            same->second = item.second;
+        } else {
+            sorted.push_back(item);
+        }
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return STRCASECMP(a.first.c_str(), b.first.c_str()) < 0;
+    });
+    return sorted;
+}
+
+}  // namespace
+
+bool geoKeyTagsFor(const std::string& wkt, GeoKeyTags& out) {
+    static std::mutex mutex;
+    static std::map<std::string, std::pair<bool, GeoKeyTags>> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = cache.find(wkt);
+    if (found == cache.end()) {
+        GeoKeyTags tags;
+        const bool ok = writeGeoKeys(wkt, tags);
+        found = cache.emplace(wkt, std::make_pair(ok, std::move(tags))).first;
+    }
+    if (found->second.first) out = found->second.second;
+    return found->second.first;
+}
+
+std::string gdalMetadataXml(const MetadataItems& datasetItems, const MetadataItems& bandItems,
+                            const std::string& unitType, const std::string& description) {
+    CPLXMLNode* root = nullptr;
+    CPLXMLNode* tail = nullptr;
+    for (const auto& [name, value] : sortedItems(datasetItems)) {
+        appendItem(root, tail, name, value, false, nullptr);
+    }
+    for (const auto& [name, value] : sortedItems(bandItems)) {
+        appendItem(root, tail, name, value, true, nullptr);
+    }
+    if (!unitType.empty()) appendItem(root, tail, "UNITTYPE", unitType, true, "unittype");
+    if (!description.empty()) {
+        appendItem(root, tail, "DESCRIPTION", description, true, "description");
+    }
+    if (!root) return {};
+    char* text = CPLSerializeXMLTree(root);
+    std::string xml = text ? text : "";
+    CPLFree(text);
+    CPLDestroyXMLNode(root);
+    return xml;
 }
 
 }  // namespace zl_gdal

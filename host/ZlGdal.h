@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class OGRSpatialReference;
@@ -73,5 +75,26 @@ std::string nameOf(const OGRSpatialReference& srs);
 
 // The system's EPSG code when the system itself (not only a part) carries one; 0 otherwise.
 int epsgCodeOf(const OGRSpatialReference& srs);
+
+// The three GeoKey tags GDAL's GeoTIFF writer records for a coordinate system (with the
+// AREA_OR_POINT=Area raster type): GeoKeyDirectory, GeoDoubleParams and GeoAsciiParams (the
+// last without its NUL). Empty vectors and text stand for tags GDAL leaves out.
+struct GeoKeyTags {
+    std::vector<uint16_t> directory;
+    std::vector<double> doubles;
+    std::string ascii;
+};
+
+// Fills out with the GeoKey tags of the system given as WKT ("" for none), as GDAL writes them
+// into a GeoTIFF; false when the WKT cannot be read. GDAL and PROJ run once per distinct text:
+// the answers are kept for the life of the process (safe to call from several threads).
+bool geoKeyTagsFor(const std::string& wkt, GeoKeyTags& out);
+
+// The GDAL_METADATA tag text (XML) that GDAL's GeoTIFF writer records for these dataset items
+// and, for band 1, these items, unit type and description (each left out when empty), in the
+// order and escaping GDAL uses; "" when there is nothing to record.
+using MetadataItems = std::vector<std::pair<std::string, std::string>>;
+std::string gdalMetadataXml(const MetadataItems& datasetItems, const MetadataItems& bandItems,
+                            const std::string& unitType, const std::string& description);
 
 }  // namespace zl_gdal

@@ -12,18 +12,8 @@
 #include "host/ZlCreateFileException.h"
 #include "host/ZlGdal.h"
 #include "host/ZlTestSeams.h"
+#include "host/ZlTiling.h"
 #include "host/ZlWriteFileException.h"
-
-namespace {
-
-// TIFF tiles are multiples of 16; 0 asks for the default, 128.
-uint32_t roundTile(uint32_t size) {
-    if (size == 0) return 128;
-    size = std::min<uint32_t>(size, uint32_t{1} << 20);
-    return (size + 15) / 16 * 16;
-}
-
-}  // namespace
 
 ZlGeoTiffStore::ZlGeoTiffStore(std::string path) : path_(std::move(path)) {}
 
@@ -41,9 +31,8 @@ void ZlGeoTiffStore::create(const Layout& requested, const std::string& descript
         throw ZlCreateFileException(path_, "a grid has at most 2147483647 columns and rows");
     }
     Layout layout = requested;
-    // A tile larger than the grid only wastes space: cap it at the grid rounded up.
-    layout.tileWidth = std::min(roundTile(layout.tileWidth), roundTile(layout.width));
-    layout.tileHeight = std::min(roundTile(layout.tileHeight), roundTile(layout.height));
+    layout.tileWidth = ZlTiling::tileSize(layout.tileWidth, layout.width);
+    layout.tileHeight = ZlTiling::tileSize(layout.tileHeight, layout.height);
 
     zl_gdal::ErrorTrap trap;
     GDALDriverH driver = GDALGetDriverByName("GTiff");
@@ -127,11 +116,8 @@ bool ZlGeoTiffStore::buildOverviews(double scale, std::atomic<double>* progress,
     if (stop && stop->load()) return false;
 
     std::vector<int> factors;
-    for (uint64_t factor = 2;; factor *= 2) {
-        const uint64_t previous = factor / 2;
-        const bool fits = (layout_.width + previous - 1) / previous <= layout_.tileWidth &&
-                          (layout_.height + previous - 1) / previous <= layout_.tileHeight;
-        if (fits) break;
+    for (uint32_t factor : ZlTiling::overviewFactors(layout_.width, layout_.height,
+                                                     layout_.tileWidth, layout_.tileHeight)) {
         factors.push_back(static_cast<int>(factor));
     }
     if (!factors.empty()) {
