@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -314,17 +313,15 @@ MetadataItems sortedItems(const MetadataItems& items) {
 }  // namespace
 
 bool geoKeyTagsFor(const std::string& wkt, GeoKeyTags& out) {
-    static std::mutex mutex;
-    static std::map<std::string, std::pair<bool, GeoKeyTags>> cache;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto found = cache.find(wkt);
-    if (found == cache.end()) {
+    // What GDAL writes for a system depends on its text alone: worked out once per process.
+    static T_SystemCache<std::pair<bool, GeoKeyTags>> cache;
+    const std::pair<bool, GeoKeyTags> found = cache.resolve(wkt, [&] {
         GeoKeyTags tags;
         const bool ok = writeGeoKeys(wkt, tags);
-        found = cache.emplace(wkt, std::make_pair(ok, std::move(tags))).first;
-    }
-    if (found->second.first) out = found->second.second;
-    return found->second.first;
+        return std::make_pair(ok, std::move(tags));
+    });
+    if (found.first) out = found.second;
+    return found.first;
 }
 
 std::string gdalMetadataXml(const MetadataItems& datasetItems, const MetadataItems& bandItems,
