@@ -2,7 +2,6 @@
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
-#include "host/ZlGeoTiffStore.h"
 #include "host/ZlSystem.h"
 
 BaseSpatialAPI::BaseSpatialAPI() = default;
@@ -11,22 +10,16 @@ BaseSpatialAPI::~BaseSpatialAPI() = default;
 
 void BaseSpatialAPI::putCoorSystem(const GeoCoorSys* geo) {
     geoWkt_ = geo ? geo->GetWkt() : std::string();
-    applyCrs_();
 }
 
 void BaseSpatialAPI::putProjection(const PrjCoorSys* prj) {
     prjWkt_ = prj ? prj->GetWkt() : std::string();
-    applyCrs_();
 }
 
 std::wstring BaseSpatialAPI::getFileName() const {
-    return store_ ? ZlSystem::Utf8ToWide(store_->path()) : std::wstring();
+    return path_.empty() ? std::wstring() : ZlSystem::Utf8ToWide(path_);
 }
 
-std::string BaseSpatialAPI::recordedCrs_() const {
+std::string BaseSpatialAPI::recordedCrs() const {
     return prjWkt_.empty() ? geoWkt_ : prjWkt_;
-}
-
-void BaseSpatialAPI::applyCrs_() {
-    if (store_ && store_->isOpen()) store_->setCrs(recordedCrs_());
 }

@@ -1,5 +1,5 @@
 // Description of one raster map for SpatialAPI::AddMapBlank: kind, extent, no-data value,
-// tiling and size.
+// tiling, size and the cell size the source states.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,12 @@ public:
     void putTileHeight(uint32_t height) { tileHeight_ = height; }
     void putMapWidth(uint32_t width) { mapWidth_ = width; }
     void putMapHeight(uint32_t height) { mapHeight_ = height; }
+    // The cell size the source states (e.g. a transfer's horizontal resolution), for an axis
+    // whose extent cannot give one: a single column or row. Not above 0: none stated.
+    void putCellSize(double x, double y) {
+        cellSizeX_ = x;
+        cellSizeY_ = y;
+    }
 
     ObjectsEnum getKind() const { return kind_; }
     const ATBox& getExtent() const { return extent_; }
@@ -38,6 +44,8 @@ public:
     uint32_t getTileHeight() const { return tileHeight_; }
     uint32_t getMapWidth() const { return mapWidth_; }
     uint32_t getMapHeight() const { return mapHeight_; }
+    double getCellSizeX() const { return cellSizeX_; }
+    double getCellSizeY() const { return cellSizeY_; }
 
 private:
     ObjectsEnum kind_;
@@ -49,4 +57,6 @@ private:
     uint32_t tileHeight_ = 0;
     uint32_t mapWidth_ = 0;
     uint32_t mapHeight_ = 0;
+    double cellSizeX_ = 0.0;
+    double cellSizeY_ = 0.0;
 };

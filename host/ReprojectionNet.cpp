@@ -1,30 +1,44 @@
 #include "host/ReprojectionNet.h"
 
 #include <cpl_string.h>
-#include <gdal_alg.h>
-#include <gdalwarper.h>
+#include <gdal_utils.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/CoorSys.h"
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
 #include "host/SpatialAPI.h"
+#include "host/ZlCogWriter.h"
 #include "host/ZlGdal.h"
-#include "host/ZlGeoTiffStore.h"
 #include "host/ZlGridLayer.h"
+#include "host/ZlGridMetadata.h"
+#include "host/ZlRawGrid.h"
+#include "host/ZlStoreLayout.h"
 #include "host/ZlSystem.h"
 #include "host/ZlSystemCache.h"
 #include "host/ZlTestSeams.h"
+#include "host/ZlTiling.h"
+#include "host/ZlWorkerPool.h"
 
 namespace {
 
 constexpr double kDefaultNoData = -99999.0;
 constexpr double kWarpMemoryLimit = 64.0 * 1024 * 1024;
+// Rows warped at a time: at most 256, fewer for a small grid so that its warp still reports
+// its progress (and looks at the stop flag) a dozen times or more; and the share of the
+// progress the warp takes (the rest is writing the file).
+constexpr int kMaxRowsPerBand = 256;
+constexpr int kMinRowsPerBand = 16;
+constexpr int kBands = 16;
+constexpr double kWarpShare = 95.0;
 // Largest error of the interpolated transformation, in output cells (gdalwarp's default).
 constexpr double kApproxError = 0.125;
 
@@ -39,62 +53,73 @@ bool usableSystem(const std::string* wkt, OGRSpatialReference& srs) {
     return wkt && zl_gdal::fromWkt(*wkt, srs) && zl_gdal::isUsable(srs);
 }
 
-bool resampling(int method, GDALResampleAlg& alg) {
+// GDAL's name of a resampling method; null for an unknown one.
+const char* resamplingName(int method) {
     switch (method) {
         case ReprojectionNet::kNearest:
-            alg = GRA_NearestNeighbour;
-            return true;
+            return "near";
         case ReprojectionNet::kBilinear:
-            alg = GRA_Bilinear;
-            return true;
+            return "bilinear";
         case ReprojectionNet::kCubic:
-            alg = GRA_Cubic;
-            return true;
+            return "cubic";
         case ReprojectionNet::kCubicSpline:
-            alg = GRA_CubicSpline;
-            return true;
+            return "cubicspline";
         case ReprojectionNet::kLanczos:
-            alg = GRA_Lanczos;
-            return true;
+            return "lanczos";
         case ReprojectionNet::kAverage:
-            alg = GRA_Average;
-            return true;
+            return "average";
         default:
-            return false;
+            return nullptr;
     }
 }
 
-struct TransformerDeleter {
-    void operator()(void* transformer) const {
-        if (transformer) GDALDestroyTransformer(transformer);
+std::string numberText(double v) {
+    return CPLSPrintf("%.17g", v);
+}
+
+struct DatasetCloser {
+    void operator()(void* ds) const {
+        if (ds) GDALClose(static_cast<GDALDatasetH>(ds));
     }
 };
-using Transformer = std::unique_ptr<void, TransformerDeleter>;
+using Dataset = std::unique_ptr<void, DatasetCloser>;
 
-struct WarpOptionsDeleter {
-    void operator()(GDALWarpOptions* options) const { GDALDestroyWarpOptions(options); }
+struct WarpOptionsFree {
+    void operator()(GDALWarpAppOptions* options) const { GDALWarpAppOptionsFree(options); }
 };
 
 // The output file until it is handed over: deleted on every other way out.
 class PendingOutput {
 public:
-    explicit PendingOutput(std::string path)
-        : path_(path), store_(std::make_unique<ZlGeoTiffStore>(std::move(path))) {}
+    explicit PendingOutput(std::string path) : path_(std::move(path)) {}
     ~PendingOutput() {
-        if (!store_) return;
-        store_.reset();
-        ZlSystem::DeleteFile(ZlSystem::Utf8ToWide(path_));
+        if (!path_.empty()) ZlSystem::DeleteFile(ZlSystem::Utf8ToWide(path_));
     }
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
 
-    ZlGeoTiffStore& store() { return *store_; }
-    std::unique_ptr<ZlGeoTiffStore> release() { return std::move(store_); }
+    const std::string& path() const { return path_; }
+    std::string release() { return std::exchange(path_, std::string()); }
 
 private:
     std::string path_;
-    std::unique_ptr<ZlGeoTiffStore> store_;
 };
+
+// Rewrites the block size of a warped VRT's text: the rows are read in bands of the whole
+// width, so that each band is one warp spread over GDAL's threads.
+std::string withBlockSize(std::string xml, int blockWidth, int blockHeight) {
+    const auto replace = [&xml](const std::string& tag, int value) {
+        const std::string open = "<" + tag + ">";
+        const std::string close = "</" + tag + ">";
+        const size_t start = xml.find(open);
+        const size_t end = start == std::string::npos ? start : xml.find(close, start);
+        if (end == std::string::npos) return false;
+        xml.replace(start + open.size(), end - start - open.size(), std::to_string(value));
+        return true;
+    };
+    if (!replace("BlockXSize", blockWidth) || !replace("BlockYSize", blockHeight)) return {};
+    return xml;
+}
 
 // Thrown inside Reproject for the reasons it gives null; never leaves it.
 struct ReprojectFailure : std::runtime_error {
@@ -149,118 +174,142 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
     progress_ = 0.0;
     lastError_.clear();
     std::atomic<bool>* const stopFlag = stop;
+    const auto stopped = [stopFlag] { return stopFlag && stopFlag->load(); };
     try {
         if (ZlTestSeams::reprojectFails_()) throw ReprojectFailure("switched off for a test");
-        GDALResampleAlg algorithm = GRA_Bilinear;
-        if (!resampling(method, algorithm)) {
+        const char* algorithm = resamplingName(method);
+        if (!algorithm) {
             throw ReprojectFailure("unknown resampling method " + std::to_string(method));
         }
-        ZlGeoTiffStore* source =
-            layer && layer->getStore() ? layer->getStore()->geoTiffStore() : nullptr;
-        if (!source || !source->isOpen()) throw ReprojectFailure("the layer has no grid");
+        auto* store = layer ? dynamic_cast<SpatialAPI*>(layer->getStore()) : nullptr;
+        if (!store || !store->layout()) throw ReprojectFailure("the layer has no grid");
+        const ZlStoreLayout& grid = *store->layout();
+        if (!store->complete()) throw ReprojectFailure("the layer's grid is incomplete");
+        const std::string sourceWkt = store->recordedCrs();
+        if (sourceWkt.empty()) throw ReprojectFailure("the layer has no coordinate system");
         const std::string* targetText =
             sideWkt(CoorSysToU(target), ProjectionToU(targetProjection));
         OGRSpatialReference targetSrs;
         if (!usableSystem(targetText, targetSrs)) {
             throw ReprojectFailure("the target coordinate system is missing or unusable");
         }
-        source->flush();
-        const auto sourceDs = static_cast<GDALDatasetH>(source->dataset());
-        if (!GDALGetSpatialRef(sourceDs)) {
-            throw ReprojectFailure("the layer has no coordinate system");
-        }
-        if (stopFlag && stopFlag->load()) throw ReprojectFailure("stopped");
+        if (stopped()) throw ReprojectFailure("stopped");
 
         zl_gdal::ErrorTrap trap;
-        // The datum shift: GDAL gives PROJ the grid's extent as area of interest and PROJ takes
-        // its best-ranked operation that runs with the grids installed. Without the NADCON grid,
-        // NAD27 to NAD83 goes through WGS 84 (Helmert shifts of 7 to 24 m accuracy). Only between
-        // datums PROJ knows no operation for does it fall back to a ballpark, which keeps
-        // latitude and longitude as they are: the shift is then unknown.
-        const std::string targetWkt = zl_gdal::toWkt(targetSrs);
-        char** transformerOptions = CSLSetNameValue(nullptr, "DST_SRS", targetWkt.c_str());
-        Transformer suggest(
-            GDALCreateGenImgProjTransformer2(sourceDs, nullptr, transformerOptions));
-        CSLDestroy(transformerOptions);
-        if (!suggest) throw ReprojectFailure("no transformation: " + trap.text());
-
-        ZlGeoTiffStore::Layout layout;
-        int width = 0;
-        int height = 0;
-        double extent[4] = {};
-        if (GDALSuggestedWarpOutput2(sourceDs, GDALGenImgProjTransform, suggest.get(),
-                                     layout.geoTransform, &width, &height, extent, 0) != CE_None ||
-            width < 1 || height < 1) {
-            throw ReprojectFailure("the grid cannot be mapped into the target: " + trap.text());
+        // The source: the store's uncompressed rows when it was kept for reprojection, else its
+        // written file (a store the caller did not prepare).
+        Dataset source;
+        if (const ZlRawGrid* raw = store->reprojectionSource()) {
+            source.reset(GDALOpen(
+                raw->vrtText(grid.geoTransform, grid.hasNoData, grid.noData, sourceWkt).c_str(),
+                GA_ReadOnly));
+        } else {
+            if (!store->Close()) throw ReprojectFailure("stopped");
+            const char* drivers[] = {"GTiff", nullptr};
+            source.reset(GDALOpenEx(store->path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                    drivers, nullptr, nullptr));
         }
-        suggest.reset();
-        layout.width = static_cast<uint32_t>(width);
-        layout.height = static_cast<uint32_t>(height);
-        layout.tileWidth = source->layout().tileWidth;
-        layout.tileHeight = source->layout().tileHeight;
-        GDALRasterBandH sourceBand = GDALGetRasterBand(sourceDs, 1);
-        int hasNoData = FALSE;
-        const double sourceNoData = GDALGetRasterNoDataValue(sourceBand, &hasNoData);
-        layout.hasNoData = true;
-        layout.noData = hasNoData ? sourceNoData : kDefaultNoData;
+        if (!source) throw ReprojectFailure("the layer's grid cannot be read: " + trap.text());
+        const double noData = grid.hasNoData ? grid.noData : kDefaultNoData;
+
+        // The warp as gdalwarp runs it, into a virtual dataset read below in bands of rows. The
+        // datum shift: PROJ takes its best-ranked operation for the grid's extent that runs with
+        // the grids installed. Without the NADCON grid, NAD27 to NAD83 goes through WGS 84
+        // (Helmert shifts of 7 to 24 m accuracy); only between datums PROJ knows no operation
+        // for does it fall back to a ballpark, which keeps latitude and longitude as they are.
+        const std::string targetWkt = zl_gdal::toWkt(targetSrs);
+        CPLStringList arguments;
+        arguments.AddString("-of");
+        arguments.AddString("VRT");
+        arguments.AddString("-t_srs");
+        arguments.AddString(targetWkt.c_str());
+        arguments.AddString("-r");
+        arguments.AddString(algorithm);
+        arguments.AddString("-ot");
+        arguments.AddString("Float32");
+        arguments.AddString("-et");
+        arguments.AddString(numberText(kApproxError).c_str());
+        if (grid.hasNoData) {
+            arguments.AddString("-srcnodata");
+            arguments.AddString(numberText(grid.noData).c_str());
+        }
+        arguments.AddString("-dstnodata");
+        arguments.AddString(numberText(noData).c_str());
+        arguments.AddString("-wm");
+        arguments.AddString(numberText(kWarpMemoryLimit).c_str());
+        for (const char* option : {"INIT_DEST=NO_DATA", "UNIFIED_SRC_NODATA=YES"}) {
+            arguments.AddString("-wo");
+            arguments.AddString(option);
+        }
+        arguments.AddString("-wo");
+        arguments.AddString(
+            ("NUM_THREADS=" + std::to_string(ZlWorkerPool::configuredThreads())).c_str());
+        std::unique_ptr<GDALWarpAppOptions, WarpOptionsFree> options(
+            GDALWarpAppOptionsNew(arguments.List(), nullptr));
+        if (!options) throw ReprojectFailure("the warp cannot start: " + trap.text());
+        GDALDatasetH sources[] = {static_cast<GDALDatasetH>(source.get())};
+        int usageError = FALSE;
+        Dataset planned(GDALWarp("", nullptr, 1, sources, options.get(), &usageError));
+        if (!planned) throw ReprojectFailure("no transformation: " + trap.text());
+        const int width = GDALGetRasterXSize(planned.get());
+        const int height = GDALGetRasterYSize(planned.get());
+        if (width < 1 || height < 1) {
+            throw ReprojectFailure("the grid cannot be mapped into the target");
+        }
+        char** xml = GDALGetMetadata(planned.get(), "xml:VRT");
+        const int bandRows =
+            std::clamp((height + kBands - 1) / kBands, kMinRowsPerBand, kMaxRowsPerBand);
+        const std::string banded =
+            xml && xml[0] ? withBlockSize(xml[0], width, bandRows) : std::string();
+        if (banded.empty()) throw ReprojectFailure("the warp cannot be planned: " + trap.text());
+        ZlCogWriter::Profile profile;
+        profile.width = static_cast<uint32_t>(width);
+        profile.height = static_cast<uint32_t>(height);
+        profile.tileWidth = grid.tileWidth;
+        profile.tileHeight = grid.tileHeight;
+        GDALGetGeoTransform(planned.get(), profile.geoTransform);
+        profile.hasNoData = true;
+        profile.noData = noData;
+        profile.computeOverviews = ZlTiling::carriesPyramid(profile.width, profile.height);
+        planned.reset();
+        Dataset warped(GDALOpen(banded.c_str(), GA_ReadOnly));
+        if (!warped) throw ReprojectFailure("the warp cannot be planned: " + trap.text());
 
         const std::wstring outputPath = ZlSystem::CreateUniqueFile(directory, L"zlr", L".tif");
         if (outputPath.empty()) {
             throw ReprojectFailure("cannot create a file in " + ZlSystem::WideToUtf8(directory));
         }
         PendingOutput output(ZlSystem::WideToUtf8(outputPath));
-        output.store().create(layout, std::string());
-        output.store().setCrs(targetWkt);
-        const auto outputDs = static_cast<GDALDatasetH>(output.store().dataset());
+        ZlCogWriter writer(output.path(), profile);
+        writer.setCrs(targetWkt);
+        const ZlGridMetadata& metadata = store->metadata();
+        for (const auto& [name, value] : metadata.items)
+            writer.setMetadataItem(name, value);
+        writer.setBandDescription(metadata.bandDescription);
+        writer.setUnitType(metadata.unitType);
 
-        Transformer exact(GDALCreateGenImgProjTransformer2(sourceDs, outputDs, nullptr));
-        if (!exact) throw ReprojectFailure("no transformation: " + trap.text());
-        Transformer approx(
-            GDALCreateApproxTransformer(GDALGenImgProjTransform, exact.get(), kApproxError));
-        if (!approx) throw ReprojectFailure("no transformation: " + trap.text());
-        GDALApproxTransformerOwnsSubtransformer(approx.get(), TRUE);
-        exact.release();
-
-        zl_gdal::ProgressRelay state{100.0, &progress_, stopFlag};
-        std::unique_ptr<GDALWarpOptions, WarpOptionsDeleter> options(GDALCreateWarpOptions());
-        options->hSrcDS = sourceDs;
-        options->hDstDS = outputDs;
-        options->nBandCount = 1;
-        options->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int)));
-        options->panSrcBands[0] = 1;
-        options->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int)));
-        options->panDstBands[0] = 1;
-        options->eResampleAlg = algorithm;
-        options->eWorkingDataType = GDT_Float32;
-        options->dfWarpMemoryLimit = kWarpMemoryLimit;
-        if (hasNoData) {
-            options->padfSrcNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double)));
-            options->padfSrcNoDataReal[0] = sourceNoData;
+        // Bands of rows in order: each read warps its band on GDAL's threads while the writer
+        // compresses the band before on the worker pool.
+        GDALRasterBandH band = GDALGetRasterBand(warped.get(), 1);
+        std::vector<float> rows(static_cast<size_t>(width) * bandRows);
+        for (int y = 0; y < height; y += bandRows) {
+            if (stopped()) throw ReprojectFailure("stopped");
+            const int n = std::min(bandRows, height - y);
+            if (GDALRasterIO(band, GF_Read, 0, y, width, n, rows.data(), width, n, GDT_Float32, 0,
+                             0) != CE_None) {
+                throw ReprojectFailure("the warp failed: " + trap.text());
+            }
+            writer.writeRows(static_cast<uint32_t>(y), static_cast<uint32_t>(n), rows.data());
+            const double fraction = static_cast<double>(y + n) / height;
+            ZlTestSeams::observeProgress_(fraction);
+            progress_ = kWarpShare * fraction;
         }
-        options->padfDstNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double)));
-        options->padfDstNoDataReal[0] = layout.noData;
-        options->papszWarpOptions =
-            CSLSetNameValue(options->papszWarpOptions, "INIT_DEST", "NO_DATA");
-        options->papszWarpOptions =
-            CSLSetNameValue(options->papszWarpOptions, "UNIFIED_SRC_NODATA", "YES");
-        options->pfnProgress = zl_gdal::relayProgress;
-        options->pProgressArg = &state;
-        options->pfnTransformer = GDALApproxTransform;
-        options->pTransformerArg = approx.get();
-
-        GDALWarpOperation operation;
-        if (operation.Initialize(options.get()) != CE_None) {
-            throw ReprojectFailure("the warp cannot start: " + trap.text());
+        if (stopped()) throw ReprojectFailure("stopped");
+        if (!writer.finish(profile.computeOverviews, nullptr, stopFlag)) {
+            throw ReprojectFailure("stopped");
         }
-        const CPLErr result = operation.ChunkAndWarpImage(0, 0, width, height);
-        if (state.stopped) throw ReprojectFailure("stopped");
-        if (result != CE_None || trap.failed()) {
-            throw ReprojectFailure("the warp failed: " + trap.text());
-        }
-        output.store().flush();
-
-        auto store = std::make_unique<SpatialAPI>(output.release());
-        ZlGridLayer* reprojected = ZlGridLayer::NewLayer(store.release());
+        ZlGridLayer* reprojected =
+            ZlGridLayer::NewLayer(std::make_unique<SpatialAPI>(output.release()).release());
         progress_ = 100.0;
         return reprojected;
     } catch (const std::exception& e) {

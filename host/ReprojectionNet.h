@@ -49,12 +49,18 @@ public:
 
     // Warps the grid of layer, which must carry a coordinate system, into the target system
     // (targetProjection when set, otherwise target) with the resampling method (kNearest ..
-    // kAverage; kBilinear is what the import passes) and writes it as a new GeoTIFF of the
-    // store's profile (same tile size and no-data value; -99999 when the source has none) in
-    // directory, named "zlr" + six random characters + ".tif". Cells without source data are
-    // no-data. Returns the new layer, owned by the caller (ZlLayer::ReleaseLayer), or null when
-    // the warp fails or *stop (polled throughout, when stop is set) turns true; the output
-    // file is then deleted. lastError() says why it gave null.
+    // kAverage; kBilinear is what the import passes) through GDAL's warper on the worker
+    // pool's number of threads, and writes it in the store's profile as a new cloud-optimised
+    // GeoTIFF in directory, named "zlr" + six random characters + ".tif": the same tile size and
+    // no-data value (-99999 when the source has none), the source's metadata, the statistics of
+    // its own cells, and an overview pyramid when it is wider or taller than 400 cells. Cells
+    // without source data are no-data. The source is read where the store keeps it: its
+    // uncompressed rows when it was prepared for reprojection, otherwise its file, which is
+    // written first (SpatialAPI::Close). The output is written in bands of rows as they are
+    // warped, never held whole. Returns the new layer, owned by the caller
+    // (ZlLayer::ReleaseLayer), or null when the warp fails or *stop (polled throughout, when
+    // stop is set) turns true; the output file is then deleted. lastError() says why it gave
+    // null.
     ZlGridLayer* Reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
                            Projection* targetProjection, int method, std::atomic<bool>*& stop);
 

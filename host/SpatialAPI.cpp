@@ -3,13 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 
 #include "host/RasterInfo.h"
+#include "host/TaskTexts.h"
+#include "host/ZlCogWriter.h"
 #include "host/ZlCreateFileException.h"
-#include "host/ZlGeoTiffStore.h"
+#include "host/ZlGridMetadata.h"
+#include "host/ZlRawGrid.h"
+#include "host/ZlStoreLayout.h"
 #include "host/ZlSystem.h"
+#include "host/ZlTaskText.h"
 #include "host/ZlTestSeams.h"
+#include "host/ZlTiling.h"
 #include "host/ZlWriteFileException.h"
 
 namespace {
@@ -21,80 +28,138 @@ double axisCellSize(double low, double high, uint32_t cells) {
     return std::isfinite(size) && size > 0.0 ? size : 0.0;
 }
 
-}  // namespace
-
-SpatialAPI::SpatialAPI() = default;
-
-SpatialAPI::SpatialAPI(std::unique_ptr<ZlGeoTiffStore> store) {
-    store_ = std::move(store);
+double usableSize(double size) {
+    return std::isfinite(size) && size > 0.0 ? size : 0.0;
 }
 
-SpatialAPI::~SpatialAPI() = default;
+// The directory part of a path ("" for a bare name).
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+SpatialAPI::SpatialAPI() : metadata_(std::make_unique<ZlGridMetadata>()) {}
+
+SpatialAPI::SpatialAPI(const std::string& writtenFile) : SpatialAPI() {
+    path_ = writtenFile;
+    ended_ = true;
+}
+
+SpatialAPI::~SpatialAPI() {
+    if (writer_ && !ended_ && complete()) {
+        try {
+            finish_(false);
+        } catch (...) {
+            // Nothing can be reported from here; the writer has emptied the file.
+        }
+    }
+}
 
 bool SpatialAPI::Create(const std::wstring& path, SpatialDataEnum kind, const wchar_t* text1,
                         const wchar_t* /*text2*/, bool /*flag1*/, bool /*flag2*/) {
-    if (store_ || path.empty() || kind != kSpatialDataGrid) return false;
+    if (!path_.empty() || path.empty() || kind != kSpatialDataGrid) return false;
     const std::string file = ZlSystem::WideToUtf8(path);
-    // The file exists from here on; AddMapBlank makes the GeoTIFF in its place.
+    // The file exists from here on; Close writes the GeoTIFF into it.
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     ::close(fd);
-    store_ = std::make_unique<ZlGeoTiffStore>(file);
-    description_ = text1 ? ZlSystem::WideToUtf8(text1) : std::string();
+    path_ = file;
+    if (text1 && *text1) metadata_->set("TIFFTAG_IMAGEDESCRIPTION", ZlSystem::WideToUtf8(text1));
     return true;
 }
 
 int32_t SpatialAPI::AddMapBlank(const RasterInfo& info) {
-    if (!store_ || store_->isOpen()) return -1;
+    if (path_.empty() || layout_ || ended_) return -1;
     if (info.getKind() != kObjectsFloatGrid) {
-        throw ZlCreateFileException(store_->path(), "the store holds only Float32 grids");
+        throw ZlCreateFileException(path_, "the store holds only Float32 grids");
     }
-    ZlGeoTiffStore::Layout layout;
-    layout.width = info.getMapWidth();
-    layout.height = info.getMapHeight();
-    layout.tileWidth = info.getTileWidth();
-    layout.tileHeight = info.getTileHeight();
-    layout.hasNoData = info.hasNoValue();
-    layout.noData = info.getNoValue();
+    const uint32_t width = info.getMapWidth();
+    const uint32_t height = info.getMapHeight();
+    if (width == 0 || height == 0) {
+        throw ZlCreateFileException(path_, "a grid needs at least one column and one row");
+    }
+    if (width > uint32_t{INT_MAX} || height > uint32_t{INT_MAX}) {
+        throw ZlCreateFileException(path_, "a grid has at most 2147483647 columns and rows");
+    }
+    auto layout = std::make_unique<ZlStoreLayout>();
+    layout->width = width;
+    layout->height = height;
+    layout->tileWidth = ZlTiling::tileSize(info.getTileWidth(), width);
+    layout->tileHeight = ZlTiling::tileSize(info.getTileHeight(), height);
+    layout->hasNoData = info.hasNoValue();
+    layout->noData = info.getNoValue();
 
     const ATBox& box = info.getExtent();
-    double cellX = axisCellSize(box.dXmin, box.dXmax, layout.width);
-    double cellY = axisCellSize(box.dYmin, box.dYmax, layout.height);
+    double cellX = axisCellSize(box.dXmin, box.dXmax, width);
+    double cellY = axisCellSize(box.dYmin, box.dYmax, height);
+    if (cellX == 0.0) cellX = usableSize(info.getCellSizeX());
+    if (cellY == 0.0) cellY = usableSize(info.getCellSizeY());
     if (cellX == 0.0) cellX = cellY;
     if (cellY == 0.0) cellY = cellX;
     if (cellX == 0.0) cellX = cellY = 1.0;
-    layout.geoTransform[0] = box.dXmin - cellX / 2.0;
-    layout.geoTransform[1] = cellX;
-    layout.geoTransform[2] = 0.0;
-    layout.geoTransform[3] = box.dYmax + cellY / 2.0;
-    layout.geoTransform[4] = 0.0;
-    layout.geoTransform[5] = -cellY;
-
-    store_->create(layout, description_);
-    if (!recordedCrs_().empty()) applyCrs_();
+    layout->geoTransform[0] = box.dXmin - cellX / 2.0;
+    layout->geoTransform[1] = cellX;
+    layout->geoTransform[2] = 0.0;
+    layout->geoTransform[3] = box.dYmax + cellY / 2.0;
+    layout->geoTransform[4] = 0.0;
+    layout->geoTransform[5] = -cellY;
+    layout_ = std::move(layout);
     return 0;
 }
 
 bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, uint32_t firstCol,
                             uint32_t lastCol, const float* cells) {
-    if (!store_) return false;
-    if (!store_->isOpen()) {
-        throw ZlWriteFileException(store_->path(), "writing cells: the grid was not laid out");
+    if (path_.empty()) return false;
+    if (!layout_ || ended_) {
+        throw ZlWriteFileException(path_, ended_ ? "writing cells: the store is closed"
+                                                 : "writing cells: the grid was not laid out");
     }
-    const ZlGeoTiffStore::Layout& layout = store_->layout();
     if (map != 0 || !cells || firstRow > lastRow || firstCol > lastCol ||
-        lastRow >= layout.height || lastCol >= layout.width) {
+        lastRow >= layout_->height || lastCol >= layout_->width) {
         return false;
     }
-    store_->writeRect(firstCol, firstRow, lastCol - firstCol + 1, lastRow - firstRow + 1, cells);
+    if (firstCol != 0 || lastCol != layout_->width - 1 || firstRow != rowsTaken_) {
+        throw ZlWriteFileException(path_, "writing rows " + std::to_string(firstRow) + " to " +
+                                              std::to_string(lastRow) +
+                                              ": the store takes whole rows in order, and row " +
+                                              std::to_string(rowsTaken_) + " is next");
+    }
+    const uint32_t rows = lastRow - firstRow + 1;
+    try {
+        if (prepared_) {
+            if (!raw_)
+                raw_ = std::make_unique<ZlRawGrid>(directoryOf(path_), layout_->width,
+                                                   layout_->height);
+            raw_->writeRows(firstRow, rows, cells);
+        } else {
+            if (!writer_) {
+                ZlCogWriter::Profile profile;
+                profile.width = layout_->width;
+                profile.height = layout_->height;
+                profile.tileWidth = layout_->tileWidth;
+                profile.tileHeight = layout_->tileHeight;
+                for (int i = 0; i < 6; ++i)
+                    profile.geoTransform[i] = layout_->geoTransform[i];
+                profile.hasNoData = layout_->hasNoData;
+                profile.noData = layout_->noData;
+                profile.computeOverviews = true;
+                writer_ = std::make_unique<ZlCogWriter>(path_, profile);
+            }
+            writer_->writeRows(firstRow, rows, cells);
+        }
+    } catch (...) {
+        fail_();
+        throw;
+    }
+    rowsTaken_ += rows;
     ZlTestSeams::observeWrite_(firstRow, lastRow);
     return true;
 }
 
 bool SpatialAPI::FreeCache() {
-    if (!store_ || !store_->isOpen()) return false;
-    store_->flush();
-    return true;
+    return layout_ != nullptr && !ended_;
 }
 
 bool SpatialAPI::SaveAndFreeCache(bool /*save*/) {
@@ -102,7 +167,94 @@ bool SpatialAPI::SaveAndFreeCache(bool /*save*/) {
 }
 
 bool SpatialAPI::MakePyramide(int scale, std::atomic<double>* progress, std::atomic<bool>* stop,
-                              ZlTaskText* /*description*/) {
-    if (!store_ || !store_->isOpen()) return false;
-    return store_->buildOverviews(scale > 0 ? scale : 100.0, progress, stop);
+                              ZlTaskText* description) {
+    if (!writer_ || ended_ || !complete()) return false;
+    progress_ = progress;
+    stop_ = stop;
+    description_ = description;
+    pyramidScale_ = scale > 0 ? scale : 100;
+    pyramid_ = false;
+    if (description) description->set(kTaskBuildingOverviews);
+    // The levels were averaged as the rows came in; each is reported done in turn, with a look
+    // at the stop flag after each.
+    const uint32_t levels = writer_->overviewCount();
+    for (uint32_t level = 0; level <= levels; ++level) {
+        const double fraction = levels ? static_cast<double>(level) / levels : 1.0;
+        if (progress) progress->store(fraction * pyramidScale_);
+        ZlTestSeams::observeProgress_(fraction);
+        if (stop && stop->load()) return false;
+    }
+    pyramid_ = levels > 0;
+    if (progress) progress->store(pyramidScale_);
+    return true;
+}
+
+void SpatialAPI::putMetadataItem(const std::string& name, const std::string& value) {
+    if (!name.empty()) metadata_->set(name, value);
+}
+
+void SpatialAPI::putBandDescription(const std::string& description) {
+    metadata_->bandDescription = description;
+}
+
+void SpatialAPI::putUnitType(const std::string& unitType) {
+    metadata_->unitType = unitType;
+}
+
+void SpatialAPI::Discard() noexcept {
+    fail_();
+}
+
+bool SpatialAPI::PrepareForReprojection() {
+    if (!layout_ || ended_ || rowsTaken_ > 0) return false;
+    prepared_ = true;
+    return true;
+}
+
+bool SpatialAPI::complete() const {
+    return layout_ && rowsTaken_ == layout_->height;
+}
+
+bool SpatialAPI::Close() {
+    if (prepared_ || !layout_) return true;  // no file of its own to write
+    if (ended_) {
+        if (written_) return true;
+        throw ZlWriteFileException(path_, "writing the file: the store was stopped or failed");
+    }
+    if (!writer_) {
+        fail_();
+        throw ZlWriteFileException(path_, "writing the file: no row was ever written");
+    }
+    return finish_(true);
+}
+
+bool SpatialAPI::finish_(bool reportProgress) {
+    if (!complete()) {
+        fail_();
+        throw ZlWriteFileException(path_, "writing the file: rows " + std::to_string(rowsTaken_) +
+                                              " to " + std::to_string(layout_->height - 1) +
+                                              " were never written");
+    }
+    try {
+        writer_->setCrs(recordedCrs());
+        for (const auto& [name, value] : metadata_->items)
+            writer_->setMetadataItem(name, value);
+        writer_->setBandDescription(metadata_->bandDescription);
+        writer_->setUnitType(metadata_->unitType);
+        if (reportProgress && description_) description_->set(kTaskWritingFile);
+        if (reportProgress && progress_) progress_->store(0.0);
+        written_ = writer_->finish(pyramid_, reportProgress ? progress_ : nullptr,
+                                   reportProgress ? stop_ : nullptr, pyramidScale_);
+        ended_ = true;
+        return written_;
+    } catch (...) {
+        fail_();
+        throw;
+    }
+}
+
+void SpatialAPI::fail_() noexcept {
+    ended_ = true;
+    if (writer_) writer_->abort();
+    raw_.reset();
 }

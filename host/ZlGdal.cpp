@@ -28,6 +28,8 @@ void ensureInit() {
             CPLSetConfigOption("GDAL_SKIP", "SDTS,ISO8211,OGR_SDTS");
         }
         GDALRegister_GTiff();
+        // The warper and the mosaic read the host's own raw grids through virtual datasets.
+        GDALRegister_VRT();
         for (const char* name : {"SDTS", "ISO8211", "OGR_SDTS"}) {
             if (GDALDriverH driver = GDALGetDriverByName(name)) {
                 GDALDeregisterDriver(driver);

@@ -62,11 +62,19 @@ ZlRawGrid::ZlRawGrid(const std::string& directory, uint32_t width, uint32_t heig
         ZlSystem::DeleteFile(made);
         throw ZlCreateFileException(path_, reason);
     }
+    // Where the system names open files (Linux's /proc/self/fd), the file loses its name at
+    // once and GDAL reads it through the descriptor's: nothing can be left behind, even by a
+    // killed process. Elsewhere it keeps its name until the object goes.
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd_);
+    if (::access(byDescriptor.c_str(), R_OK) == 0 && ::unlink(path_.c_str()) == 0) {
+        path_ = byDescriptor;
+        named_ = false;
+    }
 }
 
 ZlRawGrid::~ZlRawGrid() {
     if (fd_ >= 0) ::close(fd_);
-    ZlSystem::DeleteFile(ZlSystem::Utf8ToWide(path_));
+    if (named_) ZlSystem::DeleteFile(ZlSystem::Utf8ToWide(path_));
 }
 
 void ZlRawGrid::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells) {

@@ -3,8 +3,10 @@
 // warper and the mosaic read (a store kept for reprojection, a mosaic's members) wait here
 // uncompressed, so nothing compressed is written only to be read back.
 //
-// The file is named "zlg" + six random characters + ".raw" in the given directory and is
-// deleted with the object; nothing else is written. Failures throw ZlCreateFileException (the
+// The file is made as "zlg" + six random characters + ".raw" in the given directory and is
+// gone with the object; where the system can name a file by its open descriptor it has no
+// name at all after construction (path() is then the descriptor's name). Nothing else is
+// written. Failures throw ZlCreateFileException (the
 // file cannot be made) or ZlWriteFileException (a write fails: full disk, size limit).
 #pragma once
 
@@ -36,6 +38,7 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    bool named_ = true;  // the file has a name in its directory
     uint32_t width_;
     uint32_t height_;
 };

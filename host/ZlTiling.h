@@ -15,6 +15,13 @@ public:
     // first) does not fit in one tile; none for a grid that fits one tile.
     static std::vector<uint32_t> overviewFactors(uint32_t width, uint32_t height,
                                                  uint32_t tileWidth, uint32_t tileHeight);
+    // Whether a grid the host writes on its own (a reprojected grid, a mosaic) carries an
+    // overview pyramid: only grids wider or taller than 400 cells, the threshold the import
+    // applies to the grids it keeps in their own system.
+    static bool carriesPyramid(uint32_t width, uint32_t height) {
+        return width > kPyramidThreshold || height > kPyramidThreshold;
+    }
+    static constexpr uint32_t kPyramidThreshold = 400;
     // Size of the overview of a factor along an axis: size / factor, rounded up.
     static uint32_t levelSize(uint32_t size, uint64_t factor) {
         return static_cast<uint32_t>((size + factor - 1) / factor);

@@ -50,6 +50,9 @@ private:
     struct ImportRun;
     void runImport_(const std::string& sourceName, const std::string& destName, ImportRun& run);
     void cleanUpFailedImport_(ImportRun& run) noexcept;
+    // Records the transfer's title, dates, vertical datum, band description and unit on the
+    // store; never fails.
+    void describeGrid_(const wchar_t* pathAndBase);
     void setReprojectTool_(std::shared_ptr<ReprojectionNet> tool);
 
     // Fields in the order of the host's object model. progress and terminate live in cells of

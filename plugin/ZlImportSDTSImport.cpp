@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ATBox.h"
@@ -30,6 +31,7 @@
 #include "sdts/CellStream.h"
 #include "sdts/SplitPath.h"
 #include "sdts/T_ReadFromSDTS.h"
+#include "sdts/TransferMetadata.h"
 
 namespace VISTREL {
 namespace Solvers {
@@ -123,7 +125,11 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     info.putTileHeight(ImportRules::TileSize(height));
     info.putMapWidth(static_cast<uint32_t>(width));
     info.putMapHeight(static_cast<uint32_t>(height));
+    // The transfer states its cell size: the store needs it for a single column or row, whose
+    // extent gives none.
+    info.putCellSize(header.dCellSizeX, header.dCellSizeY);
     m_grid->AddMapBlank(info);
+    describeGrid_(header.szPathAndBase);
 
     // The coordinate-system path: the file's own system, the map's, or a reprojection.
     GeoCoorSys fileGeo;
@@ -153,6 +159,9 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     const SplitPathParts destParts = SplitPath(run.destPath);
     const std::wstring destDirectory = destParts.drive + destParts.dir;
     if (reprojecting) {
+        // The grid goes to the warper, not into a file of its own: the store keeps it
+        // uncompressed.
+        m_grid->PrepareForReprojection();
         run.tempFile =
             ZlSystem::CreateUniqueFile(destDirectory.substr(0, ImportRules::kTempDirectoryMaxChars),
                                        ImportRules::kTempFilePrefix);
@@ -192,6 +201,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         std::atomic<bool>* stop = terminate.get();
         run.resultLayer = tool->Reproject(run.sourceLayer, destDirectory, coorSys, projection,
                                           ImportRules::kReprojectMethod, stop);
+        const std::string why = tool->lastError();
         setReprojectTool_(nullptr);
         if (run.resultLayer) run.resultPath = run.resultLayer->getFileName();
 
@@ -201,7 +211,12 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
             ZlSystem::DeleteFile(run.tempFile);
             run.tempFile.clear();
         }
-        if (!run.resultLayer) throw ZlReprojectionImpossibleException("Importing error");
+        if (!run.resultLayer) {
+            // The tool's reason rides along, so a host can say why.
+            throw ZlReprojectionImpossibleException(
+                "Importing error", std::make_exception_ptr(ZlReprojectionImpossibleException(
+                                       why.empty() ? "the reprojection gave no grid" : why)));
+        }
 
         ZlLayer::ReleaseLayer(run.resultLayer);
         run.resultLayer = nullptr;
@@ -217,12 +232,40 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         }
         m_grid->putCoorSystem(attachedGeo);
         m_grid->putProjection(attachedPrj);
+        // The store writes its file as it closes; a full disk is reported here, and a stop
+        // while it writes ends the import as a stop.
+        if (!m_grid->Close()) throw ProcessTerminatedException();
         m_grid.reset();
+    }
+}
+
+void ZlImportSDTS::describeGrid_(const wchar_t* pathAndBase) {
+    // What the transfer says about itself goes into the file; a transfer that says nothing, or
+    // whose descriptive modules are damaged, only leaves these items out.
+    try {
+        const sdts::TransferMetadata meta = sdts::ReadTransferMetadata(pathAndBase);
+        const std::pair<const char*, const std::string*> items[] = {
+            {"TITLE", &meta.title},
+            {"DATASET_ID", &meta.datasetId},
+            {"DATA_STRUCTURE", &meta.dataStructure},
+            {"MAP_DATE", &meta.mapDate},
+            {"DATASET_CREATION_DATE", &meta.creationDate},
+            {"VERTICAL_DATUM", &meta.verticalDatum},
+            {"SPATIAL_REFERENCE_COMMENT", &meta.verticalComment},
+        };
+        for (const auto& [name, value] : items)
+            m_grid->putMetadataItem(name, *value);
+        m_grid->putBandDescription(meta.bandDescription);
+        m_grid->putUnitType(meta.unitType());
+    } catch (const std::exception&) {
+        // Metadata never makes an import fail.
     }
 }
 
 void ZlImportSDTS::cleanUpFailedImport_(ImportRun& run) noexcept {
     try {
+        // A failed or stopped import's store writes nothing more as it goes.
+        if (m_grid) m_grid->Discard();
         m_grid.reset();
         if (run.sourceLayer) ZlLayer::ReleaseLayer(run.sourceLayer);
         if (run.resultLayer) ZlLayer::ReleaseLayer(run.resultLayer);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/RasterFileInfo.h"
+#include "host/TaskTexts.h"
 #include "host/ZlTaskText.h"
 #include "host/ZlTestSeams.h"
 #include "tests/common/TempDir.h"
@@ -52,7 +53,8 @@ TEST_F(PyramidTest, HalvesUntilTheSmallestLevelFitsOneTileAndReaches100) {
     EXPECT_EQ(seen.front(), 0.0);
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_LE(seen[i - 1], seen[i]);
-    EXPECT_EQ(text.get(), "SDTS DEM data importing...");
+    // The description names the phase, for whoever shows the import's progress.
+    EXPECT_EQ(text.get(), kTaskBuildingOverviews);
 
     const RasterFileInfo info = reopen();
     EXPECT_EQ(info.overviewCount, 3);  // 350 x 250, 175 x 125, 88 x 63

@@ -48,6 +48,8 @@ protected:
         grid.box.dXmax -= 150000.0;
         auto store = makeStore(dir / "source.tif", grid);
         ASSERT_TRUE(store);
+        // As the import does: the grid waits uncompressed for the warper.
+        ASSERT_TRUE(store->PrepareForReprojection());
         fillStore(*store, grid, [](uint32_t r, uint32_t c) {
             return inHole(r, c, 0) ? kNoData : static_cast<float>(surface(r, c));
         });

@@ -97,36 +97,57 @@ TEST_F(StoreTest, BlocksOf128RowsReadBackCellForCellWithTheFullProfile) {
     EXPECT_EQ(info.overviewCount, 0);
 }
 
-TEST_F(StoreTest, FreeCacheLeavesNoBlockInMemory) {
+TEST_F(StoreTest, RowsStreamThroughWithoutGdalsBlockCache) {
+    // The store compresses each block itself as it arrives: nothing waits in GDAL's cache,
+    // so memory does not grow with the rows written.
     const GridLayout grid = utmGrid(1024, 640);
     auto store = makeStore(dir / "big.tif", grid);
     ASSERT_TRUE(store);
     std::vector<float> block(1024 * 128, 7.0f);
     for (uint32_t r = 0; r < 640; r += 128) {
         store->UpdateRect(0, r, r + 127, 0, 1023, block.data());
-        EXPECT_GT(GDALGetCacheUsed64(), 0);
-        store->FreeCache();
+        EXPECT_TRUE(store->FreeCache());
         EXPECT_EQ(GDALGetCacheUsed64(), 0) << "after the block at row " << r;
     }
+    EXPECT_TRUE(store->Close());
+    EXPECT_EQ(readCells(openTiff(dir / "big.tif").get()), std::vector<float>(1024 * 640, 7.0f));
 }
 
-TEST_F(StoreTest, RectanglesInsideTheGridAreWrittenInPlace) {
+TEST_F(StoreTest, RowsAreTakenWholeAndInOrderOnly) {
+    // The rows stream into the file's tiles as they come: a rectangle that is not the next
+    // whole rows cannot be written, and saying so beats losing it.
     GridLayout grid = utmGrid(40, 30);
-    const auto path = dir / "rect.tif";
+    auto store = makeStore(dir / "rect.tif", grid);
+    const std::vector<float> cells(40 * 30, 0.0f);
+    EXPECT_THROW(store->UpdateRect(0, 10, 11, 20, 22, cells.data()), ZlWriteFileException)
+        << "a patch inside the grid";
+    EXPECT_THROW(store->UpdateRect(0, 0, 1, 0, 38, cells.data()), ZlWriteFileException)
+        << "rows without their last column";
+    EXPECT_TRUE(store->UpdateRect(0, 0, 9, 0, 39, cells.data()));
+    EXPECT_THROW(store->UpdateRect(0, 0, 9, 0, 39, cells.data()), ZlWriteFileException)
+        << "rows written again";
+}
+
+TEST_F(StoreTest, CloseNeedsEveryRowAndAStoreEndsOnce) {
+    const GridLayout grid = utmGrid(40, 300);
+    std::vector<float> block(40 * 128, 3.0f);
     {
-        auto store = makeStore(path, grid);
-        fillStore(*store, grid, [](uint32_t, uint32_t) { return 0.0f; });
-        const std::vector<float> patch = {1, 2, 3, 4, 5, 6};  // 2 rows x 3 columns
-        EXPECT_TRUE(store->UpdateRect(0, 10, 11, 20, 22, patch.data()));
-        store->SaveAndFreeCache(true);
+        auto store = makeStore(dir / "short.tif", grid);
+        store->UpdateRect(0, 0, 127, 0, 39, block.data());
+        EXPECT_THROW(store->Close(), ZlWriteFileException);
     }
-    Dataset ds = openTiff(path);
-    const std::vector<float> cells = readCells(ds.get());
-    EXPECT_EQ(cells[10 * 40 + 20], 1.0f);
-    EXPECT_EQ(cells[10 * 40 + 22], 3.0f);
-    EXPECT_EQ(cells[11 * 40 + 20], 4.0f);
-    EXPECT_EQ(cells[11 * 40 + 23], 0.0f);
-    EXPECT_EQ(cells[12 * 40 + 20], 0.0f);
+    EXPECT_EQ(std::filesystem::file_size(dir / "short.tif"), 0u) << "nothing of a failed store";
+    {
+        auto store = makeStore(dir / "discarded.tif", grid);
+        fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
+        store->Discard();
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir / "discarded.tif"), 0u);
+    auto store = makeStore(dir / "done.tif", grid);
+    fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
+    EXPECT_TRUE(store->Close());
+    EXPECT_TRUE(store->Close()) << "closing again changes nothing";
+    EXPECT_THROW(store->UpdateRect(0, 0, 0, 0, 39, block.data()), ZlWriteFileException);
 }
 
 struct TilingCase {
@@ -358,6 +379,7 @@ int writeUnderFileSizeLimit(const std::filesystem::path& path) {
     try {
         auto store = makeStore(path, grid);
         fillStore(*store, grid, [&](uint32_t, uint32_t) { return noise(random); });
+        store->Close();
     } catch (const ZlWriteFileException& e) {
         return e.path() == path.string() && !e.detail().empty() ? 0 : 2;
     }
@@ -365,6 +387,8 @@ int writeUnderFileSizeLimit(const std::filesystem::path& path) {
 }
 
 TEST_F(StoreTest, WriteFailureIsThrown) {
+    // The store's worker threads do not survive a plain fork: the child starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto path = dir / "limited.tif";
     EXPECT_EXIT(std::_Exit(writeUnderFileSizeLimit(path)), ::testing::ExitedWithCode(0), "");
 }

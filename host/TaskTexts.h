@@ -1,0 +1,9 @@
+// The host's own task descriptions: what its store writes into the description it is given
+// while it works for the import, so that whoever shows the import's progress can tell its
+// phases apart (the plug-in's texts name the reading and the reprojection).
+#pragma once
+
+// While MakePyramide completes the overview levels.
+inline constexpr const char* kTaskBuildingOverviews = "Building overviews...";
+// While the store writes its file's final layout (SpatialAPI::Close).
+inline constexpr const char* kTaskWritingFile = "Writing the GeoTIFF...";
