@@ -49,8 +49,15 @@ bool ReadRasterFileInfo(const std::wstring& path, RasterFileInfo& out) {
     info.overviewCount = band->GetOverviewCount();
     double minMax[2] = {0.0, 0.0};
     trap.clear();
-    // Exact, not approximate; fails (with a message) when every cell is no-data.
-    if (band->ComputeRasterMinMax(FALSE, minMax) == CE_None) {
+    // The statistics the file records (the host's files record exact ones), else exact
+    // extremes read from the cells; neither when every cell is no-data.
+    double mean = 0.0;
+    double stdDev = 0.0;
+    if (band->GetStatistics(FALSE, FALSE, &minMax[0], &minMax[1], &mean, &stdDev) == CE_None) {
+        info.hasValid = true;
+        info.minValue = minMax[0];
+        info.maxValue = minMax[1];
+    } else if (trap.clear(), band->ComputeRasterMinMax(FALSE, minMax) == CE_None) {
         info.hasValid = true;
         info.minValue = minMax[0];
         info.maxValue = minMax[1];
@@ -58,6 +65,9 @@ bool ReadRasterFileInfo(const std::wstring& path, RasterFileInfo& out) {
     if (const char* compression = dataset->GetMetadataItem("COMPRESSION", "IMAGE_STRUCTURE")) {
         info.compression = compression;
     }
+    if (const char* title = dataset->GetMetadataItem("TITLE")) info.title = title;
+    if (const char* description = band->GetDescription()) info.bandDescription = description;
+    if (const char* unit = band->GetUnitType()) info.unitType = unit;
     out = info;
     return true;
 }

@@ -17,9 +17,15 @@ struct RasterFileInfo {
     int32_t blockHeight = 0;
     int32_t overviewCount = 0;
     bool hasValid = false;  // some cell is not no-data
-    double minValue = 0.0;  // exact extremes over the valid cells (0 when none)
+    double minValue = 0.0;  // exact extremes over the valid cells (0 when none): those the
+                            // file records, else read from its cells
     double maxValue = 0.0;
     std::string compression;  // e.g. "DEFLATE"; "" when uncompressed
+    // What the file says about itself ("" where it says nothing): its TITLE item, the band's
+    // description and unit type.
+    std::string title;
+    std::string bandDescription;
+    std::string unitType;
 };
 
 // Reads the first band of the GeoTIFF at path into out (only GDAL's GTiff driver is tried);
