@@ -280,9 +280,10 @@ zl_gdal::MetadataItems ZlCogWriterImp::statisticsItems_() const {
     // The texts GDAL's statistics computation records.
     if (statistics.validCount == 0) return {};
     return {
-        {"STATISTICS_MAXIMUM", formatted("%.14g", statistics.maximum)},
+        // The extremes are cell values: written in full, they read back exactly.
+        {"STATISTICS_MAXIMUM", formatted("%.17g", statistics.maximum)},
         {"STATISTICS_MEAN", formatted("%.14g", statistics.mean)},
-        {"STATISTICS_MINIMUM", formatted("%.14g", statistics.minimum)},
+        {"STATISTICS_MINIMUM", formatted("%.17g", statistics.minimum)},
         {"STATISTICS_STDDEV", formatted("%.14g", statistics.standardDeviation())},
         {"STATISTICS_VALID_PERCENT", formatted("%.4g", statistics.validPercent())},
     };

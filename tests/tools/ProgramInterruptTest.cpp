@@ -15,8 +15,8 @@ using tools_test::RunProgram;
 
 TEST(ProgramInterrupt, SigintDuringAnImportLeavesNothing) {
     sdts_test::TempDir tmp;
-    // Large enough to take a while: the signal comes early in the copy.
-    const fs::path big = tools_test::WriteTestTransfer(tmp / "big", "BIG1", 3000, 3000);
+    // Large enough to take a while: the signal comes as the copy starts.
+    const fs::path big = tools_test::WriteTestTransfer(tmp / "big", "BIG1", 6000, 6000);
     tools_test::WriteArchive(tmp / "big.tar", tools_test::EntriesOfDirectory(tmp / "big", "big"),
                              false);
     fs::create_directory(tmp / "out");
@@ -25,8 +25,8 @@ TEST(ProgramInterrupt, SigintDuringAnImportLeavesNothing) {
     for (const fs::path& input : {big, tmp / "big.tar"}) {
         tools_test::ProgramOptions options;
         options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
-        // The second progress line: the copy is under way (at 10 % or more).
-        options.interruptWhenErrorHas = "importing... 0%\nSDTS DEM data importing... ";
+        // The first progress line: the copy is under way.
+        options.interruptWhenErrorHas = "importing... 0%\n";
         const auto run =
             RunProgram({"import", input.string(), (tmp / "out/big.tif").string()}, options);
         ASSERT_TRUE(run.interruptSent) << input << "\n" << run.err;
