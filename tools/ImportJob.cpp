@@ -14,7 +14,7 @@
 #include "tools/Interrupt.h"
 #include "tools/StagedOutput.h"
 #include "tools/ToolError.h"
-#include "tools/TransferDiscovery.h"
+#include "tools/TransferCheck.h"
 
 namespace fs = std::filesystem;
 using VISTREL::Solvers::ZlImportSDTS;
@@ -140,7 +140,7 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     const std::string sourceName =
         request.sourceName.empty() ? request.moduleFile.string() : request.sourceName;
 
-    StagedOutput staged(request.destination, request.overwrite);
+    StagedOutput staged(request.destination, request.overwrite, request.inputs);
     try {
         ZlImportSDTS importer;
         ReleaseGuard release(importer);
@@ -154,11 +154,25 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     } catch (const Interrupted&) {
         throw;
     } catch (const ToolError& e) {
-        throw ToolError(describe(staged.describe(e.what())));
+        throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));
     } catch (...) {
-        const std::string text = sourceName + ": " + DescribeFailure(std::current_exception()) +
-                                 MissingModulesHint(TransferOfModule(request.moduleFile));
-        throw ToolError(describe(staged.describe(text)));
+        const std::exception_ptr failure = std::current_exception();
+        const FailureText text = DescribeFailure(failure);
+        std::string plain;
+        // The plug-in's own text says little about a transfer it could not read: what the
+        // program finds wrong with the transfer says it in plain words.
+        if (IsSourceFailure(failure) && !text.hasCause) {
+            plain = DiagnoseTransfer(request.moduleFile, true);
+        }
+        if (plain.empty()) {
+            const bool aboutOutput = IsOutputFailure(failure);
+            plain = text.namesFile ? text.plain
+                                   : (aboutOutput ? request.destination.string() : sourceName) +
+                                         ": " + text.plain;
+        }
+        throw ToolError(describe(staged.describe(plain)), describe(staged.describe(text.detail)));
     }
+    // A signal that came as the import finished still drops the output.
+    ThrowIfInterrupted();
     staged.commit();
 }

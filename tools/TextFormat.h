@@ -1,6 +1,7 @@
-// Small text helpers of the program's messages.
+// Small text helpers of the program's messages and tables.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Up to 12 significant digits, no trailing zeros: 500040, 30, 1234.5, 0.000277777777778.
@@ -8,3 +9,15 @@ std::string FormatNumber(double value);
 
 // text with every occurrence of from replaced by to (text unchanged for an empty from).
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+
+// The columns a terminal gives UTF-8 text: 2 for East Asian wide and full-width characters,
+// 0 for combining marks and other zero-width characters, 1 for the rest; a byte that is not
+// part of valid UTF-8 counts 1.
+std::size_t DisplayWidth(const std::string& text);
+
+// text followed by spaces up to width columns (unchanged when already as wide).
+std::string PadToWidth(const std::string& text, std::size_t width);
+
+// text cut at a character boundary so that it takes at most width columns, "..." ending a
+// cut text.
+std::string FitToWidth(const std::string& text, std::size_t width);

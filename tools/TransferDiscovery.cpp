@@ -16,12 +16,14 @@ namespace {
 constexpr size_t kModuleNameLength = 4;
 constexpr const char* kCellModule = "CEL0";
 
-bool hasModuleExtension(const std::string& fileName) {
-    if (fileName.size() < 4) return false;
-    std::string ext = fileName.substr(fileName.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ext == ".DDF";
+    return text;
+}
+
+bool hasModuleExtension(const std::string& fileName) {
+    return fileName.size() >= 4 && upperCase(fileName.substr(fileName.size() - 4)) == ".DDF";
 }
 
 using TransferKey = std::pair<fs::path, std::string>;
@@ -51,7 +53,9 @@ fs::path Transfer::moduleFile() const {
     for (const std::string& m : modules) {
         std::string prefix;
         std::string module;
-        if (SplitModuleName(m, prefix, module) && module == kCellModule) return directory / m;
+        if (SplitModuleName(m, prefix, module) && upperCase(module) == kCellModule) {
+            return directory / m;
+        }
     }
     return modules.empty() ? fs::path() : directory / modules.front();
 }
@@ -60,7 +64,7 @@ bool Transfer::hasModule(const std::string& wanted) const {
     return std::any_of(modules.begin(), modules.end(), [&](const std::string& m) {
         std::string prefix;
         std::string module;
-        return SplitModuleName(m, prefix, module) && module == wanted;
+        return SplitModuleName(m, prefix, module) && upperCase(module) == upperCase(wanted);
     });
 }
 
@@ -77,23 +81,6 @@ const std::vector<std::string>& RequiredModules() {
     static const std::vector<std::string> modules = {"LDEF", "SPDM", "IREF", "XREF",
                                                      "DDOM", "DDSH", "CEL0"};
     return modules;
-}
-
-std::vector<std::string> MissingModules(const Transfer& transfer) {
-    std::vector<std::string> missing;
-    for (const std::string& m : RequiredModules()) {
-        if (!transfer.hasModule(m)) missing.push_back(m);
-    }
-    return missing;
-}
-
-std::string MissingModulesHint(const Transfer& transfer) {
-    if (transfer.modules.empty()) return "";
-    std::string files;
-    for (const std::string& m : MissingModules(transfer)) {
-        files += (files.empty() ? "" : ", ") + transfer.prefix + m + ".DDF";
-    }
-    return files.empty() ? "" : "; the transfer lacks " + files;
 }
 
 Transfer TransferOfModule(const fs::path& moduleFile) {
@@ -119,7 +106,12 @@ Discovery FindTransfers(const fs::path& root) {
     Discovery result;
     std::error_code ec;
     const fs::file_status status = fs::status(root, ec);
-    if (ec || !fs::exists(status)) throw ToolError(root.string() + ": no such file or directory");
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        std::string why = ec.message();
+        if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        throw ToolError(root.string() + ": " + why);
+    }
+    if (!fs::exists(status)) throw ToolError(root.string() + ": no such file or directory");
 
     if (!fs::is_directory(status)) {
         if (IsArchiveName(root)) {
@@ -129,8 +121,8 @@ Discovery FindTransfers(const fs::path& root) {
             std::string module;
             if (!SplitModuleName(root.filename().string(), prefix, module)) {
                 throw ToolError(root.string() +
-                                ": not an SDTS module file (.DDF) nor a .tar.gz, .tgz or .tar "
-                                "archive");
+                                ": not an SDTS module file (.DDF) nor a .tar.gz, .tgz, .tar or "
+                                ".zip archive");
             }
             result.transfers.push_back(TransferOfModule(root));
         }

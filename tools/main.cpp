@@ -7,6 +7,7 @@
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/Interrupt.h"
+#include "tools/Messages.h"
 #include "tools/ToolError.h"
 
 namespace {
@@ -25,6 +26,13 @@ int runCommand(const CommandLine& commandLine) {
     return ExitStatus::kUsage;
 }
 
+int interrupted(const CommandLine& commandLine) {
+    std::fflush(stdout);
+    PrintError(commandLine.progress, "interrupted; the unfinished output was removed", "",
+               false);
+    return ExitStatus::kSignalBase + InterruptSignal();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,16 +43,31 @@ int main(int argc, char** argv) {
         return parsed.exitStatus;
     }
     InstallInterruptHandlers();
+    const CommandLine& commandLine = parsed.commandLine;
     try {
-        return runCommand(parsed.commandLine);
+        const int status = runCommand(commandLine);
+        // A signal that came as the command ended (standard output closed under it, a
+        // hangup) still ends the run as interrupted; what it made is complete by then.
+        if (std::fflush(stdout) != 0 || InterruptRequested()) {
+            if (InterruptRequested()) return interrupted(commandLine);
+        }
+        return status;
     } catch (const Interrupted&) {
+        return interrupted(commandLine);
+    } catch (const UsageError& e) {
         std::fflush(stdout);
-        std::fputs("sdts-import: error: interrupted; the unfinished output was removed\n", stderr);
-        return ExitStatus::kInterrupted;
+        if (commandLine.verbose && !e.detail().empty()) {
+            std::fprintf(stderr, "sdts-import: detail: %s\n", e.detail().c_str());
+        }
+        std::fprintf(stderr, "%s\nsdts-import: error: %s\n", commandLine.usage.c_str(), e.what());
+        return ExitStatus::kUsage;
     } catch (...) {
         std::fflush(stdout);
-        std::fprintf(stderr, "sdts-import: error: %s\n",
-                     DescribeFailure(std::current_exception()).c_str());
+        // A failure caused by the interruption itself (a write to a closed pipe) is the
+        // interruption.
+        if (InterruptRequested()) return interrupted(commandLine);
+        const FailureText text = DescribeFailure(std::current_exception());
+        PrintError(commandLine.progress, text.plain, text.detail, commandLine.verbose);
         return ExitStatus::kFailure;
     }
 }
