@@ -109,9 +109,11 @@ private:
 std::string errorText(archive* a) {
     const char* text = archive_error_string(a);
     const int error = archive_errno(a);
-    // libarchive's texts for a failed system call carry the call, not always the reason.
-    if (error > 0 && (!text || !std::strstr(text, std::strerror(error)))) {
-        return std::string(std::strerror(error)) + (text ? std::string(" (") + text + ")" : "");
+    // libarchive's texts for a failed system call carry the call, not always the reason; its
+    // own codes for a malformed archive (EILSEQ, EINVAL, -1) are no system reason.
+    const bool systemError = error > 0 && error != EILSEQ && error != EINVAL;
+    if (systemError && (!text || !std::strstr(text, std::strerror(error)))) {
+        return SystemErrorText(error) + (text ? std::string(" (") + text + ")" : "");
     }
     return text ? text : "unknown error";
 }
@@ -127,7 +129,7 @@ public:
           root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (root_.get() < 0) {
             throw ToolError(root.string() + ": cannot open the temporary directory: " +
-                            std::strerror(errno));
+                            SystemErrorText(errno));
         }
     }
 
@@ -219,7 +221,7 @@ private:
                     refuse(entryName, "would be written through a symbolic link or a file");
                 }
                 throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                                "\": " + std::strerror(errno));
+                                "\": " + SystemErrorText(errno));
             }
             dir = FileDescriptor(fd);
         }
@@ -233,7 +235,7 @@ private:
         if (make() == 0) return;
         if (errno == EEXIST && ::unlinkat(parent, leaf.c_str(), 0) == 0 && make() == 0) return;
         throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                        "\": " + std::strerror(errno));
+                        "\": " + SystemErrorText(errno));
     }
 
     void makeHardLink(const std::string& entryName, const std::string& target, int parent,
@@ -275,7 +277,7 @@ private:
         }
         if (fd < 0) {
             throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                            "\": " + std::strerror(errno));
+                            "\": " + SystemErrorText(errno));
         }
         const FileDescriptor file(fd);
         uint64_t end = 0;
@@ -303,7 +305,7 @@ private:
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
                     throw ToolError(name_ + ": cannot unpack the entry \"" + entryName + "\": " +
-                                    std::strerror(n < 0 ? errno : EIO));
+                                    SystemErrorText(n < 0 ? errno : EIO));
                 }
                 done += static_cast<size_t>(n);
             }
@@ -312,7 +314,7 @@ private:
         // A sparse entry may end in a hole.
         if (declared > end && ::ftruncate(file.get(), static_cast<off_t>(declared)) != 0) {
             throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                            "\": " + std::strerror(errno));
+                            "\": " + SystemErrorText(errno));
         }
     }
 
@@ -352,7 +354,7 @@ UnpackLimits limitsFor(const fs::path& archive, const fs::path& directory) {
 void checkReadable(const fs::path& archive) {
     const FileDescriptor fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        throw ToolError(archive.string() + ": cannot read the archive: " + std::strerror(errno));
+        throw ToolError(archive.string() + ": cannot read the archive: " + SystemErrorText(errno));
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {

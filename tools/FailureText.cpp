@@ -65,7 +65,7 @@ std::string openFailure(const std::string& path) {
         ::close(fd);
         return "";
     }
-    return lowerCase(std::strerror(errno));
+    return SystemErrorText(errno);
 }
 
 std::string describeDetail(const std::exception_ptr& failure);
@@ -177,8 +177,8 @@ std::string PlainReaderText(const sio_Exception& e) {
 std::string SystemReasonIn(const std::string& text) {
     const std::string lower = lowerCase(text);
     for (int error : kSystemErrors) {
-        const std::string reason = lowerCase(std::strerror(error));
-        if (lower.find(reason) == std::string::npos) continue;
+        if (lower.find(lowerCase(std::strerror(error))) == std::string::npos) continue;
+        const std::string reason = SystemErrorText(error);
         if (error == EFBIG) return reason + " (past the file size limit, see ulimit -f)";
         return reason;
     }

@@ -75,7 +75,7 @@ void CheckDestination(const fs::path& destination, bool overwrite, const InputFi
     const fs::path dir = directoryOf(destination);
     if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) != 0) {
         throw ToolError(destination.string() + ": cannot write in the directory " + dir.string() +
-                        ": " + std::strerror(errno));
+                        ": " + SystemErrorText(errno));
     }
 }
 
@@ -84,7 +84,7 @@ void MoveNoReplace(const fs::path& from, const fs::path& to) {
     if (error == EEXIST) throw ToolError(appearedText(to));
     if (error != 0) {
         throw ToolError(to.string() + ": cannot move the finished GeoTIFF there: " +
-                        std::strerror(error));
+                        SystemErrorText(error));
     }
 }
 
@@ -147,7 +147,7 @@ OutputDirectory::OutputDirectory(const fs::path& directory) {
             const int error = errno;
             removeEmpty();
             throw ToolError(directory.string() + ": cannot make the directory: " +
-                            std::strerror(error));
+                            SystemErrorText(error));
         }
     }
 }

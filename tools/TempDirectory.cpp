@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
 namespace fs = std::filesystem;
@@ -180,7 +181,7 @@ TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) 
             .string();
     if (!::mkdtemp(pattern.data())) {
         throw ToolError(parent.string() +
-                        ": cannot make a temporary directory there: " + std::strerror(errno));
+                        ": cannot make a temporary directory there: " + SystemErrorText(errno));
     }
     path_ = pattern;
     std::ofstream marker(path_ / kOwnerMarkerName, std::ios::binary);
@@ -190,7 +191,7 @@ TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) 
         const int error = errno;
         removeTree(path_);
         throw ToolError(parent.string() + ": cannot write in a temporary directory there: " +
-                        (error ? std::strerror(error) : "the write failed"));
+                        (error ? SystemErrorText(error) : "the write failed"));
     }
 }
 

@@ -10,6 +10,10 @@ std::string FormatNumber(double value);
 // text with every occurrence of from replaced by to (text unchanged for an empty from).
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
 
+// The system's text of an errno value as a message's reason: "permission denied", "no space
+// left on device", "I/O error" (the first letter lower-cased unless it begins an acronym).
+std::string SystemErrorText(int error);
+
 // The columns a terminal gives UTF-8 text: 2 for East Asian wide and full-width characters,
 // 0 for combining marks and other zero-width characters, 1 for the rest; a byte that is not
 // part of valid UTF-8 counts 1.

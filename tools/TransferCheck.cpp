@@ -18,6 +18,7 @@
 #include "sdts/SplitPath.h"
 #include "sdts/T_ReadFromSDTS.h"
 #include "tools/FailureText.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferDiscovery.h"
 #include "tools/TransferHeader.h"
@@ -29,11 +30,6 @@ namespace {
 // An ISO 8211 module starts with a 24-byte leader.
 constexpr std::uintmax_t kLeaderBytes = 24;
 
-std::string lowerFirst(std::string text) {
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 // Why path cannot be opened for reading, in the system's words.
 std::string openFailure(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -41,7 +37,7 @@ std::string openFailure(const fs::path& path) {
         ::close(fd);
         return "cannot be read";
     }
-    return lowerFirst(std::strerror(errno));
+    return SystemErrorText(errno);
 }
 
 // "" when the file at path has a usable size; what is wrong otherwise.

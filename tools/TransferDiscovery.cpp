@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tools/ArchiveInput.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
 namespace fs = std::filesystem;
@@ -107,9 +108,7 @@ Discovery FindTransfers(const fs::path& root) {
     std::error_code ec;
     const fs::file_status status = fs::status(root, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
-        std::string why = ec.message();
-        if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-        throw ToolError(root.string() + ": " + why);
+        throw ToolError(root.string() + ": " + SystemErrorText(ec.value()));
     }
     if (!fs::exists(status)) throw ToolError(root.string() + ": no such file or directory");
 
