@@ -90,11 +90,14 @@ private:
     ZlImportSDTS& importer_;
 };
 
-void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std::string& dest) {
+// destination: the final name, whose directory the message names (dest is the staged file).
+void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
+                    const fs::path& destination) {
     uint64_t length = 0;
     if (!importer.CheckImportFileSize(source, dest, length)) {
         uint64_t freeBytes = 0;
-        const fs::path dir = fs::path(dest).parent_path();
+        const fs::path dir =
+            destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
         const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
         throw ToolError(
             dir.string() + ": not enough free space for the GeoTIFF: it needs up to " +
@@ -104,9 +107,9 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
 }
 
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
-                     const ProgressObserver& observer) {
+                     const fs::path& destination, const ProgressObserver& observer) {
     RequireAcceptable(importer, source);
-    checkFreeSpace(importer, source, dest);
+    checkFreeSpace(importer, source, dest, destination);
     ThrowIfInterrupted();
 
     if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
@@ -150,7 +153,7 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
             importer.reproject = true;
         }
         runImportObject(importer, request.moduleFile.string(), staged.stagedPath().string(),
-                        observer);
+                        request.destination, observer);
     } catch (const Interrupted&) {
         throw;
     } catch (const ToolError& e) {

@@ -18,6 +18,7 @@
 #include "sdts/SplitPath.h"
 #include "sdts/T_ReadFromSDTS.h"
 #include "tools/FailureText.h"
+#include "tools/Interrupt.h"
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferDiscovery.h"
@@ -171,6 +172,7 @@ std::string FindFirstBadRow(const TransferHeader& header) {
     const int32_t blockRows = std::min(height, ImportRules::kRowsPerBlock);
     std::vector<float> buffer(static_cast<size_t>(width) * static_cast<size_t>(blockRows));
     for (int32_t first = 0; first < height; first += blockRows) {
+        ThrowIfInterrupted();
         const int32_t last = std::min(height, first + blockRows) - 1;
         if (readRows(header, voids, buffer, first, last).empty()) continue;
         // The block fails: its first failing row, read alone, is the one to name.

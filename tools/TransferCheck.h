@@ -25,5 +25,6 @@ std::string CheckCellCapacity(const TransferHeader& header);
 std::string FindFirstBadRow(const TransferHeader& header);
 
 // The checks in order, the header read between the module files and the capacity; with
-// rows also FindFirstBadRow. The first problem found.
+// rows also FindFirstBadRow. The first problem found. Throws Interrupted when a signal comes
+// while the rows are read.
 std::string DiagnoseTransfer(const std::filesystem::path& moduleFile, bool rows);

@@ -26,12 +26,13 @@ int runCommand(const CommandLine& commandLine) {
     return ExitStatus::kUsage;
 }
 
-int interrupted(const CommandLine& commandLine) {
+int interrupted(const CommandLine& commandLine, const char* text) {
     std::fflush(stdout);
-    PrintError(commandLine.progress, "interrupted; the unfinished output was removed", "",
-               false);
+    PrintError(commandLine.progress, text, "", false);
     return ExitStatus::kSignalBase + InterruptSignal();
 }
+
+constexpr const char* kStopped = "interrupted; the unfinished output was removed";
 
 }  // namespace
 
@@ -47,13 +48,14 @@ int main(int argc, char** argv) {
     try {
         const int status = runCommand(commandLine);
         // A signal that came as the command ended (standard output closed under it, a
-        // hangup) still ends the run as interrupted; what it made is complete by then.
-        if (std::fflush(stdout) != 0 || InterruptRequested()) {
-            if (InterruptRequested()) return interrupted(commandLine);
+        // hangup) still ends the run as interrupted; what it wrote is complete by then.
+        std::fflush(stdout);
+        if (InterruptRequested()) {
+            return interrupted(commandLine, "interrupted as the run ended; what it wrote is complete");
         }
         return status;
     } catch (const Interrupted&) {
-        return interrupted(commandLine);
+        return interrupted(commandLine, kStopped);
     } catch (const UsageError& e) {
         std::fflush(stdout);
         if (commandLine.verbose && !e.detail().empty()) {
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         // A failure caused by the interruption itself (a write to a closed pipe) is the
         // interruption.
-        if (InterruptRequested()) return interrupted(commandLine);
+        if (InterruptRequested()) return interrupted(commandLine, kStopped);
         const FailureText text = DescribeFailure(std::current_exception());
         PrintError(commandLine.progress, text.plain, text.detail, commandLine.verbose);
         return ExitStatus::kFailure;
