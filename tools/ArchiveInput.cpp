@@ -128,8 +128,8 @@ public:
           limits_(limits),
           root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (root_.get() < 0) {
-            throw ToolError(root.string() + ": cannot open the temporary directory: " +
-                            SystemErrorText(errno));
+            throw ToolError(root.string() +
+                            ": cannot open the temporary directory: " + SystemErrorText(errno));
         }
     }
 
@@ -169,8 +169,8 @@ private:
         }
         const char* hardTarget = archive_entry_hardlink(entry);
         if (hardTarget && !IsSafeEntryName(hardTarget)) {
-            refuse(entryName, std::string("is a hard link to \"") + hardTarget +
-                                  "\", outside the archive");
+            refuse(entryName,
+                   std::string("is a hard link to \"") + hardTarget + "\", outside the archive");
         }
         const mode_t type = archive_entry_filetype(entry);
         const char* linkTarget = type == AE_IFLNK ? archive_entry_symlink(entry) : nullptr;
@@ -189,8 +189,8 @@ private:
         const std::string path = joined(parts, parts.size());
         if (type == AE_IFLNK) links_.insert(path);
 
-        const bool wanted = isReadModule(parts.back()) &&
-                            (type == AE_IFREG || type == AE_IFLNK || hardTarget);
+        const bool wanted =
+            isReadModule(parts.back()) && (type == AE_IFREG || type == AE_IFLNK || hardTarget);
         if (!wanted) {
             if (type != AE_IFDIR && isModuleName(parts.back())) notUnpacked.push_back(path);
             return;
@@ -230,8 +230,7 @@ private:
 
     // Runs make(); an existing non-directory of that name (an entry repeated) is replaced.
     template <class Make>
-    void replaceWith(const std::string& entryName, int parent, const std::string& leaf,
-                     Make make) {
+    void replaceWith(const std::string& entryName, int parent, const std::string& leaf, Make make) {
         if (make() == 0) return;
         if (errno == EEXIST && ::unlinkat(parent, leaf.c_str(), 0) == 0 && make() == 0) return;
         throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
@@ -265,10 +264,9 @@ private:
     void writeFile(archive* in, archive_entry* entry, const std::string& entryName, int parent,
                    const std::string& leaf) {
         // The size the entry declares counts before anything of it is written.
-        const uint64_t declared =
-            archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
-                ? static_cast<uint64_t>(archive_entry_size(entry))
-                : 0;
+        const uint64_t declared = archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
+                                      ? static_cast<uint64_t>(archive_entry_size(entry))
+                                      : 0;
         countBytes(entryName, declared);
         int fd = ::openat(parent, leaf.c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -304,8 +302,8 @@ private:
                                            static_cast<off_t>(offset + done));
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
-                    throw ToolError(name_ + ": cannot unpack the entry \"" + entryName + "\": " +
-                                    SystemErrorText(n < 0 ? errno : EIO));
+                    throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
+                                    "\": " + SystemErrorText(n < 0 ? errno : EIO));
                 }
                 done += static_cast<size_t>(n);
             }
@@ -396,9 +394,8 @@ bool IsSafeLinkTarget(const std::string& entryName, const std::string& target) {
 
 std::string UnpackLimitProblem(const UnpackLimits& limits, std::uint64_t total) {
     if (total > limits.freeBytes) {
-        return "would take " + megabytes(total) + ", more than the " +
-               megabytes(limits.freeBytes) + " free in the temporary directory " +
-               limits.temporaryDirectory.string() +
+        return "would take " + megabytes(total) + ", more than the " + megabytes(limits.freeBytes) +
+               " free in the temporary directory " + limits.temporaryDirectory.string() +
                "; set TMPDIR to a directory with more room to unpack it there";
     }
     const double allowed = std::max(static_cast<double>(limits.archiveBytes) * limits.maxRatio,

@@ -310,8 +310,9 @@ int RunBatchCommand(const CommandLine& commandLine) {
     std::error_code ec;
     const fs::file_status outStatus = fs::status(outDir, ec);
     if (fs::exists(outStatus) && !fs::is_directory(outStatus)) {
-        throw ToolError(outDir.string() + ": exists and is not a directory; --out names the "
-                                          "directory to write the GeoTIFFs into");
+        throw ToolError(outDir.string() +
+                        ": exists and is not a directory; --out names the "
+                        "directory to write the GeoTIFFs into");
     }
 
     BatchPlan plan = planBatch(commandLine.inputs);

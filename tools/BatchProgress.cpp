@@ -17,8 +17,7 @@ std::string secondsText(double seconds) {
 
 }  // namespace
 
-BatchProgress::BatchProgress(std::FILE* out, ProgressDisplay::Mode mode, int columns,
-                             size_t total)
+BatchProgress::BatchProgress(std::FILE* out, ProgressDisplay::Mode mode, int columns, size_t total)
     : out_(out), mode_(mode), columns_(columns), total_(total) {}
 
 void BatchProgress::printAbove(const std::string& line) {

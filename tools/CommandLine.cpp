@@ -25,11 +25,10 @@ const char* const kResolutionHelp =
 const char* const kProgressHelp =
     "progress on standard error: auto (a redrawn line on a terminal, plain lines otherwise), "
     "plain (a line every 10 % of each phase), json (one JSON object per line), none";
-const std::pair<const char*, ProgressChoice> kProgressChoices[] = {
-    {"auto", ProgressChoice::Auto},
-    {"plain", ProgressChoice::Plain},
-    {"json", ProgressChoice::Json},
-    {"none", ProgressChoice::None}};
+const std::pair<const char*, ProgressChoice> kProgressChoices[] = {{"auto", ProgressChoice::Auto},
+                                                                   {"plain", ProgressChoice::Plain},
+                                                                   {"json", ProgressChoice::Json},
+                                                                   {"none", ProgressChoice::None}};
 std::vector<std::string> progressNames() {
     std::vector<std::string> names;
     for (const auto& choice : kProgressChoices)
@@ -71,8 +70,9 @@ const char* const kDemoFooter =
 std::string usageLine(const CLI::App& app, const CLI::App* command) {
     const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
     if (!formatter) return "usage: sdts-import";
-    std::string line = command ? formatter->make_usage(command, "sdts-import " + command->get_name())
-                               : formatter->make_usage(&app, "sdts-import");
+    std::string line = command
+                           ? formatter->make_usage(command, "sdts-import " + command->get_name())
+                           : formatter->make_usage(&app, "sdts-import");
     while (!line.empty() && line.back() == '\n')
         line.pop_back();
     return line;
@@ -189,7 +189,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
 
     CLI::App* import = app.add_subcommand("import", "Import a transfer into a GeoTIFF.");
     import->add_option("FILE", cl.file, kFileHelp)->required()->type_name("");
-    import->add_option("OUT.tif", cl.output, "the GeoTIFF to write (its directory is made when missing)")
+    import
+        ->add_option("OUT.tif", cl.output,
+                     "the GeoTIFF to write (its directory is made when missing)")
         ->required()
         ->check(nonEmpty("the GeoTIFF's name"))
         ->type_name("");
@@ -204,7 +206,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
                      "module files, directories (searched recursively) and archives")
         ->required()
         ->type_name("");
-    batch->add_option("-o,--out", cl.output, "the directory to write the GeoTIFFs into (made when missing)")
+    batch
+        ->add_option("-o,--out", cl.output,
+                     "the directory to write the GeoTIFFs into (made when missing)")
         ->required()
         ->check(nonEmpty("the output directory"))
         ->type_name("DIR");

@@ -24,7 +24,7 @@ struct CommandLine {
     std::string output;  // import: OUT.tif; batch: --out DIR
     TargetOptions target;
     bool overwrite = false;
-    bool skipExisting = false;  // batch --skip-existing
+    bool skipExisting = false;                       // batch --skip-existing
     ProgressChoice progress = ProgressChoice::Auto;  // --quiet is None
     // batch
     std::vector<std::string> inputs;

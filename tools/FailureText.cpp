@@ -55,8 +55,8 @@ std::string megabytes(uint64_t bytes) {
 }
 
 // The errors a file operation reports that a person can act on.
-constexpr int kSystemErrors[] = {ENOSPC, EDQUOT,  EFBIG,   EROFS,   EACCES,       EPERM, EIO,
-                                 ENOENT, ENOTDIR, EISDIR,  EMFILE,  ENAMETOOLONG, ENXIO};
+constexpr int kSystemErrors[] = {ENOSPC, EDQUOT,  EFBIG,  EROFS,  EACCES,       EPERM, EIO,
+                                 ENOENT, ENOTDIR, EISDIR, EMFILE, ENAMETOOLONG, ENXIO};
 
 // Why path cannot be opened for reading, in the system's words ("" when it can).
 std::string openFailure(const std::string& path) {
@@ -159,8 +159,8 @@ FailureText DescribeFailure(const std::exception_ptr& failure) {
 std::string PlainReaderText(const sio_Exception& e) {
     const std::string message = trimmed(e.message);
     // The reader's texts for a module it cannot open end where a file name would follow.
-    const bool saysLittle = message.empty() || message == "Couldn't open file" ||
-                            message == "Can't open file";
+    const bool saysLittle =
+        message.empty() || message == "Couldn't open file" || message == "Can't open file";
     switch (e.type) {
         case sio_Exception::cannot_open:
             return saysLittle ? "a module file cannot be opened" : message;

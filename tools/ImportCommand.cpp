@@ -63,8 +63,8 @@ int RunImportCommand(const CommandLine& commandLine) {
         });
         display.complete(elapsed());
     }
-    std::printf("%s\n",
-                ImportSummary(destination.string(), elevationUnit(input.moduleFile().string()))
-                    .c_str());
+    std::printf(
+        "%s\n",
+        ImportSummary(destination.string(), elevationUnit(input.moduleFile().string())).c_str());
     return ExitStatus::kSuccess;
 }

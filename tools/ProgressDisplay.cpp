@@ -92,8 +92,7 @@ std::string FormatProgressLine(const std::string& phase, double percent, const s
     const int filled = static_cast<int>(p / 100.0 * bar);
     char head[16];
     std::snprintf(head, sizeof head, " %3d%% [", static_cast<int>(p));
-    const std::string tail =
-        head + std::string(filled, '#') + std::string(bar - filled, ' ') + end;
+    const std::string tail = head + std::string(filled, '#') + std::string(bar - filled, ' ') + end;
 
     const int room = usable - static_cast<int>(tail.size());
     std::string name;

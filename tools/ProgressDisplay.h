@@ -46,7 +46,7 @@ class PhaseTracker {
 public:
     struct Step {
         std::string phase;
-        double percent = 0;  // 0..100, never below the phase's previous step
+        double percent = 0;   // 0..100, never below the phase's previous step
         bool starts = false;  // the first step of the phase
     };
 

@@ -83,8 +83,8 @@ void MoveNoReplace(const fs::path& from, const fs::path& to) {
     const int error = moveNoReplace(from, to);
     if (error == EEXIST) throw ToolError(appearedText(to));
     if (error != 0) {
-        throw ToolError(to.string() + ": cannot move the finished GeoTIFF there: " +
-                        SystemErrorText(error));
+        throw ToolError(to.string() +
+                        ": cannot move the finished GeoTIFF there: " + SystemErrorText(error));
     }
 }
 
@@ -116,8 +116,8 @@ void StagedOutput::commit() {
         const std::string name = it->path().filename().string();
         if (name.compare(0, stagedName.size(), stagedName) != 0) continue;
         std::error_code moveError;
-        fs::rename(it->path(),
-                   destination_.string() + name.substr(stagedName.size() - 1), moveError);
+        fs::rename(it->path(), destination_.string() + name.substr(stagedName.size() - 1),
+                   moveError);
     }
 }
 
@@ -146,8 +146,8 @@ OutputDirectory::OutputDirectory(const fs::path& directory) {
         } else if (errno != EEXIST) {  // EEXIST: another run made it meanwhile
             const int error = errno;
             removeEmpty();
-            throw ToolError(directory.string() + ": cannot make the directory: " +
-                            SystemErrorText(error));
+            throw ToolError(directory.string() +
+                            ": cannot make the directory: " + SystemErrorText(error));
         }
     }
 }

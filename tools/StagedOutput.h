@@ -68,7 +68,9 @@ public:
     OutputDirectory& operator=(const OutputDirectory&) = delete;
 
     // The directory made by this object (the outermost one made); empty when it existed.
-    std::filesystem::path made() const { return made_.empty() ? std::filesystem::path() : made_.front(); }
+    std::filesystem::path made() const {
+        return made_.empty() ? std::filesystem::path() : made_.front();
+    }
 
 private:
     void removeEmpty() noexcept;

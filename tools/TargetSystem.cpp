@@ -11,9 +11,9 @@ struct ResamplingEntry {
     int code;
 };
 const ResamplingEntry kResampling[] = {
-    {"nearest", ReprojectionNet::kNearest},   {"bilinear", ReprojectionNet::kBilinear},
-    {"cubic", ReprojectionNet::kCubic},       {"cubicspline", ReprojectionNet::kCubicSpline},
-    {"lanczos", ReprojectionNet::kLanczos},   {"average", ReprojectionNet::kAverage},
+    {"nearest", ReprojectionNet::kNearest}, {"bilinear", ReprojectionNet::kBilinear},
+    {"cubic", ReprojectionNet::kCubic},     {"cubicspline", ReprojectionNet::kCubicSpline},
+    {"lanczos", ReprojectionNet::kLanczos}, {"average", ReprojectionNet::kAverage},
 };
 
 }  // namespace

@@ -120,7 +120,8 @@ std::string CheckModuleFiles(const fs::path& moduleFile) {
     std::vector<std::string> problems;
     size_t missing = 0;
     for (const std::string& module : RequiredModules()) {
-        const std::wstring name = pathAndBase + std::wstring(module.begin(), module.end()) + L".DDF";
+        const std::wstring name =
+            pathAndBase + std::wstring(module.begin(), module.end()) + L".DDF";
         const std::string problem = moduleProblem(name);
         if (problem.empty()) continue;
         if (problem == "no such file or directory") ++missing;
@@ -153,7 +154,8 @@ std::string CheckCellCapacity(const TransferHeader& header) {
     } catch (const sio_Exception& e) {
         return cells + ": " + PlainReaderText(e);
     }
-    const uint64_t needed = static_cast<uint64_t>(h.GridWidth) * static_cast<uint64_t>(h.GridHeight);
+    const uint64_t needed =
+        static_cast<uint64_t>(h.GridWidth) * static_cast<uint64_t>(h.GridHeight);
     if (needed > capacity) {
         return cells + ": holds at most " + std::to_string(capacity) + " cells of " + h.Format +
                ", but the header gives " + std::to_string(h.GridWidth) + " x " +

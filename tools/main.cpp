@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
         // hangup) still ends the run as interrupted; what it wrote is complete by then.
         std::fflush(stdout);
         if (InterruptRequested()) {
-            return interrupted(commandLine, "interrupted as the run ended; what it wrote is complete");
+            return interrupted(commandLine,
+                               "interrupted as the run ended; what it wrote is complete");
         }
         return status;
     } catch (const Interrupted&) {

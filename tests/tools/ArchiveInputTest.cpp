@@ -107,7 +107,8 @@ TEST(ArchiveInput, UnpacksTheModulesReadIntoAPrivateDirectoryRemovedAfterwards) 
     TmpDirOverride redirect(tmp / "tmp");
     for (const auto format : {tools_test::ArchiveFormat::TarGz, tools_test::ArchiveFormat::Tar,
                               tools_test::ArchiveFormat::Zip}) {
-        const fs::path archive = tmp / (format == tools_test::ArchiveFormat::Zip ? "t.zip" : "t.tgz");
+        const fs::path archive =
+            tmp / (format == tools_test::ArchiveFormat::Zip ? "t.zip" : "t.tgz");
         tools_test::WriteArchive(archive,
                                  {{"8821", "", Kind::Directory},
                                   {"8821/8821CEL0.DDF", "cells"},
@@ -226,8 +227,7 @@ TEST(ArchiveInput, DirectoriesWithoutRightsAreStillRemoved) {
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "tmp");
     TmpDirOverride redirect(tmp / "tmp");
-    tools_test::WriteArchive(tmp / "t.tgz",
-                             {{"d", "", Kind::Directory}, {"d/XXXXCEL0.DDF", "x"}});
+    tools_test::WriteArchive(tmp / "t.tgz", {{"d", "", Kind::Directory}, {"d/XXXXCEL0.DDF", "x"}});
     {
         ArchiveInput input(tmp / "t.tgz");
         fs::permissions(input.directory() / "d", fs::perms::none);
@@ -247,8 +247,7 @@ TEST(ArchiveInput, HostileArchivesAreRefusedAndLeaveNothing) {
         {"absolute symlink", {{"8821/l", "/etc", Kind::Symlink}}},
         {"write through a symlink",
          {{"8821", "/etc", Kind::Symlink}, {"8821/8821CEL0.DDF", "evil"}}},
-        {"write through an inner symlink",
-         {{"d", ".", Kind::Symlink}, {"d/8821CEL0.DDF", "evil"}}},
+        {"write through an inner symlink", {{"d", ".", Kind::Symlink}, {"d/8821CEL0.DDF", "evil"}}},
         {"write through a module's own link",
          {{"8821CEL0.DDF", "sub", Kind::Symlink}, {"8821CEL0.DDF/8821LDEF.DDF", "evil"}}},
         {"link out through another link",

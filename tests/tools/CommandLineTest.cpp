@@ -85,7 +85,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(p.standardError, "");
         if (args.size() > 1) {
             // Each command's help ends with its output, its exit statuses and an example.
-            for (const char* part : {"\nOutput: ", "\nExit status: 0 ", "\nExample: sdts-import "}) {
+            for (const char* part :
+                 {"\nOutput: ", "\nExit status: 0 ", "\nExample: sdts-import "}) {
                 EXPECT_NE(p.standardOutput.find(part), std::string::npos) << args.front() << part;
             }
         }
@@ -187,8 +188,14 @@ TEST(CommandLine, ResamplingAndResolutionReachTheTargetSystem) {
          ReprojectionNet::kCubicSpline,
          0.001,
          0.001},
-        {{"--resampling", "average", "--resolution", "30", "60"}, ReprojectionNet::kAverage, 30, 60},
-        {{"--resolution", "25.5", "--resampling", "lanczos"}, ReprojectionNet::kLanczos, 25.5, 25.5},
+        {{"--resampling", "average", "--resolution", "30", "60"},
+         ReprojectionNet::kAverage,
+         30,
+         60},
+        {{"--resolution", "25.5", "--resampling", "lanczos"},
+         ReprojectionNet::kLanczos,
+         25.5,
+         25.5},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"import", "a", "b.tif", "--t-srs", "EPSG:26912"};

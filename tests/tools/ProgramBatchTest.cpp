@@ -79,10 +79,11 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
     // The table: a line per transfer with its result; the archive's named as archive:path; a
     // failure with its short reason.
     EXPECT_TRUE(contains(run.out, "transfer")) << run.out;
+    EXPECT_TRUE(contains(lineWith(run.out, (in / "broken/BAD1").string()), " failed      "))
+        << run.out;
     EXPECT_TRUE(contains(lineWith(run.out, (in / "broken/BAD1").string()),
-                         " failed      ")) << run.out;
-    EXPECT_TRUE(contains(lineWith(run.out, (in / "broken/BAD1").string()),
-                         "BAD1XREF.DDF: no such file or directory")) << run.out;
+                         "BAD1XREF.DDF: no such file or directory"))
+        << run.out;
     EXPECT_TRUE(contains(lineWith(run.out, (in / "packed.tgz").string() + ":p/PACK"), " ok "))
         << run.out;
     EXPECT_TRUE(contains(lineWith(run.out, (in / "b/c/CCCC").string()), "CCCC.tif")) << run.out;
@@ -141,10 +142,10 @@ TEST(ProgramBatch, NothingFoundIsAFailureThatMakesNothing) {
     // --out naming a file says so.
     tools_test::WriteTestTransfer(tmp / "a", "AAAA", 10, 10);
     { std::ofstream(tmp / "a.tif") << "x"; }
-    const auto file = RunProgram({"batch", (tmp / "a").string(), "--out", (tmp / "a.tif").string()});
+    const auto file =
+        RunProgram({"batch", (tmp / "a").string(), "--out", (tmp / "a.tif").string()});
     EXPECT_EQ(file.exitStatus, 1);
-    EXPECT_TRUE(contains(file.lastErrorLine(), "a.tif: exists and is not a directory"))
-        << file.err;
+    EXPECT_TRUE(contains(file.lastErrorLine(), "a.tif: exists and is not a directory")) << file.err;
 }
 
 TEST(ProgramBatch, ZipArchivesRefusedArchivesAndWideNamesAreCountedAndAligned) {
@@ -209,9 +210,9 @@ TEST(ProgramBatch, JsonEventsNameEachTransfer) {
         }
         const std::string name = fs::path(j["transfer"].get<std::string>()).filename().string();
         if (j.contains("event")) {
-            events[name].push_back(j["event"].get<std::string>() +
-                                   (j.contains("result") ? " " + j["result"].get<std::string>()
-                                                         : ""));
+            events[name].push_back(
+                j["event"].get<std::string>() +
+                (j.contains("result") ? " " + j["result"].get<std::string>() : ""));
         } else if (events[name].empty() || events[name].back() != "progress") {
             events[name].push_back("progress");
         }

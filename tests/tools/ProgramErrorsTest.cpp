@@ -32,11 +32,11 @@ bool contains(const std::string& text, const std::string& part) {
 
 TEST(ProgramErrors, UsageErrorsExitTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"import", "a.DDF", "b.tif", "--bogus"},  // unknown option
-        {"import", "a.DDF"},                      // missing argument
-        {"transmogrify", "a.DDF"},                // unknown command
-        {},                                       // no command
-        {"import", "a.DDF", ""},                  // an empty output name
+        {"import", "a.DDF", "b.tif", "--bogus"},                 // unknown option
+        {"import", "a.DDF"},                                     // missing argument
+        {"transmogrify", "a.DDF"},                               // unknown command
+        {},                                                      // no command
+        {"import", "a.DDF", ""},                                 // an empty output name
         {"import", "a.DDF", "b.tif", "--t-srs", "EPSG:999999"},  // PROJ cannot read it
     };
     for (const auto& args : cases) {
@@ -131,8 +131,8 @@ TEST(ProgramErrors, AWritePastTheFileSizeLimitFailsCleanly) {
     fs::create_directory(tmp / "out");
     tools_test::ProgramOptions options;
     options.fileSizeLimitBlocks = 400;  // 400 KiB: the GeoTIFF takes about 900
-    const auto run = RunProgram({"import", big.string(), (tmp / "out/big.tif").string(), "-q"},
-                                options);
+    const auto run =
+        RunProgram({"import", big.string(), (tmp / "out/big.tif").string(), "-q"}, options);
     // SIGXFSZ is ignored: the write fails, and the failure is reported and cleaned up.
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.exitStatus, 1) << run.err;

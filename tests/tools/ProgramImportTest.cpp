@@ -314,7 +314,9 @@ TEST(ProgramInfo, BrokenTransfersAreNamedWithWhatIsWrong) {
         int status;
         std::string error;  // part of the error line; "" when none
     } cases[] = {
-        {{"info", (tmp / "nocells").string()}, 1, "nocells/8821CEL0.DDF: no such file or directory"},
+        {{"info", (tmp / "nocells").string()},
+         1,
+         "nocells/8821CEL0.DDF: no such file or directory"},
         {{"info", (tmp / "short").string()},
          1,
          "short/8821CEL0.DDF: too short to be an ISO 8211 module (23 bytes"},
@@ -403,9 +405,8 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     fs::create_directory(tmp / "tmp");
     ProgramOptions options;
     options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
-    const auto run = RunProgram({"import", (tmp / "q.tar.gz").string(),
-                                 (tmp / "q.tif").string(), "-q"},
-                                options);
+    const auto run = RunProgram(
+        {"import", (tmp / "q.tar.gz").string(), (tmp / "q.tif").string(), "-q"}, options);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(ReadBack(tmp / "q.tif").width, 40);
     EXPECT_TRUE(fs::is_empty(tmp / "tmp"));

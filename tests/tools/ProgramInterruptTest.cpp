@@ -86,8 +86,8 @@ TEST(ProgramInterrupt, TheNextRunRemovesWhatAKilledRunLeft) {
     const std::vector<std::string> others = tools_test::NamesIn(out);
     const std::vector<std::string> otherTemporaries = tools_test::NamesIn(f.tmp / "tmp");
 
-    const auto killed = RunProgram({"import", f.archive.string(), (out / "big.tif").string()},
-                                   f.options(SIGKILL));
+    const auto killed =
+        RunProgram({"import", f.archive.string(), (out / "big.tif").string()}, f.options(SIGKILL));
     ASSERT_TRUE(killed.interruptSent);
     ASSERT_EQ(killed.signal, SIGKILL);
     // Its private directories stay: one beside the output, one in the temporary directory.
@@ -96,8 +96,8 @@ TEST(ProgramInterrupt, TheNextRunRemovesWhatAKilledRunLeft) {
 
     tools_test::ProgramOptions options;
     options.environment = {"TMPDIR=" + (f.tmp / "tmp").string()};
-    const auto next = RunProgram({"import", f.archive.string(), (out / "big.tif").string(), "-q"},
-                                 options);
+    const auto next =
+        RunProgram({"import", f.archive.string(), (out / "big.tif").string(), "-q"}, options);
     ASSERT_EQ(next.exitStatus, 0) << next.err;
     std::vector<std::string> expected = others;
     expected.push_back("big.tif");

@@ -45,10 +45,10 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     std::vector<std::string> argStrings{SDTS_IMPORT_PROGRAM};
     if (options.fileSizeLimitBlocks > 0) {
         // The shell sets the limit, then becomes the program.
-        argStrings = {"/bin/sh", "-c",
-                      "ulimit -f " + std::to_string(options.fileSizeLimitBlocks) +
-                          " && exec \"$0\" \"$@\"",
-                      SDTS_IMPORT_PROGRAM};
+        argStrings = {
+            "/bin/sh", "-c",
+            "ulimit -f " + std::to_string(options.fileSizeLimitBlocks) + " && exec \"$0\" \"$@\"",
+            SDTS_IMPORT_PROGRAM};
     }
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;

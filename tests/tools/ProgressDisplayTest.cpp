@@ -43,11 +43,11 @@ using Poll = std::pair<std::string, double>;
 
 // The polls of an import: the current host's pyramid restarting under the reading text, then
 // phases the host names itself, with jitter and out-of-range values.
-const std::vector<Poll> kPolls = {
-    {kReading, 0},         {kReading, 27.2},   {kReading, 27.0},  {kReading, 54.4},
-    {kReading, 96.0},      {kReading, 6.0},    {kReading, 50.0},  {kReprojecting, 30},
-    {kReprojecting, 29.5}, {kReprojecting, 250}, {kOverviews, NAN}, {kOverviews, 42.7},
-    {kWriting, 10},        {kWriting, 61}};
+const std::vector<Poll> kPolls = {{kReading, 0},        {kReading, 27.2},    {kReading, 27.0},
+                                  {kReading, 54.4},     {kReading, 96.0},    {kReading, 6.0},
+                                  {kReading, 50.0},     {kReprojecting, 30}, {kReprojecting, 29.5},
+                                  {kReprojecting, 250}, {kOverviews, NAN},   {kOverviews, 42.7},
+                                  {kWriting, 10},       {kWriting, 61}};
 
 }  // namespace
 
@@ -76,11 +76,13 @@ TEST(ProgressPhases, DescriptionsAndDropsStartPhasesThatRiseToAHundred) {
         EXPECT_EQ(s.phase, phases.back());
         EXPECT_GE(s.percent, 0.0);
         EXPECT_LE(s.percent, 100.0);
-        if (!s.starts) EXPECT_GE(s.percent, last[index]) << s.phase;
+        if (!s.starts) {
+            EXPECT_GE(s.percent, last[index]) << s.phase;
+        }
         last[index] = s.percent;
     }
-    EXPECT_EQ(phases, (std::vector<std::string>{"reading", "overviews", "reprojecting",
-                                                "overviews", "writing"}));
+    EXPECT_EQ(phases, (std::vector<std::string>{"reading", "overviews", "reprojecting", "overviews",
+                                                "writing"}));
     for (size_t i = 0; i < phases.size(); ++i)
         EXPECT_EQ(last[i], 100.0) << phases[i];
 }

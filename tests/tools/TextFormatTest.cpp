@@ -12,12 +12,12 @@ TEST(TextFormat, DisplayWidthOfUtf8) {
         size_t width;
     } cases[] = {
         {"8821", 4},
-        {"Mont\xC3\xA9z\xC3\xBCma", 9},       // Montézüma: two-byte letters
-        {"e\xCC\x81", 1},                     // e and a combining acute accent
-        {"\xE5\xB1\xB1\xE5\x9C\xB0", 4},      // two CJK ideographs
-        {"\xF0\x9F\x97\xBB", 2},              // an emoji (mount Fuji)
-        {"\xFF\xC3", 2},                      // bytes that are not UTF-8 count one each
-        {"\xE0\x80\x80", 3},                  // an overlong form is not UTF-8
+        {"Mont\xC3\xA9z\xC3\xBCma", 9},   // Montézüma: two-byte letters
+        {"e\xCC\x81", 1},                 // e and a combining acute accent
+        {"\xE5\xB1\xB1\xE5\x9C\xB0", 4},  // two CJK ideographs
+        {"\xF0\x9F\x97\xBB", 2},          // an emoji (mount Fuji)
+        {"\xFF\xC3", 2},                  // bytes that are not UTF-8 count one each
+        {"\xE0\x80\x80", 3},              // an overlong form is not UTF-8
         {"", 0},
     };
     for (const Case& c : cases)

@@ -92,8 +92,8 @@ TEST(TransferDiscovery, InputMustHoldExactlyOneTransfer) {
         TransferInput input(tmp / "one/gone.DDF");
         ADD_FAILURE() << "a missing file accepted";
     } catch (const ToolError& e) {
-        EXPECT_EQ(std::string(e.what()), (tmp / "one/gone.DDF").string() +
-                                             ": no such file or directory");
+        EXPECT_EQ(std::string(e.what()),
+                  (tmp / "one/gone.DDF").string() + ": no such file or directory");
     }
     for (const char* dir : {"two", "none"}) {
         try {
