@@ -112,8 +112,9 @@ std::string errorText(archive* a) {
     // libarchive's texts for a failed system call carry the call, not always the reason; its
     // own codes for a malformed archive (EILSEQ, EINVAL, -1) are no system reason.
     const bool systemError = error > 0 && error != EILSEQ && error != EINVAL;
-    if (systemError && (!text || !std::strstr(text, std::strerror(error)))) {
-        return SystemErrorText(error) + (text ? std::string(" (") + text + ")" : "");
+    const std::string reason = SystemErrorText(error);
+    if (systemError && (!text || lowerCase(text).find(lowerCase(reason)) == std::string::npos)) {
+        return reason + (text ? std::string(" (") + text + ")" : "");
     }
     return text ? text : "unknown error";
 }

@@ -177,7 +177,7 @@ std::string PlainReaderText(const sio_Exception& e) {
 std::string SystemReasonIn(const std::string& text) {
     const std::string lower = lowerCase(text);
     for (int error : kSystemErrors) {
-        if (lower.find(lowerCase(std::strerror(error))) == std::string::npos) continue;
+        if (lower.find(lowerCase(SystemErrorText(error))) == std::string::npos) continue;
         const std::string reason = SystemErrorText(error);
         if (error == EFBIG) return reason + " (past the file size limit, see ulimit -f)";
         return reason;

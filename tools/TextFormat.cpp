@@ -90,7 +90,10 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 std::string SystemErrorText(int error) {
-    std::string text = std::strerror(error);
+    // strerror_r (GNU form, returning the text) rather than strerror, which is not safe on
+    // several threads at once.
+    char buffer[256];
+    std::string text = ::strerror_r(error, buffer, sizeof buffer);
     if (text.size() > 1 && std::islower(static_cast<unsigned char>(text[1]))) {
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     }

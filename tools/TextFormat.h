@@ -12,6 +12,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 // The system's text of an errno value as a message's reason: "permission denied", "no space
 // left on device", "I/O error" (the first letter lower-cased unless it begins an acronym).
+// Safe on any thread.
 std::string SystemErrorText(int error);
 
 // The columns a terminal gives UTF-8 text: 2 for East Asian wide and full-width characters,
