@@ -32,18 +32,6 @@ bool endsWith(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 // The '/'-separated components of a name, empty ones and "." dropped.
 std::vector<std::string> components(const std::string& name) {
     std::vector<std::string> parts;
@@ -71,17 +59,13 @@ bool isReadModule(const std::string& fileName) {
     std::string module;
     if (!SplitModuleName(fileName, prefix, module)) return false;
     const std::vector<std::string>& read = RequiredModules();
-    return std::find(read.begin(), read.end(), upperCase(module)) != read.end();
+    return std::find(read.begin(), read.end(), UpperCase(module)) != read.end();
 }
 
 bool isModuleName(const std::string& fileName) {
     std::string prefix;
     std::string module;
     return SplitModuleName(fileName, prefix, module);
-}
-
-std::string megabytes(uint64_t bytes) {
-    return FormatNumber(std::round(bytes / 1048576.0 * 10) / 10) + " MiB";
 }
 
 struct ReadArchiveDeleter {
@@ -113,7 +97,7 @@ std::string errorText(archive* a) {
     // own codes for a malformed archive (EILSEQ, EINVAL, -1) are no system reason.
     const bool systemError = error > 0 && error != EILSEQ && error != EINVAL;
     const std::string reason = SystemErrorText(error);
-    if (systemError && (!text || lowerCase(text).find(lowerCase(reason)) == std::string::npos)) {
+    if (systemError && (!text || LowerCase(text).find(LowerCase(reason)) == std::string::npos)) {
         return reason + (text ? std::string(" (") + text + ")" : "");
     }
     return text ? text : "unknown error";
@@ -364,7 +348,7 @@ void checkReadable(const fs::path& archive) {
 }  // namespace
 
 bool IsArchiveName(const fs::path& path) {
-    const std::string name = lowerCase(path.filename().string());
+    const std::string name = LowerCase(path.filename().string());
     return endsWith(name, ".tar.gz") || endsWith(name, ".tgz") || endsWith(name, ".tar") ||
            endsWith(name, ".zip");
 }
@@ -395,17 +379,18 @@ bool IsSafeLinkTarget(const std::string& entryName, const std::string& target) {
 
 std::string UnpackLimitProblem(const UnpackLimits& limits, std::uint64_t total) {
     if (total > limits.freeBytes) {
-        return "would take " + megabytes(total) + ", more than the " + megabytes(limits.freeBytes) +
-               " free in the temporary directory " + limits.temporaryDirectory.string() +
+        return "would take " + FormatMebibytes(total) + ", more than the " +
+               FormatMebibytes(limits.freeBytes) + " free in the temporary directory " +
+               limits.temporaryDirectory.string() +
                "; set TMPDIR to a directory with more room to unpack it there";
     }
     const double allowed = std::max(static_cast<double>(limits.archiveBytes) * limits.maxRatio,
                                     static_cast<double>(kUnpackFloorBytes));
     if (static_cast<double>(total) > allowed) {
-        return "would take " + megabytes(total) + ", more than " + FormatNumber(limits.maxRatio) +
-               " times the archive's size (" + megabytes(limits.archiveBytes) +
-               "); set the environment variable " + kUnpackRatioVariable +
-               " to a larger multiple to allow it";
+        return "would take " + FormatMebibytes(total) + ", more than " +
+               FormatNumber(limits.maxRatio) + " times the archive's size (" +
+               FormatMebibytes(limits.archiveBytes) + "); set the environment variable " +
+               kUnpackRatioVariable + " to a larger multiple to allow it";
     }
     return "";
 }

@@ -39,19 +39,9 @@ const char* kindName(sio_Exception::exception_type type) {
     return "unknown";
 }
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string trimmed(const std::string& text) {
     const size_t end = text.find_last_not_of(" \t\n");
     return end == std::string::npos ? "" : text.substr(0, end + 1);
-}
-
-std::string megabytes(uint64_t bytes) {
-    return FormatNumber(std::ceil(bytes / 1048576.0)) + " MiB";
 }
 
 // The errors a file operation reports that a person can act on.
@@ -101,8 +91,9 @@ FailureText describe(const std::exception_ptr& failure) {
             out.plain = w->path() + ": cannot write the file" + (why.empty() ? "" : ": " + why);
             out.namesFile = true;
         } else if (const auto* s = dynamic_cast<const ZlNotEnoughFreeDiskSpaceException*>(&e)) {
-            out.plain = "not enough free space: it needs up to " + megabytes(s->requiredBytes()) +
-                        ", " + megabytes(s->freeBytes()) + " are free";
+            out.plain = "not enough free space: it needs up to " +
+                        FormatMebibytes(s->requiredBytes()) + ", " +
+                        FormatMebibytes(s->freeBytes()) + " are free";
         } else if (const auto* cs = dynamic_cast<const ZlIncorrectCoorSysException*>(&e)) {
             out.plain = "cannot read the coordinate system \"" + cs->text() + "\"" +
                         (cs->detail().empty() ? "" : ": " + cs->detail());
@@ -175,9 +166,9 @@ std::string PlainReaderText(const sio_Exception& e) {
 }
 
 std::string SystemReasonIn(const std::string& text) {
-    const std::string lower = lowerCase(text);
+    const std::string lower = LowerCase(text);
     for (int error : kSystemErrors) {
-        if (lower.find(lowerCase(SystemErrorText(error))) == std::string::npos) continue;
+        if (lower.find(LowerCase(SystemErrorText(error))) == std::string::npos) continue;
         const std::string reason = SystemErrorText(error);
         if (error == EFBIG) return reason + " (past the file size limit, see ulimit -f)";
         return reason;

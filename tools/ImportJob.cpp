@@ -13,6 +13,7 @@
 #include "tools/FailureText.h"
 #include "tools/Interrupt.h"
 #include "tools/StagedOutput.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferCheck.h"
 
@@ -22,10 +23,6 @@ using VISTREL::Solvers::ZlImportSDTS;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
-std::string megabytes(uint64_t bytes) {
-    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
-}
 
 // ImportData on a worker thread; the owner's thread polls. The destructor stops and joins a
 // worker still running, so no path out of the polling loop leaves it behind.
@@ -101,8 +98,8 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
         const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
         throw ToolError(
             dir.string() + ": not enough free space for the GeoTIFF: it needs up to " +
-            megabytes(length) +
-            (known ? ", " + megabytes(freeBytes) + " are free" : ", free space unknown"));
+            FormatMebibytes(length) +
+            (known ? ", " + FormatMebibytes(freeBytes) + " are free" : ", free space unknown"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/TextFormat.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,23 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
         text.replace(at, from.size(), to);
     }
     return text;
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string UpperCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string FormatMebibytes(std::uint64_t bytes) {
+    const double mib = static_cast<double>(bytes) / 1048576.0;
+    return FormatNumber(mib < 10 ? std::round(mib * 10) / 10 : std::round(mib)) + " MiB";
 }
 
 std::string SystemErrorText(int error) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Up to 12 significant digits, no trailing zeros: 500040, 30, 1234.5, 0.000277777777778.
@@ -9,6 +10,13 @@ std::string FormatNumber(double value);
 
 // text with every occurrence of from replaced by to (text unchanged for an empty from).
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+
+// text with its ASCII letters in lower (upper) case.
+std::string LowerCase(std::string text);
+std::string UpperCase(std::string text);
+
+// A size for a person: "5 MiB", "1.1 MiB", "0.3 MiB" (one decimal under 10 MiB).
+std::string FormatMebibytes(std::uint64_t bytes);
 
 // The system's text of an errno value as a message's reason: "permission denied", "no space
 // left on device", "I/O error" (the first letter lower-cased unless it begins an acronym).

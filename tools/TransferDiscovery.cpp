@@ -17,14 +17,8 @@ namespace {
 constexpr size_t kModuleNameLength = 4;
 constexpr const char* kCellModule = "CEL0";
 
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 bool hasModuleExtension(const std::string& fileName) {
-    return fileName.size() >= 4 && upperCase(fileName.substr(fileName.size() - 4)) == ".DDF";
+    return fileName.size() >= 4 && UpperCase(fileName.substr(fileName.size() - 4)) == ".DDF";
 }
 
 using TransferKey = std::pair<fs::path, std::string>;
@@ -54,7 +48,7 @@ fs::path Transfer::moduleFile() const {
     for (const std::string& m : modules) {
         std::string prefix;
         std::string module;
-        if (SplitModuleName(m, prefix, module) && upperCase(module) == kCellModule) {
+        if (SplitModuleName(m, prefix, module) && UpperCase(module) == kCellModule) {
             return directory / m;
         }
     }
@@ -65,7 +59,7 @@ bool Transfer::hasModule(const std::string& wanted) const {
     return std::any_of(modules.begin(), modules.end(), [&](const std::string& m) {
         std::string prefix;
         std::string module;
-        return SplitModuleName(m, prefix, module) && upperCase(module) == upperCase(wanted);
+        return SplitModuleName(m, prefix, module) && UpperCase(module) == UpperCase(wanted);
     });
 }
 
