@@ -96,6 +96,7 @@ bool parseOwner(const std::string& text, Owner& owner) {
     std::string line;
     if (!std::getline(in, line) || line != "sdts-import") return false;
     bool havePid = false;
+    bool haveStart = false;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
@@ -103,14 +104,17 @@ bool parseOwner(const std::string& text, Owner& owner) {
         const std::string value = line.substr(eq + 1);
         if (key == "host") owner.host = value;
         if (key == "boot") owner.boot = value;
-        if (key == "start") owner.start = value;
+        if (key == "start") {
+            owner.start = value;
+            haveStart = true;
+        }
         if (key == "pid" && !value.empty() && value.size() < 12 &&
             value.find_first_not_of("0123456789") == std::string::npos) {
             owner.pid = std::stol(value);
             havePid = owner.pid > 0;
         }
     }
-    return havePid;
+    return havePid && haveStart;
 }
 
 Owner thisProcess() {
@@ -184,10 +188,15 @@ TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) 
                         ": cannot make a temporary directory there: " + SystemErrorText(errno));
     }
     path_ = pattern;
-    std::ofstream marker(path_ / kOwnerMarkerName, std::ios::binary);
+    // Written under another name and renamed into place, so that a run looking for leftovers
+    // reads the whole mark or none.
+    const fs::path partial = path_ / (std::string(kOwnerMarkerName) + ".new");
+    std::ofstream marker(partial, std::ios::binary);
     marker << ownerText(self);
     marker.close();
-    if (!marker) {
+    std::error_code renamed;
+    if (marker) fs::rename(partial, path_ / kOwnerMarkerName, renamed);
+    if (!marker || renamed) {
         const int error = errno;
         removeTree(path_);
         throw ToolError(parent.string() + ": cannot write in a temporary directory there: " +
