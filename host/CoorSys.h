@@ -15,6 +15,23 @@ public:
     // The record the reprojection tool hands out (ReprojectionNet::CoorSysToU); owned here.
     GeoCoorSys* GetGeoCoorSysPtr() { return &geo_; }
 
+    // How a reprojection into this system resamples: ReprojectionNet::kNearest .. kAverage,
+    // or -1 (the default) for bilinear. Read by the host's reprojection; the system itself
+    // does not depend on it.
+    int GetResamplingMethod() const { return resamplingMethod_; }
+    void SetResamplingMethod(int method) { resamplingMethod_ = method; }
+    // The cell size a reprojection into this system makes, in the system's units (degrees
+    // or metres), x and y; 0 (the default) leaves it to the warper's own choice.
+    double GetResolutionX() const { return resolutionX_; }
+    double GetResolutionY() const { return resolutionY_; }
+    void SetResolution(double x, double y) {
+        resolutionX_ = x;
+        resolutionY_ = y;
+    }
+
 private:
     GeoCoorSys geo_;
+    int resamplingMethod_ = -1;
+    double resolutionX_ = 0.0;
+    double resolutionY_ = 0.0;
 };

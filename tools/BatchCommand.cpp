@@ -1,8 +1,9 @@
-// batch INPUT... --out DIR [-j N] [--t-srs SRS] [--overwrite] [--quiet]: every transfer found
-// under the inputs into DIR as PREFIX.tif, N imports at a time.
+// batch INPUT... --out DIR [-j N] [--t-srs SRS ...] [--overwrite | --skip-existing]: every
+// transfer found under the inputs into DIR as PREFIX.tif, N imports at a time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -13,19 +14,28 @@
 #include <vector>
 
 #include "tools/ArchiveInput.h"
+#include "tools/BatchProgress.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
+#include "tools/InputFiles.h"
 #include "tools/Interrupt.h"
+#include "tools/Messages.h"
+#include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferDiscovery.h"
+#include "tools/TransferInput.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-enum class Result { NotStarted, Imported, Failed, Interrupted };
+// The short reason of a failure in the table: at most this many columns.
+constexpr size_t kReasonColumns = 70;
+
+enum class Result { NotStarted, Imported, Skipped, Failed, Interrupted };
 
 const char* resultName(Result r) {
     switch (r) {
@@ -33,6 +43,8 @@ const char* resultName(Result r) {
             return "not started";
         case Result::Imported:
             return "ok";
+        case Result::Skipped:
+            return "skipped";
         case Result::Failed:
             return "failed";
         case Result::Interrupted:
@@ -43,18 +55,21 @@ const char* resultName(Result r) {
 
 struct BatchItem {
     std::string name;                       // the transfer as the user knows it
+    std::string directory;                  // its directory as the user knows it
     fs::path moduleFile;                    // empty for an input refused before any import
     const ArchiveInput* archive = nullptr;  // the archive it came from, if any
     fs::path output;
     Result result = Result::NotStarted;
     double seconds = 0.0;
-    std::string error;
+    std::string error;   // the whole error line's text
+    std::string detail;  // what the layers reported, for --verbose
 };
 
 // Everything found under the inputs; owns the unpacked archives for as long as it lives.
 struct BatchPlan {
     std::vector<std::unique_ptr<ArchiveInput>> archives;
     std::vector<BatchItem> items;
+    InputFiles inputs;  // every file read, refused as an output
 };
 
 std::string describe(const ArchiveInput* archive, const std::string& text) {
@@ -70,15 +85,18 @@ void addTransfers(BatchPlan& plan, std::set<std::pair<fs::path, std::string>>& s
         if (!seen.insert({dir, t.prefix}).second) continue;
         BatchItem item;
         item.name = describe(archive, (t.directory / t.prefix).string());
+        item.directory = describe(archive, t.directory.string());
         item.moduleFile = t.moduleFile();
         item.archive = archive;
         plan.items.push_back(item);
+        if (!archive) plan.inputs.addTransfer(t);
     }
 }
 
 void addArchive(BatchPlan& plan, std::set<std::pair<fs::path, std::string>>& seen,
                 const fs::path& archive) {
     ThrowIfInterrupted();
+    plan.inputs.add(archive);
     try {
         plan.archives.push_back(std::make_unique<ArchiveInput>(archive));
     } catch (const ToolError& e) {
@@ -86,6 +104,7 @@ void addArchive(BatchPlan& plan, std::set<std::pair<fs::path, std::string>>& see
         refused.name = archive.string();
         refused.result = Result::Failed;
         refused.error = e.what();
+        refused.detail = e.detail();
         plan.items.push_back(refused);
         return;
     }
@@ -101,8 +120,8 @@ void addArchive(BatchPlan& plan, std::set<std::pair<fs::path, std::string>>& see
     addTransfers(plan, seen, inside.transfers, unpacked);
 }
 
-// Finds the transfers and unpacks the archives, on this thread alone (unpacking changes the
-// current directory for a moment). Inputs that do not exist end the batch before it starts.
+// Finds the transfers and unpacks the archives. Inputs that do not exist end the batch
+// before it starts.
 BatchPlan planBatch(const std::vector<std::string>& inputs) {
     BatchPlan plan;
     std::set<std::pair<fs::path, std::string>> seen;
@@ -140,76 +159,145 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
     }
 }
 
-struct BatchRun {
-    BatchRun(std::vector<BatchItem>& items, const std::string& targetSrs, bool overwrite,
-             bool quiet)
-        : items(items), targetSrs(targetSrs), overwrite(overwrite), quiet(quiet) {}
+// The reason of a failure for the table and the end line: the error without the transfer's
+// directory, which the row names already, cut to fit.
+std::string shortReason(const BatchItem& item) {
+    std::string text = item.error;
+    if (!item.directory.empty()) text = ReplaceAll(text, item.directory + "/", "");
+    return FitToWidth(text, kReasonColumns);
+}
 
-    std::vector<BatchItem>& items;
-    // Each import reads the map's system anew, so that no host record is shared by threads.
-    const std::string& targetSrs;
-    bool overwrite;
-    bool quiet;
-    std::atomic<size_t> next{0};
-    std::mutex printMutex;
-    size_t finished = 0;
-    size_t total = 0;
+BatchProgress::End endOf(const BatchItem& item) {
+    BatchProgress::End end;
+    end.result = resultName(item.result);
+    end.seconds = item.seconds;
+    if (item.result == Result::Imported || item.result == Result::Skipped) {
+        end.output = item.output.string();
+    }
+    if (item.result == Result::Failed) end.reason = shortReason(item);
+    return end;
+}
+
+class BatchRun {
+public:
+    BatchRun(std::vector<BatchItem>& items, const CommandLine& commandLine,
+             const InputFiles& inputs, BatchProgress& display)
+        : items_(items), commandLine_(commandLine), inputs_(inputs), display_(display) {}
+
+    // Runs the imports on workers threads and returns when all are done.
+    void run(size_t workers) {
+        std::vector<std::thread> threads;
+        try {
+            for (size_t i = 0; i < workers; ++i)
+                threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those running do the work.
+        }
+        if (threads.empty()) work();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!done_.wait_for(lock, std::chrono::milliseconds(200),
+                                   [&] { return working_ == 0 && started_; })) {
+                display_.tick(elapsed());
+            }
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+private:
+    double elapsed() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
 
     void work() {
-        for (size_t i = next++; i < items.size(); i = next++) {
-            BatchItem& item = items[i];
-            if (item.moduleFile.empty() || InterruptRequested()) continue;
-            importOne(item);
-            report(item);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++working_;
+            started_ = true;
         }
+        for (size_t i = next_++; i < items_.size(); i = next_++) {
+            BatchItem& item = items_[i];
+            if (item.result != Result::NotStarted || InterruptRequested()) continue;
+            importOne(item);
+            display_.ended(item.name, endOf(item));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        --working_;
+        done_.notify_all();
     }
 
     void importOne(BatchItem& item) {
         ImportRequest request;
         request.moduleFile = item.moduleFile;
         request.destination = item.output;
-        request.overwrite = overwrite;
+        request.overwrite = commandLine_.overwrite;
+        request.inputs = &inputs_;
         const ArchiveInput* archive = item.archive;
         request.describe = [archive](const std::string& text) { return describe(archive, text); };
         request.sourceName = describe(archive, item.moduleFile.string());
+        display_.started(item.name, elapsed());
         const auto start = std::chrono::steady_clock::now();
         try {
-            const std::unique_ptr<MapSystem> target = ReadTargetSystem(targetSrs);
+            // Each import reads the map's system anew, so that no host record is shared by
+            // threads.
+            const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine_.target);
             request.target = target.get();
-            RunImport(request, nullptr);
+            RunImport(request, [&](const std::string& task, double percent) {
+                display_.progress(item.name, task, percent, elapsed());
+            });
             item.result = Result::Imported;
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
         } catch (...) {
+            const FailureText text = DescribeFailure(std::current_exception());
             item.result = Result::Failed;
-            item.error = DescribeFailure(std::current_exception());
+            item.error = text.plain;
+            item.detail = text.detail;
         }
         item.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    void report(const BatchItem& item) {
-        std::lock_guard<std::mutex> lock(printMutex);
-        ++finished;
-        if (quiet) return;
-        std::fprintf(stderr, "[%zu/%zu] %s: %s (%.2f s)\n", finished, total, item.name.c_str(),
-                     resultName(item.result), item.seconds);
-        std::fflush(stderr);
-    }
+    std::vector<BatchItem>& items_;
+    const CommandLine& commandLine_;
+    const InputFiles& inputs_;
+    BatchProgress& display_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    size_t working_ = 0;
+    bool started_ = false;
 };
 
+// The table on standard output, its columns aligned by the width the names take on a
+// terminal (names need not be ASCII).
 void printTable(const std::vector<BatchItem>& items) {
-    size_t nameWidth = 8;
+    size_t nameWidth = DisplayWidth("transfer");
     for (const BatchItem& item : items)
-        nameWidth = std::max(nameWidth, item.name.size());
-    const int w = static_cast<int>(nameWidth);
-    std::printf("%-*s  %-11s  %8s  %s\n", w, "transfer", "result", "seconds", "output");
+        nameWidth = std::max(nameWidth, DisplayWidth(item.name));
+    const auto row = [&](const std::string& name, const std::string& result,
+                         const std::string& seconds, const std::string& last) {
+        char middle[64];
+        std::snprintf(middle, sizeof middle, "  %-11s  %8s  ", result.c_str(), seconds.c_str());
+        std::string line = PadToWidth(name, nameWidth) + middle + last;
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        std::printf("%s\n", line.c_str());
+    };
+    row("transfer", "result", "seconds", "output or reason");
     for (const BatchItem& item : items) {
         const bool ran = item.result == Result::Imported || item.seconds > 0.0;
         char seconds[32] = "-";
         if (ran) std::snprintf(seconds, sizeof seconds, "%.2f", item.seconds);
-        std::printf("%-*s  %-11s  %8s  %s\n", w, item.name.c_str(), resultName(item.result),
-                    seconds, item.result == Result::Imported ? item.output.c_str() : "-");
+        std::string last = "-";
+        if (item.result == Result::Imported || item.result == Result::Skipped) {
+            last = item.output.string();
+        } else if (item.result == Result::Failed) {
+            last = shortReason(item);
+        }
+        row(item.name, resultName(item.result), seconds, last);
     }
     std::fflush(stdout);
 }
@@ -217,12 +305,14 @@ void printTable(const std::vector<BatchItem>& items) {
 }  // namespace
 
 int RunBatchCommand(const CommandLine& commandLine) {
-    ReadTargetSystem(commandLine.targetSrs);  // a text the host cannot read ends the batch here
+    ReadTargetSystem(commandLine.target);  // a text the host cannot read ends the batch here
     const fs::path outDir = commandLine.output;
     std::error_code ec;
-    fs::create_directories(outDir, ec);
-    if (!fs::is_directory(outDir, ec)) {
-        throw ToolError(outDir.string() + ": cannot make the output directory");
+    const fs::file_status outStatus = fs::status(outDir, ec);
+    if (fs::exists(outStatus) && !fs::is_directory(outStatus)) {
+        throw ToolError(outDir.string() +
+                        ": exists and is not a directory; --out names the "
+                        "directory to write the GeoTIFFs into");
     }
 
     BatchPlan plan = planBatch(commandLine.inputs);
@@ -234,24 +324,40 @@ int RunBatchCommand(const CommandLine& commandLine) {
         throw ToolError("no SDTS transfer found under" + names);
     }
     nameOutputs(plan.items, outDir);
-
-    BatchRun run(plan.items, commandLine.targetSrs, commandLine.overwrite, commandLine.quiet);
-    for (const BatchItem& item : plan.items)
-        run.total += item.moduleFile.empty() ? 0 : 1;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(commandLine.jobs ? commandLine.jobs : cores,
-                                            std::max<size_t>(run.total, 1));
-    {
-        std::vector<std::thread> threads;
-        try {
-            for (size_t i = 1; i < workers; ++i)
-                threads.emplace_back([&run] { run.work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for: those running, and this one, do the work.
+    size_t toRun = 0;
+    for (BatchItem& item : plan.items) {
+        if (item.result != Result::NotStarted) continue;
+        if (commandLine.skipExisting && fs::exists(fs::symlink_status(item.output, ec))) {
+            // Outputs appear only complete: one that exists is a finished import.
+            item.result = Result::Skipped;
+        } else {
+            ++toRun;
         }
-        run.work();
-        for (std::thread& t : threads)
-            t.join();
+    }
+
+    // Made only when there is something to write into it; removed again if it stays empty.
+    std::unique_ptr<OutputDirectory> directory;
+    if (toRun > 0) {
+        directory = std::make_unique<OutputDirectory>(outDir);
+        if (!directory->made().empty()) {
+            PrintNote(commandLine.progress, "made the directory " + directory->made().string());
+        }
+    }
+
+    const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, commandLine.progress);
+    {
+        BatchProgress display(stderr, mode, ProgressDisplay::TerminalColumns(stderr),
+                              plan.items.size());
+        // What ended before any import (archives refused, outputs skipped) is told first.
+        for (const BatchItem& item : plan.items) {
+            if (item.result != Result::NotStarted) display.ended(item.name, endOf(item));
+        }
+        if (toRun > 0) {
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const size_t workers =
+                std::min<size_t>(commandLine.jobs ? commandLine.jobs : cores, toRun);
+            BatchRun(plan.items, commandLine, plan.inputs, display).run(workers);
+        }
     }
 
     printTable(plan.items);
@@ -260,7 +366,7 @@ int RunBatchCommand(const CommandLine& commandLine) {
         if (item.result == Result::Failed) failed.push_back(&item);
     }
     for (const BatchItem* item : failed) {
-        std::fprintf(stderr, "sdts-import: error: %s\n", item->error.c_str());
+        PrintError(commandLine.progress, item->error, item->detail, commandLine.verbose);
     }
     ThrowIfInterrupted();
     if (failed.empty()) return ExitStatus::kSuccess;

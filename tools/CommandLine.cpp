@@ -2,50 +2,145 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstring>
-#include <sstream>
+#include <utility>
 
 #include "tools/ToolError.h"
 
 namespace {
 
 constexpr int kMaxGridSide = 20000;
-
-const char* const kUsageAll =
-    "usage: sdts-import {info|import|batch|demo} ...  (sdts-import COMMAND --help tells more)";
-
-struct CommandUsage {
-    const char* name;
-    const char* usage;
-};
-const CommandUsage kUsages[] = {
-    {"info", "usage: sdts-import info FILE [--json]"},
-    {"import", "usage: sdts-import import FILE OUT.tif [--t-srs SRS] [--overwrite] [--quiet]"},
-    {"batch",
-     "usage: sdts-import batch INPUT... --out DIR [-j N] [--t-srs SRS] [--overwrite] [--quiet]"},
-    {"demo", "usage: sdts-import demo DIR [--size WIDTHxHEIGHT] [--prefix NAME]"},
-};
-
-std::string usageOf(const std::string& command) {
-    for (const CommandUsage& u : kUsages) {
-        if (command == u.name) return u.usage;
-    }
-    return kUsageAll;
-}
-
-ParseOutcome usageError(const std::string& command, const std::string& message) {
-    ParseOutcome outcome;
-    outcome.exitStatus = ExitStatus::kUsage;
-    outcome.standardError = usageOf(command) + "\nsdts-import: error: " + message + "\n";
-    return outcome;
-}
+constexpr size_t kMaxPrefixLength = 32;
+const char* const kCommands[] = {"info", "import", "batch", "demo"};
 
 const char* const kFileHelp =
     "a module file of the transfer (any of its .DDF files), a directory holding one transfer, "
-    "or a .tar.gz, .tgz or .tar archive of one";
+    "or a .tar.gz, .tgz, .tar or .zip archive of one";
 const char* const kSrsHelp =
     "bring the grid into this coordinate system: an EPSG code (EPSG:4326), WKT, a PROJ string "
     "or a MapInfo CoordSys clause";
+const char* const kResamplingHelp = "how cells are resampled into --t-srs (default: bilinear)";
+const char* const kResolutionHelp =
+    "the cell size in --t-srs's units, X and Y (Y = X when only X is given; default: the "
+    "warper's own choice)";
+const char* const kProgressHelp =
+    "progress on standard error: auto (a redrawn line on a terminal, plain lines otherwise), "
+    "plain (a line every 10 % of each phase), json (one JSON object per line), none";
+const std::pair<const char*, ProgressChoice> kProgressChoices[] = {{"auto", ProgressChoice::Auto},
+                                                                   {"plain", ProgressChoice::Plain},
+                                                                   {"json", ProgressChoice::Json},
+                                                                   {"none", ProgressChoice::None}};
+std::vector<std::string> progressNames() {
+    std::vector<std::string> names;
+    for (const auto& choice : kProgressChoices)
+        names.push_back(choice.first);
+    return names;
+}
+const char* const kVerboseHelp =
+    "on failure, also what the layers below reported (exception types, GDAL's messages)";
+
+const char* const kExitStatuses =
+    "Exit status: 0 success; 1 failure (the last line on standard error says which file and "
+    "what is wrong); 2 usage error; 128+N ended by signal N (130 for Ctrl-C), with what the "
+    "run had begun removed.";
+
+const char* const kInfoFooter =
+    "Output: the raster header as text on standard output (one JSON object with --json).\n"
+    "Exit status: 0 the transfer can be imported; 1 it cannot (the last line on standard error "
+    "says which file and what is wrong); 2 usage error; 128+N ended by signal N.\n"
+    "Example: sdts-import info 8821.tar.gz --check";
+const char* const kImportFooter =
+    "Output: OUT.tif, a GeoTIFF with one Float32 band (tiled, DEFLATE, no-data -99999, "
+    "internal overviews), and one summary line on standard output.\n"
+    "Exit status: 0 success; 1 failure (nothing is left at OUT.tif); 2 usage error; 128+N "
+    "ended by signal N (130 for Ctrl-C), the unfinished output removed.\n"
+    "Example: sdts-import import 8821.tar.gz 8821.tif --t-srs EPSG:4326 --resampling cubic";
+const char* const kBatchFooter =
+    "Output: DIR/PREFIX.tif for every transfer found (PREFIX-2.tif, ... for a prefix met "
+    "again), as import writes them, and a table of the results on standard output.\n"
+    "Exit status: 0 every transfer imported (or skipped); 1 any failed; 2 usage error; 128+N "
+    "ended by signal N, the unfinished outputs removed.\n"
+    "Example: sdts-import batch downloads/ --out tifs/ -j 4 --skip-existing";
+const char* const kDemoFooter =
+    "Output: the module files PREFIX*.DDF of a sample transfer in DIR, and one line naming "
+    "its cell module.\n"
+    "Exit status: 0 success; 1 failure; 2 usage error.\n"
+    "Example: sdts-import demo /tmp/demo --size 1201x1201 && sdts-import import "
+    "/tmp/demo/DEMOCEL0.DDF demo.tif";
+
+std::string usageLine(const CLI::App& app, const CLI::App* command) {
+    const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
+    if (!formatter) return "usage: sdts-import";
+    std::string line = command
+                           ? formatter->make_usage(command, "sdts-import " + command->get_name())
+                           : formatter->make_usage(&app, "sdts-import");
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line;
+}
+
+ParseOutcome usageError(const std::string& usage, const std::string& message) {
+    ParseOutcome outcome;
+    outcome.exitStatus = ExitStatus::kUsage;
+    outcome.standardError = usage + "\nsdts-import: error: " + message + "\n";
+    return outcome;
+}
+
+CLI::Validator nonEmpty(const std::string& what) {
+    return CLI::Validator(
+        [what](std::string& value) {
+            return value.empty() ? "give " + what + ", not an empty name" : std::string();
+        },
+        "", "NONEMPTY");
+}
+
+const CLI::Validator kGridSize(
+    [](std::string& value) {
+        int w = 0;
+        int h = 0;
+        if (ParseGridSize(value, w, h)) return std::string();
+        return "give WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxGridSide) +
+               ", e.g. 1201x1201 (not \"" + value + "\")";
+    },
+    "", "GRIDSIZE");
+
+const CLI::Validator kPrefixName(
+    [](std::string& value) {
+        if (!value.empty() && value.size() <= kMaxPrefixLength &&
+            value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                    "0123456789_-") == std::string::npos) {
+            return std::string();
+        }
+        return "give 1 to " + std::to_string(kMaxPrefixLength) +
+               " letters, digits, '_' or '-' (not \"" + value + "\")";
+    },
+    "", "PREFIX");
+
+// The options import and batch share.
+void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet) {
+    CLI::Option* srs = command->add_option("--t-srs", cl.target.srs, kSrsHelp)->type_name("SRS");
+    command->add_option("--resampling", cl.target.resampling, kResamplingHelp)
+        ->check(CLI::IsMember(ResamplingNames()))
+        ->type_name("METHOD")
+        ->needs(srs);
+    command->add_option("--resolution", cl.target.resolution, kResolutionHelp)
+        ->expected(1, 2)
+        ->check(CLI::PositiveNumber)
+        ->type_name("X [Y]")
+        ->needs(srs);
+    command
+        ->add_option_function<std::string>(
+            "--progress",
+            [&cl](const std::string& value) {
+                for (const auto& [name, choice] : kProgressChoices) {
+                    if (value == name) cl.progress = choice;
+                }
+            },
+            kProgressHelp)
+        ->check(CLI::IsMember(progressNames()))
+        ->type_name("MODE");
+    command->add_flag("-q,--quiet", quiet, "no progress (--progress=none)");
+    command->add_flag("--verbose", cl.verbose, kVerboseHelp);
+}
 
 }  // namespace
 
@@ -68,25 +163,41 @@ bool ParseGridSize(const std::string& text, int& width, int& height) {
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
     CommandLine cl;
-    std::string size;
+    cl.width = kDemoWidth;
+    cl.height = kDemoHeight;
+    cl.prefix = kDemoPrefix;
+    bool quiet = false;
 
     CLI::App app{
         "Imports USGS DEMs delivered as SDTS raster transfers into GeoTIFF grids, optionally "
         "reprojected.",
         "sdts-import"};
+    // GNU-style usage lines; set before the commands are made, which share the formatter.
+    app.get_formatter()->label("Usage", "usage");
+    app.get_formatter()->label("SUBCOMMAND", "{info|import|batch|demo} ...");
     app.set_version_flag("--version", std::string("sdts-import ") + SDTS_IMPORT_VERSION);
     app.require_subcommand(1);
+    app.footer(std::string("Each command takes --help.\n") + kExitStatuses);
 
-    CLI::App* info = app.add_subcommand("info", "Print the raster header of a transfer.");
+    CLI::App* info = app.add_subcommand(
+        "info", "Print the raster header of a transfer, after checking that it can be imported.");
     info->add_option("FILE", cl.file, kFileHelp)->required()->type_name("");
     info->add_flag("--json", cl.json, "print one JSON object instead of text");
+    info->add_flag("--check", cl.check, "also read every row of cells, as the import would");
+    info->add_flag("--verbose", cl.verbose, kVerboseHelp);
+    info->footer(kInfoFooter);
 
     CLI::App* import = app.add_subcommand("import", "Import a transfer into a GeoTIFF.");
     import->add_option("FILE", cl.file, kFileHelp)->required()->type_name("");
-    import->add_option("OUT.tif", cl.output, "the GeoTIFF to write")->required()->type_name("");
-    import->add_option("--t-srs", cl.targetSrs, kSrsHelp)->type_name("SRS");
+    import
+        ->add_option("OUT.tif", cl.output,
+                     "the GeoTIFF to write (its directory is made when missing)")
+        ->required()
+        ->check(nonEmpty("the GeoTIFF's name"))
+        ->type_name("");
     import->add_flag("--overwrite", cl.overwrite, "replace OUT.tif when it exists");
-    import->add_flag("-q,--quiet", cl.quiet, "no progress, only the summary");
+    addImportOptions(import, cl, quiet);
+    import->footer(kImportFooter);
 
     CLI::App* batch = app.add_subcommand(
         "batch", "Import every transfer found under the inputs into DIR as PREFIX.tif.");
@@ -95,32 +206,50 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
                      "module files, directories (searched recursively) and archives")
         ->required()
         ->type_name("");
-    batch->add_option("-o,--out", cl.output, "the directory to write the GeoTIFFs into")
+    batch
+        ->add_option("-o,--out", cl.output,
+                     "the directory to write the GeoTIFFs into (made when missing)")
         ->required()
+        ->check(nonEmpty("the output directory"))
         ->type_name("DIR");
     batch->add_option("-j,--jobs", cl.jobs, "imports run at a time (default: the number of cores)")
         ->check(CLI::Range(1u, 1024u))
         ->type_name("N");
-    batch->add_option("--t-srs", cl.targetSrs, kSrsHelp)->type_name("SRS");
-    batch->add_flag("--overwrite", cl.overwrite, "replace GeoTIFFs that exist in DIR");
-    batch->add_flag("-q,--quiet", cl.quiet, "no line per finished import, only the table");
+    CLI::Option* overwrite =
+        batch->add_flag("--overwrite", cl.overwrite, "replace GeoTIFFs that exist in DIR");
+    batch
+        ->add_flag("--skip-existing", cl.skipExisting,
+                   "pass over transfers whose GeoTIFF exists in DIR (outputs appear only "
+                   "complete)")
+        ->excludes(overwrite);
+    addImportOptions(batch, cl, quiet);
+    batch->footer(kBatchFooter);
 
     CLI::App* demo = app.add_subcommand(
         "demo", "Write a sample transfer (synthetic terrain, NAD83 UTM, BI16) into DIR.");
     demo->add_option("DIR", cl.directory, "the directory to write into (made when missing)")
         ->required()
+        ->check(nonEmpty("a directory"))
         ->type_name("");
-    demo->add_option("--size", size, "the grid's size (default 420x470)")
+    demo->add_option_function<std::string>(
+            "--size",
+            [&cl](const std::string& value) { ParseGridSize(value, cl.width, cl.height); },
+            "the grid's size (default 420x470)")
+        ->check(kGridSize)
         ->type_name("WIDTHxHEIGHT");
     demo->add_option("--prefix", cl.prefix, "the transfer's prefix (default DEMO)")
+        ->check(kPrefixName)
         ->type_name("NAME");
+    demo->add_flag("--verbose", cl.verbose, kVerboseHelp);
+    demo->footer(kDemoFooter);
 
     // An unknown first word is named as such instead of as an unexpected argument.
     if (argc > 1 && argv[1][0] != '-') {
         const std::string word = argv[1];
-        if (word != "info" && word != "import" && word != "batch" && word != "demo") {
-            return usageError("", "unknown command \"" + word + "\"");
-        }
+        bool known = false;
+        for (const char* c : kCommands)
+            known = known || word == c;
+        if (!known) return usageError(usageLine(app, nullptr), "unknown command \"" + word + "\"");
     }
 
     try {
@@ -139,42 +268,27 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         return outcome;
     } catch (const CLI::ParseError& e) {
         const auto chosen = app.get_subcommands();
-        const std::string command = chosen.empty() ? "" : chosen.front()->get_name();
         if (chosen.empty()) {
             // Only --help and --version come before the command.
-            if (argc <= 1) return usageError("", "a command is required");
-            return usageError("",
+            if (argc <= 1) return usageError(usageLine(app, nullptr), "a command is required");
+            return usageError(usageLine(app, nullptr),
                               "unknown option \"" + std::string(argv[1]) + "\" before the command");
         }
-        return usageError(command, e.what());
+        return usageError(usageLine(app, chosen.front()), e.what());
     }
 
-    if (info->parsed()) {
+    const CLI::App* chosen = app.get_subcommands().front();
+    cl.usage = usageLine(app, chosen);
+    if (chosen == info) {
         cl.command = Command::Info;
-    } else if (import->parsed()) {
+    } else if (chosen == import) {
         cl.command = Command::Import;
-    } else if (batch->parsed()) {
+    } else if (chosen == batch) {
         cl.command = Command::Batch;
     } else {
         cl.command = Command::Demo;
-        cl.width = kDemoWidth;
-        cl.height = kDemoHeight;
-        if (!size.empty() && !ParseGridSize(size, cl.width, cl.height)) {
-            return usageError("demo",
-                              "--size: give WIDTHxHEIGHT, each from 1 to 20000, e.g. "
-                              "1201x1201 (not \"" +
-                                  size + "\")");
-        }
-        if (cl.prefix.empty()) cl.prefix = kDemoPrefix;
-        if (cl.prefix.size() > 32 ||
-            cl.prefix.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                        "0123456789_-") != std::string::npos) {
-            return usageError("demo",
-                              "--prefix: give up to 32 letters, digits, '_' or '-' "
-                              "(not \"" +
-                                  cl.prefix + "\")");
-        }
     }
+    if (quiet) cl.progress = ProgressChoice::None;
 
     ParseOutcome outcome;
     outcome.run = true;

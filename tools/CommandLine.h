@@ -1,22 +1,31 @@
-// The command line of sdts-import: four commands with GNU-style options, --help on each and
+// The command line of sdts-import: four commands with GNU-style options, checked by CLI11's
+// validators; --help on each (with the output, the exit statuses and an example) and
 // --version.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tools/ProgressDisplay.h"
+#include "tools/TargetSystem.h"
+
 enum class Command { Info, Import, Batch, Demo };
 
 struct CommandLine {
     Command command = Command::Info;
-    // info FILE [--json]; import FILE OUT.tif ...
+    // The command's usage line, for a usage error found once the command runs.
+    std::string usage;
+    bool verbose = false;  // --verbose: the layers' own texts of a failure too
+    // info FILE [--json] [--check]; import FILE OUT.tif ...
     std::string file;
     bool json = false;
+    bool check = false;  // info --check: read every row too
     // import, batch
-    std::string output;     // import: OUT.tif; batch: --out DIR
-    std::string targetSrs;  // --t-srs; "" keeps the transfer's system
+    std::string output;  // import: OUT.tif; batch: --out DIR
+    TargetOptions target;
     bool overwrite = false;
-    bool quiet = false;
+    bool skipExisting = false;                       // batch --skip-existing
+    ProgressChoice progress = ProgressChoice::Auto;  // --quiet is None
     // batch
     std::vector<std::string> inputs;
     unsigned jobs = 0;  // 0: the number of cores

@@ -1,7 +1,28 @@
 #include "tools/FailureText.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "host/BaseException.h"
+#include "host/ProcessTerminatedException.h"
+#include "host/ZlCreateFileException.h"
+#include "host/ZlFileNotFoundException.h"
+#include "host/ZlIncorrectCoorSysException.h"
+#include "host/ZlIncorrectFileFormatException.h"
+#include "host/ZlNotEnoughFreeDiskSpaceException.h"
+#include "host/ZlOpenFileException.h"
+#include "host/ZlReprojectionImpossibleException.h"
+#include "host/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
+#include "sdts/CellStream.h"
+#include "tools/TextFormat.h"
+#include "tools/ToolError.h"
 
 namespace {
 
@@ -19,30 +40,180 @@ const char* kindName(sio_Exception::exception_type type) {
     return "unknown";
 }
 
-}  // namespace
+std::string trimmed(const std::string& text) {
+    const size_t end = text.find_last_not_of(" \t\n");
+    return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
 
-std::string DescribeFailure(const std::exception_ptr& failure) {
-    if (!failure) return "unknown failure";
+// The errors a file operation reports that a person can act on.
+constexpr int kSystemErrors[] = {ENOSPC, EDQUOT,  EFBIG,  EROFS,  EACCES,       EPERM, EIO,
+                                 ENOENT, ENOTDIR, EISDIR, EMFILE, ENAMETOOLONG, ENXIO};
+
+// Why path cannot be opened for reading, in the system's words ("" when it can).
+std::string openFailure(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return "";
+    }
+    return SystemErrorText(errno);
+}
+
+std::string describeDetail(const std::exception_ptr& failure);
+
+// The plain words of one failure; inner causes follow after ": ".
+FailureText describe(const std::exception_ptr& failure) {
+    FailureText out;
     try {
         std::rethrow_exception(failure);
+    } catch (const ToolError& e) {
+        out.plain = e.what();
+        out.detail = e.detail();
+        out.namesFile = true;
+        return out;
     } catch (const BaseException& e) {
-        return std::string(e.typeName()) + ": " + e.fullMessage();
+        out.detail = std::string(e.typeName()) + ": " + e.fullMessage();
+        const FailureText inner = e.inner() ? describe(e.inner()) : FailureText();
+        const std::string cause = inner.plain.empty() ? "" : ": " + inner.plain;
+        out.hasCause = !cause.empty();
+        if (const auto* f = dynamic_cast<const ZlFileNotFoundException*>(&e)) {
+            out.plain = f->path() + ": no such file or directory";
+            out.namesFile = true;
+        } else if (const auto* o = dynamic_cast<const ZlOpenFileException*>(&e)) {
+            const std::string why = openFailure(o->path());
+            out.plain = o->path() + ": cannot open it" + (why.empty() ? "" : ": " + why);
+            out.namesFile = true;
+        } else if (const auto* c = dynamic_cast<const ZlCreateFileException*>(&e)) {
+            const std::string why = SystemReasonIn(c->detail() + " " + e.fullMessage());
+            out.plain = c->path() + ": cannot create the file" + (why.empty() ? "" : ": " + why);
+            out.namesFile = true;
+        } else if (const auto* w = dynamic_cast<const ZlWriteFileException*>(&e)) {
+            const std::string why = SystemReasonIn(w->detail() + " " + e.fullMessage());
+            out.plain = w->path() + ": cannot write the file" + (why.empty() ? "" : ": " + why);
+            out.namesFile = true;
+        } else if (const auto* s = dynamic_cast<const ZlNotEnoughFreeDiskSpaceException*>(&e)) {
+            out.plain = "not enough free space: it needs up to " +
+                        FormatMebibytes(s->requiredBytes()) + ", " +
+                        FormatMebibytes(s->freeBytes()) + " are free";
+        } else if (const auto* cs = dynamic_cast<const ZlIncorrectCoorSysException*>(&e)) {
+            out.plain = "cannot read the coordinate system \"" + cs->text() + "\"" +
+                        (cs->detail().empty() ? "" : ": " + cs->detail());
+        } else if (dynamic_cast<const ZlReprojectionImpossibleException*>(&e)) {
+            out.plain = "the grid cannot be brought into the target coordinate system" + cause;
+        } else if (const auto* ff = dynamic_cast<const ZlIncorrectFileFormatException*>(&e)) {
+            const std::string m = ff->hasMessage() ? ff->message() : "";
+            if (m == "Cann't import file") {
+                out.plain = "not an SDTS module file";
+            } else if (m.empty()) {
+                out.plain = "not a transfer the import can read" + cause;
+            } else if (m == "Importing error" && !inner.moduleFile.empty()) {
+                // The reader's own words say it all: which row of which module, and what.
+                out.plain = inner.plain;
+                out.moduleFile = inner.moduleFile;
+            } else if (m == "Importing error") {
+                out.plain = "the import failed" + cause;
+            } else {
+                out.plain = m + cause;
+            }
+        } else if (dynamic_cast<const ProcessTerminatedException*>(&e)) {
+            out.plain = "stopped";
+        } else {
+            out.plain = e.message() + cause;
+        }
+        return out;
+    } catch (const sdts::CellReadError& e) {
+        // The cell reader names the module and the row and says what is wrong with it.
+        out.plain = e.detail();
+        out.moduleFile = e.moduleFile();
+        out.detail = describeDetail(failure);
+        return out;
     } catch (const sio_Exception& e) {
-        return std::string("sio_Exception (") + kindName(e.type) +
-               "): " + (e.message.empty() ? "no message" : e.message);
+        out.plain = PlainReaderText(e);
+        out.detail = describeDetail(failure);
+        return out;
     } catch (const std::exception& e) {
-        return e.what();
+        out.plain = e.what();
+        return out;
     } catch (...) {
-        return "unknown failure";
+        out.plain = "unknown failure";
+        return out;
     }
 }
 
-bool IsModuleOpenFailure(const std::exception_ptr& failure) {
-    if (!failure) return false;
+std::string describeDetail(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const sio_Exception& e) {
-        return e.type == sio_Exception::cannot_open;
+        return std::string("sio_Exception (") + kindName(e.type) +
+               "): " + (e.message.empty() ? "no message" : e.message);
+    } catch (...) {
+        return "";
+    }
+}
+
+}  // namespace
+
+FailureText DescribeFailure(const std::exception_ptr& failure) {
+    if (!failure) return {"unknown failure", "", false, false};
+    return describe(failure);
+}
+
+std::string PlainReaderText(const sio_Exception& e) {
+    const std::string message = trimmed(e.message);
+    // The reader's texts for a module it cannot open end where a file name would follow.
+    const bool saysLittle =
+        message.empty() || message == "Couldn't open file" || message == "Can't open file";
+    switch (e.type) {
+        case sio_Exception::cannot_open:
+            return saysLittle ? "a module file cannot be opened" : message;
+        case sio_Exception::not_found:
+            return "a field the import needs is missing" + (saysLittle ? "" : " (" + message + ")");
+        case sio_Exception::unknown_format:
+            return saysLittle ? "unknown cell format" : message;
+        case sio_Exception::read_error:
+            return saysLittle ? "the data cannot be read" : message;
+    }
+    return saysLittle ? "the transfer cannot be read" : message;
+}
+
+std::string SystemReasonIn(const std::string& text) {
+    const std::string lower = LowerCase(text);
+    for (int error : kSystemErrors) {
+        if (lower.find(LowerCase(SystemErrorText(error))) == std::string::npos) continue;
+        const std::string reason = SystemErrorText(error);
+        if (error == EFBIG) return reason + " (past the file size limit, see ulimit -f)";
+        return reason;
+    }
+    return "";
+}
+
+bool IsSourceFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const sio_Exception&) {
+        return true;
+    } catch (const ZlFileNotFoundException&) {
+        return true;
+    } catch (const ZlOpenFileException&) {
+        return true;
+    } catch (const ZlIncorrectFileFormatException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsOutputFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ZlNotEnoughFreeDiskSpaceException&) {
+        return true;
+    } catch (const ZlCreateFileException&) {
+        return true;
+    } catch (const ZlWriteFileException&) {
+        return true;
     } catch (...) {
         return false;
     }

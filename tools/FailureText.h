@@ -1,14 +1,45 @@
-// The text of a caught failure for the one error line a person reads.
+// The text of a caught failure for the one error line a person reads: what is wrong in plain
+// words (the system's reason where there is one), and apart from it the failure as the
+// layers gave it, for --verbose.
 #pragma once
 
 #include <exception>
 #include <string>
 
-// The host's exceptions as "<type>: <message (caused by: ...)>", the transfer reader's as
-// "sio_Exception (<kind>): <message>", the program's own errors and other exceptions by
-// their message alone.
-std::string DescribeFailure(const std::exception_ptr& failure);
+class sio_Exception;
 
-// True when failure is the transfer reader's exception of the kind cannot_open (a module
-// file missing or unreadable).
-bool IsModuleOpenFailure(const std::exception_ptr& failure);
+struct FailureText {
+    // Plain words: no exception class names, no chain of GDAL or libtiff messages.
+    std::string plain;
+    // The failure as the layers reported it: "<type>: <message (caused by: ...)>" for the
+    // host's exceptions, "sio_Exception (<kind>): <message>" for the transfer reader's.
+    std::string detail;
+    // True when plain starts with the file concerned (the host's exceptions that carry a
+    // path); otherwise the caller names the file.
+    bool namesFile = false;
+    // True when the failure carries its cause (an inner exception), whose words plain ends
+    // with.
+    bool hasCause = false;
+    // The module file (name only, e.g. "8821CEL0.DDF") that the transfer reader found at fault
+    // when plain says what is wrong in it (a row that ends early, say); "" otherwise. The
+    // caller names it in the transfer's directory.
+    std::string moduleFile;
+};
+
+FailureText DescribeFailure(const std::exception_ptr& failure);
+
+// The transfer reader's exception in plain words.
+std::string PlainReaderText(const sio_Exception& e);
+
+// The system's reason that a text of GDAL or libtiff carries ("...:No space left on device;
+// TIFFAppendToStrip:..." gives "no space left on device"); "" when it names none.
+std::string SystemReasonIn(const std::string& text);
+
+// True when the failure concerns the transfer being read rather than the output: the
+// transfer reader's exception, a source file missing or unreadable, a file the import
+// cannot read. The program then looks at the transfer itself to say what is wrong.
+bool IsSourceFailure(const std::exception_ptr& failure);
+
+// True when the failure concerns the output: not enough free space, a file that cannot be
+// created or written.
+bool IsOutputFailure(const std::exception_ptr& failure);

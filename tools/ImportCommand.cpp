@@ -1,16 +1,20 @@
-// import FILE OUT.tif [--t-srs SRS] [--overwrite] [--quiet]: one transfer into one GeoTIFF.
+// import FILE OUT.tif [--t-srs SRS ...] [--overwrite] [--progress MODE]: one transfer into one
+// GeoTIFF.
 #include <chrono>
 #include <cstdio>
 
 #include "tools/Commands.h"
 #include "tools/ImportJob.h"
 #include "tools/ImportSummary.h"
+#include "tools/Messages.h"
 #include "tools/ProgressDisplay.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/ToolError.h"
 #include "tools/TransferHeader.h"
 #include "tools/TransferInput.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,30 +30,41 @@ std::string elevationUnit(const std::string& moduleFile) {
 }  // namespace
 
 int RunImportCommand(const CommandLine& commandLine) {
-    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.targetSrs);
-    // Refused before an archive is unpacked.
-    CheckDestination(commandLine.output, commandLine.overwrite);
+    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
+    const fs::path destination = commandLine.output;
+    // Refused before an archive is unpacked; once the inputs are known, an output that is
+    // one of them is refused before anything is written.
+    CheckDestination(destination, commandLine.overwrite, nullptr);
     const TransferInput input(commandLine.file);
+    CheckDestination(destination, commandLine.overwrite, &input.inputs());
+    const OutputDirectory directory(destination.parent_path());
+    if (!directory.made().empty()) {
+        PrintNote(commandLine.progress, "made the directory " + directory.made().string());
+    }
 
     ImportRequest request;
     request.moduleFile = input.moduleFile();
-    request.destination = commandLine.output;
+    request.destination = destination;
     request.overwrite = commandLine.overwrite;
     request.target = target.get();
+    request.inputs = &input.inputs();
     request.describe = [&input](const std::string& text) { return input.describe(text); };
     request.sourceName = input.moduleDisplayName();
 
     const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     {
-        ProgressDisplay display(stderr, ProgressDisplay::ModeFor(stderr, commandLine.quiet),
+        ProgressDisplay display(stderr, ProgressDisplay::ModeFor(stderr, commandLine.progress),
                                 ProgressDisplay::TerminalColumns(stderr));
         RunImport(request, [&](const std::string& task, double percent) {
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            display.update(task, percent, elapsed.count());
+            display.update(task, percent, elapsed());
         });
+        display.complete(elapsed());
     }
     std::printf(
         "%s\n",
-        ImportSummary(commandLine.output, elevationUnit(input.moduleFile().string())).c_str());
+        ImportSummary(destination.string(), elevationUnit(input.moduleFile().string())).c_str());
     return ExitStatus::kSuccess;
 }

@@ -13,8 +13,9 @@
 #include "tools/FailureText.h"
 #include "tools/Interrupt.h"
 #include "tools/StagedOutput.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
-#include "tools/TransferDiscovery.h"
+#include "tools/TransferCheck.h"
 
 namespace fs = std::filesystem;
 using VISTREL::Solvers::ZlImportSDTS;
@@ -22,10 +23,6 @@ using VISTREL::Solvers::ZlImportSDTS;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
-std::string megabytes(uint64_t bytes) {
-    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB";
-}
 
 // ImportData on a worker thread; the owner's thread polls. The destructor stops and joins a
 // worker still running, so no path out of the polling loop leaves it behind.
@@ -90,23 +87,26 @@ private:
     ZlImportSDTS& importer_;
 };
 
-void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std::string& dest) {
+// destination: the final name, whose directory the message names (dest is the staged file).
+void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
+                    const fs::path& destination) {
     uint64_t length = 0;
     if (!importer.CheckImportFileSize(source, dest, length)) {
         uint64_t freeBytes = 0;
-        const fs::path dir = fs::path(dest).parent_path();
+        const fs::path dir =
+            destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
         const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
         throw ToolError(
             dir.string() + ": not enough free space for the GeoTIFF: it needs up to " +
-            megabytes(length) +
-            (known ? ", " + megabytes(freeBytes) + " are free" : ", free space unknown"));
+            FormatMebibytes(length) +
+            (known ? ", " + FormatMebibytes(freeBytes) + " are free" : ", free space unknown"));
     }
 }
 
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
-                     const ProgressObserver& observer) {
+                     const fs::path& destination, const ProgressObserver& observer) {
     RequireAcceptable(importer, source);
-    checkFreeSpace(importer, source, dest);
+    checkFreeSpace(importer, source, dest, destination);
     ThrowIfInterrupted();
 
     if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
@@ -140,7 +140,7 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     const std::string sourceName =
         request.sourceName.empty() ? request.moduleFile.string() : request.sourceName;
 
-    StagedOutput staged(request.destination, request.overwrite);
+    StagedOutput staged(request.destination, request.overwrite, request.inputs);
     try {
         ZlImportSDTS importer;
         ReleaseGuard release(importer);
@@ -150,15 +150,40 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
             importer.reproject = true;
         }
         runImportObject(importer, request.moduleFile.string(), staged.stagedPath().string(),
-                        observer);
+                        request.destination, observer);
     } catch (const Interrupted&) {
         throw;
     } catch (const ToolError& e) {
-        throw ToolError(describe(staged.describe(e.what())));
+        throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));
     } catch (...) {
-        const std::string text = sourceName + ": " + DescribeFailure(std::current_exception()) +
-                                 MissingModulesHint(TransferOfModule(request.moduleFile));
-        throw ToolError(describe(staged.describe(text)));
+        const std::exception_ptr failure = std::current_exception();
+        const FailureText text = DescribeFailure(failure);
+        std::string plain;
+        // The plug-in's own text says little about a transfer it could not read: what the
+        // program finds wrong with the transfer says it in plain words.
+        if (IsSourceFailure(failure) && !text.hasCause) {
+            plain = DiagnoseTransfer(request.moduleFile, true);
+        }
+        if (plain.empty() && !text.moduleFile.empty()) {
+            // The module at fault, named as the user named the transfer's file.
+            const std::string named = request.moduleFile.filename().string();
+            const bool sameEnd =
+                sourceName.size() >= named.size() &&
+                sourceName.compare(sourceName.size() - named.size(), named.size(), named) == 0;
+            plain =
+                (sameEnd ? sourceName.substr(0, sourceName.size() - named.size()) + text.moduleFile
+                         : sourceName) +
+                ": " + text.plain;
+        }
+        if (plain.empty()) {
+            const bool aboutOutput = IsOutputFailure(failure);
+            plain = text.namesFile ? text.plain
+                                   : (aboutOutput ? request.destination.string() : sourceName) +
+                                         ": " + text.plain;
+        }
+        throw ToolError(describe(staged.describe(plain)), describe(staged.describe(text.detail)));
     }
+    // A signal that came as the import finished still drops the output.
+    ThrowIfInterrupted();
     staged.commit();
 }

@@ -1,13 +1,14 @@
 // One import driven the way the host drives the plug-in: an import object with the map's
 // system set, CanImportFile and CheckImportFileSize, then ImportData on a worker thread while
-// this thread polls GetProgress and GetTaskDescription and calls TerminateCalculation when
-// the user interrupts, and Release at the end.
+// this thread polls GetProgress and GetTaskDescription and calls TerminateCalculation when a
+// signal arrives, and Release at the end.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
+class InputFiles;
 struct MapSystem;
 
 namespace VISTREL {
@@ -18,9 +19,13 @@ class ZlImportSDTS;
 
 struct ImportRequest {
     std::filesystem::path moduleFile;   // any module file of the transfer
-    std::filesystem::path destination;  // the GeoTIFF to write
+    std::filesystem::path destination;  // the GeoTIFF to write; its directory exists
     bool overwrite = false;             // replace an existing destination
-    const MapSystem* target = nullptr;  // the map's system (--t-srs); null keeps the transfer's
+    // The map's system (--t-srs), its CoorSys carrying the resampling and resolution; null
+    // keeps the transfer's.
+    const MapSystem* target = nullptr;
+    // Files the run reads: a destination that is one of them is refused. May be null.
+    const InputFiles* inputs = nullptr;
     // Turns texts naming temporary paths into what the user knows (an archive's name); may be
     // empty.
     std::function<std::string(const std::string&)> describe;
@@ -31,8 +36,10 @@ struct ImportRequest {
 using ProgressObserver = std::function<void(const std::string& task, double percent)>;
 
 // Runs the import; when it returns the GeoTIFF is complete at the destination. Throws
-// ToolError with the whole text of a failure (the transfer, what went wrong, the modules it
-// lacks) or Interrupted; in both cases nothing is left at the destination.
+// ToolError, its text in plain words (the file concerned and what is wrong; for a transfer
+// the import could not read, what the program finds wrong with it, down to the first bad
+// row), its detail what the layers reported; or Interrupted. In both cases nothing is left
+// at the destination.
 void RunImport(const ImportRequest& request, const ProgressObserver& observer);
 
 // The host's first question, CanImportFile: throws ToolError naming source when the import

@@ -1,4 +1,5 @@
-// info FILE [--json]: the raster header of a transfer.
+// info FILE [--json] [--check]: the raster header of a transfer, once the program has found
+// nothing that would keep the import from reading it.
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "tools/ImportJob.h"
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
+#include "tools/TransferCheck.h"
 #include "tools/TransferHeader.h"
 #include "tools/TransferInput.h"
 
@@ -28,9 +30,12 @@ std::string orUnknown(const std::string& text) {
     return text.empty() ? "unknown" : text;
 }
 
-// The header as the host asks for it: acceptance first (extension, existence, readability,
-// the header itself), then the header's values.
-TransferHeader readHeader(const TransferInput& input) {
+// What the import will need, checked first (the module files, the header, the cell module's
+// capacity and, with rows, every row), then the header as the host asks for it: acceptance
+// (extension, existence, readability, the header itself), then the header's values.
+TransferHeader readHeader(const TransferInput& input, bool rows) {
+    const std::string problem = DiagnoseTransfer(input.moduleFile(), rows);
+    if (!problem.empty()) throw ToolError(input.describe(problem));
     const std::string module = input.moduleFile().string();
     try {
         ZlImportSDTS importer;
@@ -38,11 +43,13 @@ TransferHeader readHeader(const TransferInput& input) {
         importer.Release();
         return ReadTransferHeader(module);
     } catch (const ToolError& e) {
-        throw ToolError(input.describe(e.what()));
+        throw ToolError(input.describe(e.what()), input.describe(e.detail()));
     } catch (...) {
-        throw ToolError(input.describe(input.moduleDisplayName() + ": " +
-                                       DescribeFailure(std::current_exception()) +
-                                       MissingModulesHint(input.transfer())));
+        const FailureText text = DescribeFailure(std::current_exception());
+        throw ToolError(
+            input.describe(text.namesFile ? text.plain
+                                          : input.moduleDisplayName() + ": " + text.plain),
+            input.describe(text.detail));
     }
 }
 
@@ -98,7 +105,7 @@ void printJson(const TransferInput& input, const TransferHeader& header) {
 
 int RunInfoCommand(const CommandLine& commandLine) {
     const TransferInput input(commandLine.file);
-    const TransferHeader header = readHeader(input);
+    const TransferHeader header = readHeader(input, commandLine.check);
     if (commandLine.json) {
         printJson(input, header);
     } else {

@@ -1,13 +1,20 @@
-// Interruption by the user. The signal handlers only count the signal; the threads that do
-// the work look at the count, stop what they run and unwind normally, so every temporary
-// file and partial output is removed on the way out.
+// Interruption by a signal. The handlers only record the signal; the threads that do the
+// work look at it, stop what they run and unwind normally, so every temporary file and
+// partial output is removed on the way out, and the program then exits 128 + the signal's
+// number.
 #pragma once
 
-// Installs the handlers for SIGINT and SIGTERM (sigaction, system calls restarted).
+// Installs the handlers for SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE, those not ignored on
+// entry (sigaction, system calls restarted; a write to a closed pipe then fails with EPIPE
+// instead of ending the process), and ignores SIGXFSZ, so that a write past the file size
+// limit (ulimit -f) fails as an error that is cleaned up like any other.
 void InstallInterruptHandlers();
 
-// True once SIGINT or SIGTERM has arrived.
+// True once one of those signals has arrived.
 bool InterruptRequested();
+
+// The first of those signals to arrive; 0 before any.
+int InterruptSignal();
 
 // Throws Interrupted when InterruptRequested().
 void ThrowIfInterrupted();

@@ -1,13 +1,17 @@
 #include "tools/StagedOutput.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/ZlLayer.h"
 #include "host/ZlSystem.h"
+#include "tools/InputFiles.h"
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
@@ -15,57 +19,146 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kStagingPrefix = ".sdts-import-";
+
 fs::path directoryOf(const fs::path& destination) {
     const fs::path parent = destination.parent_path();
     return parent.empty() ? fs::path(".") : parent;
 }
 
-const fs::path& checkedDestination(const fs::path& destination, bool overwrite) {
-    CheckDestination(destination, overwrite);
+const fs::path& checkedDestination(const fs::path& destination, bool overwrite,
+                                   const InputFiles* inputs) {
+    CheckDestination(destination, overwrite, inputs);
     return destination;
+}
+
+std::string appearedText(const fs::path& to) {
+    return to.string() + ": appeared while the import ran; add --overwrite to replace it";
+}
+
+// One step that refuses an existing target: renameat2's RENAME_NOREPLACE, or, where the file
+// system does not offer it, link(2) (which never replaces) and the removal of the old name.
+// Returns 0 or the errno of the failure.
+int moveNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
 }
 
 }  // namespace
 
-void CheckDestination(const fs::path& destination, bool overwrite) {
+void CheckDestination(const fs::path& destination, bool overwrite, const InputFiles* inputs) {
+    if (inputs) {
+        if (const fs::path* input = inputs->find(destination)) {
+            throw ToolError(destination.string() + ": is the input file " + input->string() +
+                            "; name another output");
+        }
+    }
     std::error_code ec;
     const fs::file_status status = fs::status(destination, ec);
     if (fs::is_directory(status)) {
         throw ToolError(destination.string() + ": is a directory; name the GeoTIFF file to write");
     }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        throw ToolError(destination.string() +
+                        ": is not a regular file (a device, pipe or socket); name the GeoTIFF "
+                        "file to write");
+    }
     if (fs::exists(status) && !overwrite) {
         throw ToolError(destination.string() + ": exists already; add --overwrite to replace it");
     }
     const fs::path dir = directoryOf(destination);
-    if (!fs::is_directory(dir, ec)) {
-        throw ToolError(destination.string() + ": the directory " + dir.string() +
-                        " does not exist");
-    }
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) != 0) {
         throw ToolError(destination.string() + ": cannot write in the directory " + dir.string() +
-                        ": " + std::strerror(errno));
+                        ": " + SystemErrorText(errno));
     }
 }
 
-StagedOutput::StagedOutput(const fs::path& destination, bool overwrite)
-    : destination_(checkedDestination(destination, overwrite)),
+void MoveNoReplace(const fs::path& from, const fs::path& to) {
+    const int error = moveNoReplace(from, to);
+    if (error == EEXIST) throw ToolError(appearedText(to));
+    if (error != 0) {
+        throw ToolError(to.string() +
+                        ": cannot move the finished GeoTIFF there: " + SystemErrorText(error));
+    }
+}
+
+StagedOutput::StagedOutput(const fs::path& destination, bool overwrite, const InputFiles* inputs)
+    : destination_(checkedDestination(destination, overwrite, inputs)),
       overwrite_(overwrite),
-      directory_(directoryOf(destination), ".sdts-import-"),
+      directory_(directoryOf(destination), kStagingPrefix),
       staged_(directory_.path() / destination.filename()) {}
 
 void StagedOutput::commit() {
-    std::error_code ec;
-    if (!overwrite_ && fs::exists(fs::symlink_status(destination_, ec))) {
-        throw ToolError(destination_.string() +
-                        ": appeared while the import ran; add --overwrite to replace it");
+    if (overwrite_) {
+        // Replacing is asked for: the host's move, which also replaces or removes the side
+        // files of the old file.
+        if (!ZlLayer::RenameLayerFiles(ZlSystem::Utf8ToWide(staged_.string()),
+                                       ZlSystem::Utf8ToWide(destination_.string()), nullptr,
+                                       nullptr, nullptr)) {
+            throw ToolError(destination_.string() + ": cannot move the finished GeoTIFF there");
+        }
+        return;
     }
-    if (!ZlLayer::RenameLayerFiles(ZlSystem::Utf8ToWide(staged_.string()),
-                                   ZlSystem::Utf8ToWide(destination_.string()), nullptr, nullptr,
-                                   nullptr)) {
-        throw ToolError(destination_.string() + ": cannot move the finished GeoTIFF there");
+    MoveNoReplace(staged_, destination_);
+    // Side files GDAL may have kept beside the staged file (staged + ".aux.xml", ...) follow
+    // it under the same suffix; the destination was free, so what they replace can only
+    // have described another file.
+    const std::string stagedName = staged_.filename().string() + ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(directory_.path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, stagedName.size(), stagedName) != 0) continue;
+        std::error_code moveError;
+        fs::rename(it->path(), destination_.string() + name.substr(stagedName.size() - 1),
+                   moveError);
     }
 }
 
 std::string StagedOutput::describe(const std::string& text) const {
     return ReplaceAll(text, staged_.string(), destination_.string());
+}
+
+OutputDirectory::OutputDirectory(const fs::path& directory) {
+    if (directory.empty()) return;
+    std::error_code ec;
+    const fs::file_status status = fs::status(directory, ec);
+    if (fs::is_directory(status)) return;
+    if (fs::exists(status)) {
+        throw ToolError(directory.string() + ": exists and is not a directory");
+    }
+    // The missing ancestors, outermost first, made one by one so that each made is known.
+    std::vector<fs::path> missing;
+    for (fs::path p = directory; !p.empty(); p = p.parent_path()) {
+        if (fs::exists(fs::symlink_status(p, ec))) break;
+        missing.insert(missing.begin(), p);
+        if (p == p.parent_path()) break;
+    }
+    for (const fs::path& p : missing) {
+        if (::mkdir(p.c_str(), 0777) == 0) {
+            made_.push_back(p);
+        } else if (errno != EEXIST) {  // EEXIST: another run made it meanwhile
+            const int error = errno;
+            removeEmpty();
+            throw ToolError(directory.string() +
+                            ": cannot make the directory: " + SystemErrorText(error));
+        }
+    }
+}
+
+OutputDirectory::~OutputDirectory() {
+    removeEmpty();
+}
+
+void OutputDirectory::removeEmpty() noexcept {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+        if (::rmdir(it->c_str()) != 0) break;  // not empty: an output is there
+    }
+    made_.clear();
 }

@@ -2,19 +2,25 @@
 // place and moved there only when complete. A failed or interrupted import so leaves nothing
 // at the destination, an existing file there stays as it was until the new one replaces it,
 // and whatever the import leaves beside its output (temporary files of the reprojection)
-// goes with the directory.
+// goes with the directory. Without overwrite the move itself refuses a file that appeared at
+// the destination meanwhile, so no interleaving of two runs can replace one's output by the
+// other's.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tools/TempDirectory.h"
 
+class InputFiles;
+
 class StagedOutput {
 public:
-    // Throws ToolError when destination is a directory, when it exists and overwrite is
-    // false, or when its directory is missing or not writable.
-    StagedOutput(const std::filesystem::path& destination, bool overwrite);
+    // Checks the destination (CheckDestination), then makes the private directory beside
+    // it. Throws ToolError when the check fails or the directory cannot be made.
+    StagedOutput(const std::filesystem::path& destination, bool overwrite,
+                 const InputFiles* inputs);
 
     const std::filesystem::path& destination() const { return destination_; }
     // Where the import writes.
@@ -22,7 +28,7 @@ public:
 
     // Moves the finished file, and any side files GDAL keeps beside it, to the destination.
     // Throws ToolError when the destination appeared meanwhile (and overwrite is false) or
-    // the move fails.
+    // the move fails; the destination is then as it was.
     void commit();
 
     // text with the staged path replaced by the destination, for messages.
@@ -35,6 +41,39 @@ private:
     std::filesystem::path staged_;
 };
 
-// Throws ToolError when destination cannot take a new file: it is a directory, it exists and
-// overwrite is false, or its directory is missing or not writable.
-void CheckDestination(const std::filesystem::path& destination, bool overwrite);
+// Throws ToolError when destination cannot take a new file: it is one of the inputs (when
+// inputs is set), a directory or another kind of file than a regular one, it exists and
+// overwrite is false, or its directory exists but is not writable. A missing directory
+// passes: OutputDirectory makes it.
+void CheckDestination(const std::filesystem::path& destination, bool overwrite,
+                      const InputFiles* inputs);
+
+// Moves the file from to the name to in one step that fails when to exists (renameat2 with
+// RENAME_NOREPLACE; where the file system lacks it, a hard link then the removal of from).
+// Throws ToolError naming to: "appeared while the import ran" when it exists, else the
+// system's reason. On failure both names are as they were.
+void MoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The directory an output goes into, made with its missing parents when it does not exist.
+// The directories it made are removed again when it goes away if they are empty then, so a
+// run that failed or was interrupted leaves no empty directory behind, and one that wrote an
+// output keeps it.
+class OutputDirectory {
+public:
+    // Throws ToolError, naming the directory and the system's reason, when it cannot be made
+    // or the path exists and is not a directory.
+    explicit OutputDirectory(const std::filesystem::path& directory);
+    ~OutputDirectory();
+    OutputDirectory(const OutputDirectory&) = delete;
+    OutputDirectory& operator=(const OutputDirectory&) = delete;
+
+    // The directory made by this object (the outermost one made); empty when it existed.
+    std::filesystem::path made() const {
+        return made_.empty() ? std::filesystem::path() : made_.front();
+    }
+
+private:
+    void removeEmpty() noexcept;
+
+    std::vector<std::filesystem::path> made_;  // outermost first
+};

@@ -6,7 +6,9 @@
 #include <system_error>
 #include <utility>
 
+#include "sdts/TransferModules.h"
 #include "tools/ArchiveInput.h"
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
 namespace fs = std::filesystem;
@@ -14,14 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kModuleNameLength = 4;
-constexpr const char* kCellModule = "CEL0";
 
 bool hasModuleExtension(const std::string& fileName) {
-    if (fileName.size() < 4) return false;
-    std::string ext = fileName.substr(fileName.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ext == ".DDF";
+    return fileName.size() >= 4 && UpperCase(fileName.substr(fileName.size() - 4)) == ".DDF";
 }
 
 using TransferKey = std::pair<fs::path, std::string>;
@@ -51,7 +48,9 @@ fs::path Transfer::moduleFile() const {
     for (const std::string& m : modules) {
         std::string prefix;
         std::string module;
-        if (SplitModuleName(m, prefix, module) && module == kCellModule) return directory / m;
+        if (SplitModuleName(m, prefix, module) && UpperCase(module) == sdts::kCellModule) {
+            return directory / m;
+        }
     }
     return modules.empty() ? fs::path() : directory / modules.front();
 }
@@ -60,7 +59,7 @@ bool Transfer::hasModule(const std::string& wanted) const {
     return std::any_of(modules.begin(), modules.end(), [&](const std::string& m) {
         std::string prefix;
         std::string module;
-        return SplitModuleName(m, prefix, module) && module == wanted;
+        return SplitModuleName(m, prefix, module) && UpperCase(module) == UpperCase(wanted);
     });
 }
 
@@ -74,26 +73,18 @@ bool SplitModuleName(const std::string& fileName, std::string& prefix, std::stri
 }
 
 const std::vector<std::string>& RequiredModules() {
-    static const std::vector<std::string> modules = {"LDEF", "SPDM", "IREF", "XREF",
-                                                     "DDOM", "DDSH", "CEL0"};
+    static const std::vector<std::string> modules(sdts::kImportedModules.begin(),
+                                                  sdts::kImportedModules.end());
     return modules;
 }
 
-std::vector<std::string> MissingModules(const Transfer& transfer) {
-    std::vector<std::string> missing;
-    for (const std::string& m : RequiredModules()) {
-        if (!transfer.hasModule(m)) missing.push_back(m);
-    }
-    return missing;
-}
-
-std::string MissingModulesHint(const Transfer& transfer) {
-    if (transfer.modules.empty()) return "";
-    std::string files;
-    for (const std::string& m : MissingModules(transfer)) {
-        files += (files.empty() ? "" : ", ") + transfer.prefix + m + ".DDF";
-    }
-    return files.empty() ? "" : "; the transfer lacks " + files;
+const std::vector<std::string>& ReadModules() {
+    static const std::vector<std::string> modules = [] {
+        std::vector<std::string> all = RequiredModules();
+        all.insert(all.end(), sdts::kDescriptiveModules.begin(), sdts::kDescriptiveModules.end());
+        return all;
+    }();
+    return modules;
 }
 
 Transfer TransferOfModule(const fs::path& moduleFile) {
@@ -119,7 +110,10 @@ Discovery FindTransfers(const fs::path& root) {
     Discovery result;
     std::error_code ec;
     const fs::file_status status = fs::status(root, ec);
-    if (ec || !fs::exists(status)) throw ToolError(root.string() + ": no such file or directory");
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        throw ToolError(root.string() + ": " + SystemErrorText(ec.value()));
+    }
+    if (!fs::exists(status)) throw ToolError(root.string() + ": no such file or directory");
 
     if (!fs::is_directory(status)) {
         if (IsArchiveName(root)) {
@@ -129,8 +123,8 @@ Discovery FindTransfers(const fs::path& root) {
             std::string module;
             if (!SplitModuleName(root.filename().string(), prefix, module)) {
                 throw ToolError(root.string() +
-                                ": not an SDTS module file (.DDF) nor a .tar.gz, .tgz or .tar "
-                                "archive");
+                                ": not an SDTS module file (.DDF) nor a .tar.gz, .tgz, .tar or "
+                                ".zip archive");
             }
             result.transfers.push_back(TransferOfModule(root));
         }

@@ -11,10 +11,10 @@ struct Transfer {
     std::string prefix;
     std::vector<std::string> modules;  // file names, sorted
 
-    // The module file handed to the import: the cell module (CEL0) when there is one, else
-    // the first module file.
+    // The module file handed to the import: the cell module (CEL0, in any case) when there is
+    // one, else the first module file.
     std::filesystem::path moduleFile() const;
-    // True when the four-letter module (e.g. "XREF") is among the files.
+    // True when the four-letter module (e.g. "XREF", in any case) is among the files.
     bool hasModule(const std::string& module) const;
 };
 
@@ -22,13 +22,10 @@ struct Transfer {
 // name that is not a prefix, four characters and the extension .DDF (in any case).
 bool SplitModuleName(const std::string& fileName, std::string& prefix, std::string& module);
 
-// The modules the import reads, without which a transfer cannot be imported.
+// The modules the import reads, without which a transfer cannot be imported (upper case).
 const std::vector<std::string>& RequiredModules();
-// Those of RequiredModules() that the transfer lacks, in that order.
-std::vector<std::string> MissingModules(const Transfer& transfer);
-// "; the transfer lacks 8821XREF.DDF, 8821DDSH.DDF" for a failure message; "" when nothing
-// is missing or the transfer's directory held no module at all.
-std::string MissingModulesHint(const Transfer& transfer);
+// Those and the modules it reads besides when they are there, for the file's metadata.
+const std::vector<std::string>& ReadModules();
 
 // The transfer that the module file belongs to: the files of its prefix in its directory.
 // Its module list is empty when the directory cannot be read.

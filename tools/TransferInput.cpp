@@ -1,5 +1,6 @@
 #include "tools/TransferInput.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "tools/ToolError.h"
@@ -27,24 +28,50 @@ Transfer SingleTransfer(const Discovery& found, const std::string& what) {
     return found.transfers.front();
 }
 
+void AddModulesNotUnpacked(const ArchiveInput& archive, Transfer& transfer) {
+    std::error_code ec;
+    const fs::path inside = fs::relative(transfer.directory, archive.directory(), ec);
+    if (ec) return;
+    for (const std::string& name : archive.modulesNotUnpacked()) {
+        const fs::path entry(name);
+        std::string prefix;
+        std::string module;
+        if (entry.parent_path().lexically_normal() != inside.lexically_normal() &&
+            !(entry.parent_path().empty() && inside == ".")) {
+            continue;
+        }
+        if (!SplitModuleName(entry.filename().string(), prefix, module) ||
+            prefix != transfer.prefix) {
+            continue;
+        }
+        transfer.modules.push_back(entry.filename().string());
+    }
+    std::sort(transfer.modules.begin(), transfer.modules.end());
+    transfer.modules.erase(std::unique(transfer.modules.begin(), transfer.modules.end()),
+                           transfer.modules.end());
+}
+
 TransferInput::TransferInput(const fs::path& userPath) : userPath_(userPath) {
     std::error_code ec;
-    const bool isDirectory = fs::is_directory(userPath, ec);
-    if (!isDirectory && IsArchiveName(userPath)) {
-        if (!fs::exists(userPath, ec)) {
-            throw ToolError(userPath.string() + ": no such file");
-        }
+    const fs::file_status status = fs::status(userPath, ec);
+    if (!fs::exists(status)) throw ToolError(userPath.string() + ": no such file or directory");
+    if (!fs::is_directory(status) && IsArchiveName(userPath)) {
         archive_ = std::make_unique<ArchiveInput>(userPath);
         transfer_ = SingleTransfer(FindTransfers(archive_->directory()), userPath.string());
         moduleFile_ = transfer_.moduleFile();
-    } else if (isDirectory) {
+        AddModulesNotUnpacked(*archive_, transfer_);
+        inputs_.add(userPath);
+    } else if (fs::is_directory(status)) {
         transfer_ = SingleTransfer(FindTransfers(userPath), userPath.string());
         moduleFile_ = transfer_.moduleFile();
+        inputs_.addTransfer(transfer_);
     } else {
         // A file named by the user goes to the import as it is: the import object decides
-        // whether it is acceptable and says why not.
+        // whether it is acceptable, and the program's checks say why not.
         moduleFile_ = userPath;
         transfer_ = TransferOfModule(userPath);
+        inputs_.addTransfer(transfer_);
+        inputs_.add(userPath);
     }
 }
 

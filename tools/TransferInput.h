@@ -1,5 +1,6 @@
 // The FILE argument of info and import: a module file of a transfer, a directory holding one
-// transfer, or an archive holding one transfer (unpacked for as long as this object lives).
+// transfer, or an archive holding one transfer (its modules unpacked for as long as this
+// object lives).
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "tools/ArchiveInput.h"
+#include "tools/InputFiles.h"
 #include "tools/TransferDiscovery.h"
 
 class TransferInput {
@@ -16,11 +18,15 @@ public:
     explicit TransferInput(const std::filesystem::path& userPath);
 
     const std::filesystem::path& userPath() const { return userPath_; }
+    // The transfer; for an archive its modules list also those the archive holds but that
+    // were not unpacked (the import does not read them).
     const Transfer& transfer() const { return transfer_; }
     // The module file given to the import: the user's own file when a module file was named.
     const std::filesystem::path& moduleFile() const { return moduleFile_; }
     // The archive, when the input was one; null otherwise.
     const ArchiveInput* archive() const { return archive_.get(); }
+    // The files read: the transfer's module files, or the archive.
+    const InputFiles& inputs() const { return inputs_; }
 
     // text with the temporary directory of an archive replaced by the archive's name.
     std::string describe(const std::string& text) const;
@@ -32,8 +38,13 @@ private:
     std::unique_ptr<ArchiveInput> archive_;
     Transfer transfer_;
     std::filesystem::path moduleFile_;
+    InputFiles inputs_;
 };
 
 // The single transfer that discovery found under a directory (or archive) named what, or a
 // ToolError naming what it found instead.
 Transfer SingleTransfer(const Discovery& found, const std::string& what);
+
+// Adds to transfer (found in archive's unpacked tree) the module files of its directory and
+// prefix that the archive holds but did not unpack, keeping the list sorted.
+void AddModulesNotUnpacked(const ArchiveInput& archive, Transfer& transfer);

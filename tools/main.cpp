@@ -7,6 +7,7 @@
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/Interrupt.h"
+#include "tools/Messages.h"
 #include "tools/ToolError.h"
 
 namespace {
@@ -25,6 +26,14 @@ int runCommand(const CommandLine& commandLine) {
     return ExitStatus::kUsage;
 }
 
+int interrupted(const CommandLine& commandLine, const char* text) {
+    std::fflush(stdout);
+    PrintError(commandLine.progress, text, "", false);
+    return ExitStatus::kSignalBase + InterruptSignal();
+}
+
+constexpr const char* kStopped = "interrupted; the unfinished output was removed";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,16 +44,33 @@ int main(int argc, char** argv) {
         return parsed.exitStatus;
     }
     InstallInterruptHandlers();
+    const CommandLine& commandLine = parsed.commandLine;
     try {
-        return runCommand(parsed.commandLine);
-    } catch (const Interrupted&) {
+        const int status = runCommand(commandLine);
+        // A signal that came as the command ended (standard output closed under it, a
+        // hangup) still ends the run as interrupted; what it wrote is complete by then.
         std::fflush(stdout);
-        std::fputs("sdts-import: error: interrupted; the unfinished output was removed\n", stderr);
-        return ExitStatus::kInterrupted;
+        if (InterruptRequested()) {
+            return interrupted(commandLine,
+                               "interrupted as the run ended; what it wrote is complete");
+        }
+        return status;
+    } catch (const Interrupted&) {
+        return interrupted(commandLine, kStopped);
+    } catch (const UsageError& e) {
+        std::fflush(stdout);
+        if (commandLine.verbose && !e.detail().empty()) {
+            std::fprintf(stderr, "sdts-import: detail: %s\n", e.detail().c_str());
+        }
+        std::fprintf(stderr, "%s\nsdts-import: error: %s\n", commandLine.usage.c_str(), e.what());
+        return ExitStatus::kUsage;
     } catch (...) {
         std::fflush(stdout);
-        std::fprintf(stderr, "sdts-import: error: %s\n",
-                     DescribeFailure(std::current_exception()).c_str());
+        // A failure caused by the interruption itself (a write to a closed pipe) is the
+        // interruption.
+        if (InterruptRequested()) return interrupted(commandLine, kStopped);
+        const FailureText text = DescribeFailure(std::current_exception());
+        PrintError(commandLine.progress, text.plain, text.detail, commandLine.verbose);
         return ExitStatus::kFailure;
     }
 }

@@ -1,11 +1,16 @@
-// Unpacking archives: ordinary ones land whole in a private directory that goes away with
-// the object; hostile ones are refused and leave nothing anywhere.
+// Unpacking archives: the modules the import reads land in a private directory that goes
+// away with the object, on any thread; hostile archives, and archives that would unpack
+// beyond the limits, are refused and leave nothing anywhere.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
+#include <vector>
 
 #include "tests/common/TempDir.h"
 #include "tests/tools/TestArchives.h"
@@ -50,7 +55,8 @@ TEST(ArchiveNames, AcceptedSuffixesInAnyCase) {
         bool archive;
     } cases[] = {{"8821.tar.gz", true}, {"8821.TGZ", true},    {"a/b/x.tar", true},
                  {"x.Tar.Gz", true},    {"x.tar.bz2", false},  {"x.gz", false},
-                 {"x.DDF", false},      {"tar.gz.DDF", false}, {"tgz", false}};
+                 {"x.DDF", false},      {"tar.gz.DDF", false}, {"tgz", false},
+                 {"8821.ZIP", true},    {"zip", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsArchiveName(c.name), c.archive) << c.name;
 }
@@ -87,33 +93,50 @@ TEST(ArchiveNames, LinkTargetsThatStayInside) {
                  {"a/link", "../../x", false},
                  {"a/link", "/etc/passwd", false},
                  {"a/link", "b/../../../x", false},
+                 // ".." after a name could climb out through another link (b -> ".").
+                 {"a/link", "b/../c", false},
                  {"a/link", "", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsSafeLinkTarget(c.entry, c.target), c.safe) << c.entry << " -> " << c.target;
     }
 }
 
-TEST(ArchiveInput, UnpacksIntoAPrivateDirectoryRemovedAfterwards) {
+TEST(ArchiveInput, UnpacksTheModulesReadIntoAPrivateDirectoryRemovedAfterwards) {
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "tmp");
     TmpDirOverride redirect(tmp / "tmp");
-    for (bool gzip : {true, false}) {
-        const fs::path archive = tmp / (gzip ? "t.tar.gz" : "t.tar");
+    for (const auto format : {tools_test::ArchiveFormat::TarGz, tools_test::ArchiveFormat::Tar,
+                              tools_test::ArchiveFormat::Zip}) {
+        const fs::path archive =
+            tmp / (format == tools_test::ArchiveFormat::Zip ? "t.zip" : "t.tgz");
         tools_test::WriteArchive(archive,
                                  {{"8821", "", Kind::Directory},
                                   {"8821/8821CEL0.DDF", "cells"},
-                                  {"8821/8821LDEF.DDF", "layer"},
-                                  {"8821/link.DDF", "8821CEL0.DDF", Kind::Symlink},
-                                  {"8821/hard.DDF", "8821/8821LDEF.DDF", Kind::Hardlink}},
-                                 gzip);
+                                  {"8821/8821ldef.ddf", "layer"},
+                                  {"8821/8821XREF.DDF", "8821CEL0.DDF", Kind::Symlink},
+                                  {"8821/8821IREF.DDF", "8821/8821ldef.ddf", Kind::Hardlink},
+                                  {"8821/8821CATD.DDF", "catalogue"},
+                                  {"8821/README", "words"}},
+                                 format == tools_test::ArchiveFormat::TarGz, format);
         fs::path unpackedTo;
         {
             ArchiveInput input(archive);
             unpackedTo = input.directory();
-            EXPECT_EQ(unpackedTo.parent_path(), tmp / "tmp");
+            EXPECT_EQ(unpackedTo.parent_path(), fs::canonical(tmp / "tmp"));
+            // Named for its owner, so that a later run can tell a leftover from a live run.
+            EXPECT_EQ(unpackedTo.filename().string().rfind(
+                          "sdts-import-" + std::to_string(::getpid()) + "-", 0),
+                      0u);
             EXPECT_EQ(tools_test::ReadFile(unpackedTo / "8821/8821CEL0.DDF"), "cells");
-            EXPECT_EQ(tools_test::ReadFile(unpackedTo / "8821/link.DDF"), "cells");
-            EXPECT_EQ(tools_test::ReadFile(unpackedTo / "8821/hard.DDF"), "layer");
+            EXPECT_EQ(tools_test::ReadFile(unpackedTo / "8821/8821ldef.ddf"), "layer");
+            if (format != tools_test::ArchiveFormat::Zip) {  // zip keeps no links here
+                EXPECT_EQ(tools_test::ReadFile(unpackedTo / "8821/8821XREF.DDF"), "cells");
+                EXPECT_EQ(tools_test::ReadFile(unpackedTo / "8821/8821IREF.DDF"), "layer");
+            }
+            // What the import does not read stays in the archive, named.
+            EXPECT_FALSE(fs::exists(unpackedTo / "8821/8821CATD.DDF"));
+            EXPECT_FALSE(fs::exists(unpackedTo / "8821/README"));
+            EXPECT_EQ(input.modulesNotUnpacked(), std::vector<std::string>{"8821/8821CATD.DDF"});
             EXPECT_EQ(fs::status(unpackedTo).permissions() & fs::perms::all, fs::perms::owner_all);
             EXPECT_EQ(input.describe("at " + (unpackedTo / "8821/x").string()),
                       "at " + archive.string() + ":8821/x");
@@ -122,11 +145,89 @@ TEST(ArchiveInput, UnpacksIntoAPrivateDirectoryRemovedAfterwards) {
     }
 }
 
+TEST(ArchiveInput, UnpacksOnManyThreadsAtOnceWithoutChangingTheWorkingDirectory) {
+    sdts_test::TempDir tmp;
+    fs::create_directory(tmp / "tmp");
+    TmpDirOverride redirect(tmp / "tmp");
+    const fs::path before = fs::current_path();
+    constexpr int kThreads = 6;
+    for (int i = 0; i < kThreads; ++i) {
+        tools_test::WriteArchive(tmp / ("a" + std::to_string(i) + ".tgz"),
+                                 {{"d/AAAACEL0.DDF", std::string(100000, 'a' + i)}});
+    }
+    std::vector<std::string> read(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                ArchiveInput input(tmp / ("a" + std::to_string(i) + ".tgz"));
+                read[i] = tools_test::ReadFile(input.directory() / "d/AAAACEL0.DDF");
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(read[i], std::string(100000, 'a' + i)) << i;
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_TRUE(isEmptyDirectory(tmp / "tmp"));
+}
+
+TEST(ArchiveInput, WhatIsUnpackedKeepsWithinTheLimits) {
+    const UnpackLimits limits{1000000, 100, 500u << 20, "/tmp"};
+    EXPECT_EQ(UnpackLimitProblem(limits, 100000000), "");  // exactly 100 times
+    const std::string ratio = UnpackLimitProblem(limits, 100000001);
+    EXPECT_NE(ratio.find("more than 100 times the archive's size"), std::string::npos) << ratio;
+    EXPECT_NE(ratio.find(std::string("set the environment variable ") + kUnpackRatioVariable),
+              std::string::npos)
+        << ratio;
+    const std::string space = UnpackLimitProblem({1u << 30, 100, 500u << 20, "/tmp"}, 600u << 20);
+    EXPECT_NE(space.find("more than the 500 MiB free in the temporary directory /tmp"),
+              std::string::npos)
+        << space;
+    EXPECT_NE(space.find("set TMPDIR"), std::string::npos) << space;
+    // A small archive may always unpack a small transfer.
+    EXPECT_EQ(UnpackLimitProblem({1000, 100, 500u << 20, "/tmp"}, kUnpackFloorBytes), "");
+
+    sdts_test::TempDir tmp;
+    fs::create_directory(tmp / "tmp");
+    TmpDirOverride redirect(tmp / "tmp");
+    // 64 MiB of zeros pack into some 64 KiB: far beyond the ratio. As a module the import
+    // does not read, it is passed over; as the cell module, the archive is refused.
+    constexpr la_int64_t kZeros = 64 << 20;
+    const std::vector<ArchiveEntry> small{{"q/QQQQLDEF.DDF", "layer"}};
+    tools_test::WriteArchiveWithZeros(tmp / "unread.tgz", small, "q/QQQQDQAA.DDF", kZeros);
+    tools_test::WriteArchiveWithZeros(tmp / "read.tgz", small, "q/QQQQCEL0.DDF", kZeros);
+    {
+        ArchiveInput input(tmp / "unread.tgz");
+        EXPECT_EQ(tools_test::ReadFile(input.directory() / "q/QQQQLDEF.DDF"), "layer");
+        EXPECT_FALSE(fs::exists(input.directory() / "q/QQQQDQAA.DDF"));
+    }
+    try {
+        ArchiveInput input(tmp / "read.tgz");
+        ADD_FAILURE() << "a bomb unpacked";
+    } catch (const ToolError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("refused: unpacking \"q/QQQQCEL0.DDF\" would take 64 MiB"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(kUnpackRatioVariable), std::string::npos) << text;
+    }
+    EXPECT_TRUE(isEmptyDirectory(tmp / "tmp"));
+    // Raised, the limit lets it through.
+    setenv(kUnpackRatioVariable, "100000", 1);
+    EXPECT_NO_THROW(ArchiveInput(tmp / "read.tgz"));
+    setenv(kUnpackRatioVariable, "many", 1);
+    EXPECT_THROW(ArchiveInput(tmp / "read.tgz"), ToolError);
+    unsetenv(kUnpackRatioVariable);
+    EXPECT_TRUE(isEmptyDirectory(tmp / "tmp"));
+}
+
 TEST(ArchiveInput, DirectoriesWithoutRightsAreStillRemoved) {
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "tmp");
     TmpDirOverride redirect(tmp / "tmp");
-    tools_test::WriteArchive(tmp / "t.tgz", {{"d", "", Kind::Directory}, {"d/x.DDF", "x"}});
+    tools_test::WriteArchive(tmp / "t.tgz", {{"d", "", Kind::Directory}, {"d/XXXXCEL0.DDF", "x"}});
     {
         ArchiveInput input(tmp / "t.tgz");
         fs::permissions(input.directory() / "d", fs::perms::none);
@@ -144,8 +245,13 @@ TEST(ArchiveInput, HostileArchivesAreRefusedAndLeaveNothing) {
         {"absolute name", {{"/tmp/sdts-import-test-absolute-x", "evil"}}},
         {"symlink out", {{"8821/l", "../../x", Kind::Symlink}}},
         {"absolute symlink", {{"8821/l", "/etc", Kind::Symlink}}},
-        {"write through a symlink", {{"8821", "/etc", Kind::Symlink}, {"8821/x", "evil"}}},
-        {"write through an inner symlink", {{"d", ".", Kind::Symlink}, {"d/x", "evil"}}},
+        {"write through a symlink",
+         {{"8821", "/etc", Kind::Symlink}, {"8821/8821CEL0.DDF", "evil"}}},
+        {"write through an inner symlink", {{"d", ".", Kind::Symlink}, {"d/8821CEL0.DDF", "evil"}}},
+        {"write through a module's own link",
+         {{"8821CEL0.DDF", "sub", Kind::Symlink}, {"8821CEL0.DDF/8821LDEF.DDF", "evil"}}},
+        {"link out through another link",
+         {{"8821/s", ".", Kind::Symlink}, {"8821/8821CEL0.DDF", "s/../../x", Kind::Symlink}}},
         {"hard link out", {{"8821/h", "../x", Kind::Hardlink}}},
     };
     sdts_test::TempDir tmp;

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "host/ReprojectionNet.h"
 #include "tools/CommandLine.h"
+#include "tools/TargetSystem.h"
 #include "tools/ToolError.h"
 
 namespace {
@@ -31,9 +33,11 @@ TEST(CommandLine, ReadsEachCommandsArguments) {
     EXPECT_EQ(p.commandLine.command, Command::Import);
     EXPECT_EQ(p.commandLine.file, "a.tgz");
     EXPECT_EQ(p.commandLine.output, "out.tif");
-    EXPECT_EQ(p.commandLine.targetSrs, "EPSG:4326");
+    EXPECT_EQ(p.commandLine.target.srs, "EPSG:4326");
     EXPECT_TRUE(p.commandLine.overwrite);
-    EXPECT_TRUE(p.commandLine.quiet);
+    EXPECT_EQ(p.commandLine.progress, ProgressChoice::None);
+    EXPECT_EQ(p.commandLine.usage.rfind("usage: sdts-import import ", 0), 0u)
+        << p.commandLine.usage;
 
     p = parse({"batch", "a", "b.tgz", "--out", "dir", "-j", "3", "--t-srs", "EPSG:26913"});
     ASSERT_TRUE(p.run) << p.standardError;
@@ -41,7 +45,19 @@ TEST(CommandLine, ReadsEachCommandsArguments) {
     EXPECT_EQ(p.commandLine.inputs, (std::vector<std::string>{"a", "b.tgz"}));
     EXPECT_EQ(p.commandLine.output, "dir");
     EXPECT_EQ(p.commandLine.jobs, 3u);
-    EXPECT_EQ(p.commandLine.targetSrs, "EPSG:26913");
+    EXPECT_EQ(p.commandLine.target.srs, "EPSG:26913");
+    EXPECT_EQ(p.commandLine.progress, ProgressChoice::Auto);
+    EXPECT_FALSE(p.commandLine.skipExisting);
+
+    p = parse({"batch", "a", "--out", "d", "--skip-existing", "--progress=json", "--verbose"});
+    ASSERT_TRUE(p.run) << p.standardError;
+    EXPECT_TRUE(p.commandLine.skipExisting);
+    EXPECT_EQ(p.commandLine.progress, ProgressChoice::Json);
+    EXPECT_TRUE(p.commandLine.verbose);
+
+    p = parse({"info", "x", "--check"});
+    ASSERT_TRUE(p.run) << p.standardError;
+    EXPECT_TRUE(p.commandLine.check);
 
     p = parse({"demo", "d"});
     ASSERT_TRUE(p.run) << p.standardError;
@@ -65,8 +81,15 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
         const ParseOutcome p = parse(args);
         EXPECT_FALSE(p.run);
         EXPECT_EQ(p.exitStatus, 0);
-        EXPECT_NE(p.standardOutput.find("Usage"), std::string::npos) << args.front();
+        EXPECT_NE(p.standardOutput.find("usage: sdts-import"), std::string::npos) << args.front();
         EXPECT_EQ(p.standardError, "");
+        if (args.size() > 1) {
+            // Each command's help ends with its output, its exit statuses and an example.
+            for (const char* part :
+                 {"\nOutput: ", "\nExit status: 0 ", "\nExample: sdts-import "}) {
+                EXPECT_NE(p.standardOutput.find(part), std::string::npos) << args.front() << part;
+            }
+        }
     }
     const ParseOutcome v = parse({"--version"});
     EXPECT_EQ(v.exitStatus, 0);
@@ -79,19 +102,36 @@ TEST(CommandLine, UsageErrorsExitTwoWithTheUsageLineThenTheError) {
         const char* usage;  // start of the usage line
         const char* error;  // part of the error line
     } cases[] = {
-        {{}, "usage: sdts-import {info", "a command is required"},
-        {{"convert", "x"}, "usage: sdts-import {info", "unknown command \"convert\""},
-        {{"--frobnicate"}, "usage: sdts-import {info", "frobnicate"},
-        {{"info"}, "usage: sdts-import info FILE", "FILE"},
-        {{"info", "a", "--colour"}, "usage: sdts-import info FILE", "--colour"},
-        {{"import", "a"}, "usage: sdts-import import FILE OUT.tif", "OUT.tif"},
+        {{}, "usage: sdts-import [OPTIONS] {info", "a command is required"},
+        {{"convert", "x"}, "usage: sdts-import [OPTIONS] {info", "unknown command \"convert\""},
+        {{"--frobnicate"}, "usage: sdts-import [OPTIONS] {info", "frobnicate"},
+        {{"info"}, "usage: sdts-import info [OPTIONS] FILE", "FILE"},
+        {{"info", "a", "--colour"}, "usage: sdts-import info", "--colour"},
+        {{"import", "a"}, "usage: sdts-import import [OPTIONS] FILE OUT.tif", "OUT.tif"},
+        {{"import", "a", ""}, "usage: sdts-import import", "OUT.tif"},
         {{"import", "a", "b", "--t-srs"}, "usage: sdts-import import", "--t-srs"},
-        {{"batch", "a"}, "usage: sdts-import batch INPUT...", "--out"},
+        {{"import", "a", "b", "--resampling", "cubic"}, "usage: sdts-import import", "--t-srs"},
+        {{"import", "a", "b", "--resolution", "30"}, "usage: sdts-import import", "--t-srs"},
+        {{"import", "a", "b", "--t-srs", "EPSG:4326", "--resampling", "sinc"},
+         "usage: sdts-import import",
+         "--resampling"},
+        {{"import", "a", "b", "--t-srs", "EPSG:4326", "--resolution", "-1"},
+         "usage: sdts-import import",
+         "--resolution"},
+        {{"import", "a", "b", "--t-srs", "EPSG:4326", "--resolution", "1", "2", "3"},
+         "usage: sdts-import import",
+         ""},
+        {{"import", "a", "b", "--progress", "loud"}, "usage: sdts-import import", "--progress"},
+        {{"batch", "a"}, "usage: sdts-import batch [OPTIONS] INPUT", "--out"},
+        {{"batch", "a", "--out", ""}, "usage: sdts-import batch", "--out"},
+        {{"batch", "a", "--out", "d", "--overwrite", "--skip-existing"},
+         "usage: sdts-import batch",
+         "excludes"},
         {{"batch", "a", "--out", "d", "-j", "0"}, "usage: sdts-import batch", "jobs"},
         {{"batch", "a", "--out", "d", "-j", "many"}, "usage: sdts-import batch", "jobs"},
-        {{"demo", "d", "--size", "12x"}, "usage: sdts-import demo DIR", "--size"},
-        {{"demo", "d", "--size", "0x10"}, "usage: sdts-import demo DIR", "--size"},
-        {{"demo", "d", "--prefix", "../up"}, "usage: sdts-import demo DIR", "--prefix"},
+        {{"demo", "d", "--size", "12x"}, "usage: sdts-import demo [OPTIONS] DIR", "--size"},
+        {{"demo", "d", "--size", "0x10"}, "usage: sdts-import demo", "--size"},
+        {{"demo", "d", "--prefix", "../up"}, "usage: sdts-import demo", "--prefix"},
     };
     for (const Case& c : cases) {
         const ParseOutcome p = parse(c.args);
@@ -132,5 +172,56 @@ TEST(CommandLine, GridSizes) {
             EXPECT_EQ(w, c.width) << c.text;
             EXPECT_EQ(h, c.height) << c.text;
         }
+    }
+}
+
+TEST(CommandLine, ResamplingAndResolutionReachTheTargetSystem) {
+    struct Case {
+        std::vector<std::string> extra;
+        int method;
+        double x;
+        double y;
+    } cases[] = {
+        {{}, -1, 0, 0},
+        {{"--resampling", "nearest"}, ReprojectionNet::kNearest, 0, 0},
+        {{"--resampling", "cubicspline", "--resolution", "0.001"},
+         ReprojectionNet::kCubicSpline,
+         0.001,
+         0.001},
+        {{"--resampling", "average", "--resolution", "30", "60"},
+         ReprojectionNet::kAverage,
+         30,
+         60},
+        {{"--resolution", "25.5", "--resampling", "lanczos"},
+         ReprojectionNet::kLanczos,
+         25.5,
+         25.5},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"import", "a", "b.tif", "--t-srs", "EPSG:26912"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ParseOutcome p = parse(args);
+        ASSERT_TRUE(p.run) << p.standardError;
+        const std::unique_ptr<MapSystem> target = ReadTargetSystem(p.commandLine.target);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->coorSys->GetResamplingMethod(), c.method) << args.back();
+        EXPECT_DOUBLE_EQ(target->coorSys->GetResolutionX(), c.x) << args.back();
+        EXPECT_DOUBLE_EQ(target->coorSys->GetResolutionY(), c.y) << args.back();
+    }
+    // The names are those of the host's methods, in its order.
+    for (size_t i = 0; i < ResamplingNames().size(); ++i)
+        EXPECT_EQ(ResamplingCode(ResamplingNames()[i]), static_cast<int>(i));
+    EXPECT_EQ(ResamplingCode("sinc"), -1);
+
+    // No --t-srs: nothing to bring the grid into. A text PROJ cannot read is a usage error
+    // carrying PROJ's reason.
+    EXPECT_EQ(ReadTargetSystem(TargetOptions()), nullptr);
+    try {
+        ReadTargetSystem(TargetOptions{"EPSG:999999", "", {}});
+        ADD_FAILURE() << "EPSG:999999 read";
+    } catch (const UsageError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("--t-srs: cannot read \"EPSG:999999\": ", 0), 0u)
+            << e.what();
+        EXPECT_EQ(std::string(e.what()).find("Exception"), std::string::npos) << e.what();
     }
 }

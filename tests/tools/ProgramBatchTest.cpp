@@ -2,13 +2,20 @@
 // archive: the good ones imported, the broken one named, the exit status non-zero.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
 #include "tests/tools/TestArchives.h"
+#include "tools/TextFormat.h"
 
 namespace fs = std::filesystem;
 using tools_test::RunProgram;
@@ -69,23 +76,45 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
         EXPECT_EQ(info.crsName, "NAD83 / UTM zone 13N (EPSG:26913)") << e.file;
     }
 
-    // The table: a line per transfer with its result; the archive's named as archive:path.
+    // The table: a line per transfer with its result; the archive's named as archive:path; a
+    // failure with its short reason.
     EXPECT_TRUE(contains(run.out, "transfer")) << run.out;
-    EXPECT_TRUE(contains(lineWith(run.out, (in / "broken/BAD1").string()), " failed ")) << run.out;
+    EXPECT_TRUE(contains(lineWith(run.out, (in / "broken/BAD1").string()), " failed      "))
+        << run.out;
+    EXPECT_TRUE(contains(lineWith(run.out, (in / "broken/BAD1").string()),
+                         "BAD1XREF.DDF: no such file or directory"))
+        << run.out;
     EXPECT_TRUE(contains(lineWith(run.out, (in / "packed.tgz").string() + ":p/PACK"), " ok "))
         << run.out;
     EXPECT_TRUE(contains(lineWith(run.out, (in / "b/c/CCCC").string()), "CCCC.tif")) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 7) << run.out;
-    // The failure with its reason, then the closing line naming it.
-    EXPECT_TRUE(contains(run.err, "BAD1XREF.DDF")) << run.err;
+    // A line per start and per end, counted over all six; the failure with its reason, then
+    // the closing line naming it.
+    EXPECT_TRUE(contains(run.err, "start " + (in / "b/c/CCCC").string() + "\n")) << run.err;
+    EXPECT_TRUE(contains(run.err, "[6/6] ")) << run.err;
+    EXPECT_FALSE(contains(run.err, "[7/")) << run.err;
+    EXPECT_TRUE(contains(run.err, "sdts-import: error: " + (in / "broken/BAD1XREF.DDF").string() +
+                                      ": no such file or directory\n"))
+        << run.err;
     EXPECT_EQ(run.lastErrorLine(),
               "sdts-import: error: 1 of 6 transfers failed: " + (in / "broken/BAD1").string());
     EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
 
-    // Run again: every output exists, so every import is refused without --overwrite.
+    // Run again: every output exists, so every import is refused without --overwrite, and
+    // passed over with --skip-existing (the broken one still fails).
     const auto again = RunProgram({"batch", in.string(), "--out", (tmp / "out").string(), "-q"});
     EXPECT_EQ(again.exitStatus, 1);
     EXPECT_TRUE(contains(again.lastErrorLine(), "6 of 6 transfers failed")) << again.err;
+    const auto skipped = RunProgram(
+        {"batch", in.string(), "--out", (tmp / "out").string(), "--skip-existing", "-q"});
+    EXPECT_EQ(skipped.exitStatus, 1);
+    EXPECT_TRUE(contains(lineWith(skipped.out, (in / "b/c/CCCC").string()), " skipped "))
+        << skipped.out;
+    EXPECT_TRUE(contains(skipped.lastErrorLine(), "1 of 6 transfers failed")) << skipped.err;
+    EXPECT_EQ(RunProgram({"batch", (in / "a").string(), "--out", (tmp / "out").string(),
+                          "--skip-existing", "-q"})
+                  .exitStatus,
+              0);
     const auto replaced = RunProgram(
         {"batch", (in / "a").string(), "--out", (tmp / "out").string(), "--overwrite", "-q"});
     EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
@@ -100,7 +129,7 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
     }
 }
 
-TEST(ProgramBatch, NothingFoundIsAFailure) {
+TEST(ProgramBatch, NothingFoundIsAFailureThatMakesNothing) {
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "empty");
     const auto run =
@@ -108,4 +137,87 @@ TEST(ProgramBatch, NothingFoundIsAFailure) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.lastErrorLine(),
               "sdts-import: error: no SDTS transfer found under " + (tmp / "empty").string());
+    EXPECT_FALSE(fs::exists(tmp / "out"));
+
+    // --out naming a file says so.
+    tools_test::WriteTestTransfer(tmp / "a", "AAAA", 10, 10);
+    { std::ofstream(tmp / "a.tif") << "x"; }
+    const auto file =
+        RunProgram({"batch", (tmp / "a").string(), "--out", (tmp / "a.tif").string()});
+    EXPECT_EQ(file.exitStatus, 1);
+    EXPECT_TRUE(contains(file.lastErrorLine(), "a.tif: exists and is not a directory")) << file.err;
+}
+
+TEST(ProgramBatch, ZipArchivesRefusedArchivesAndWideNamesAreCountedAndAligned) {
+    sdts_test::TempDir tmp;
+    const fs::path in = tmp / "in";
+    // Names with letters of two bytes and ideographs of two columns.
+    const std::string accented = "Mont\xC3\xA9z\xC3\xBCma";
+    const std::string wide = "\xE5\xB1\xB1\xE5\x9C\xB0";
+    tools_test::WriteTestTransfer(in / accented, "MONT", 20, 20);
+    tools_test::WriteTestTransfer(in / wide, "YAMA", 20, 20);
+    tools_test::WriteTestTransfer(tmp / "zipped", "ZIPP", 20, 20);
+    tools_test::WriteArchive(in / "zipped.zip", tools_test::EntriesOfDirectory(tmp / "zipped", "z"),
+                             false, tools_test::ArchiveFormat::Zip);
+    { std::ofstream(in / "junk.tgz") << "not an archive"; }
+
+    tools_test::ProgramOptions options;
+    fs::create_directory(tmp / "tmp");
+    options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
+    const auto run = RunProgram({"batch", in.string(), "--out", (tmp / "out").string()}, options);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(tools_test::NamesIn(tmp / "out"),
+              (std::vector<std::string>{"MONT.tif", "YAMA.tif", "ZIPP.tif"}));
+    // Four transfers counted alike in the lines and in the closing line.
+    EXPECT_TRUE(contains(run.err, "[4/4] ")) << run.err;
+    EXPECT_EQ(run.lastErrorLine(),
+              "sdts-import: error: 1 of 4 transfers failed: " + (in / "junk.tgz").string());
+    EXPECT_TRUE(contains(lineWith(run.out, "junk.tgz"), "cannot read the archive")) << run.out;
+    // Every row's result starts at the same column as the header's, counted as a terminal
+    // shows the names.
+    std::istringstream rows(run.out);
+    std::string header;
+    std::getline(rows, header);
+    const size_t column = header.find("result");
+    ASSERT_NE(column, std::string::npos);
+    size_t n = 0;
+    for (std::string row; std::getline(rows, row); ++n) {
+        size_t bytes = 0;
+        for (const char* result : {" ok ", " failed "}) {
+            if (row.find(result) != std::string::npos) bytes = row.find(result) + 1;
+        }
+        ASSERT_NE(bytes, 0u) << row;
+        EXPECT_EQ(DisplayWidth(row.substr(0, bytes)), column) << row;
+    }
+    EXPECT_EQ(n, 4u);
+    EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
+}
+
+TEST(ProgramBatch, JsonEventsNameEachTransfer) {
+    sdts_test::TempDir tmp;
+    tools_test::WriteTestTransfer(tmp / "in/a", "AAAA", 20, 20);
+    tools_test::WriteTestTransfer(tmp / "in/b", "BBBB", 20, 20, {"CEL0"});
+    const auto run = RunProgram(
+        {"batch", (tmp / "in").string(), "--out", (tmp / "out").string(), "--progress=json"});
+    EXPECT_EQ(run.exitStatus, 1);
+    std::map<std::string, std::vector<std::string>> events;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json j = nlohmann::json::parse(line);  // every line is one object
+        if (!j.contains("transfer")) {
+            EXPECT_TRUE(j.contains("error") || j.contains("note")) << line;
+            continue;
+        }
+        const std::string name = fs::path(j["transfer"].get<std::string>()).filename().string();
+        if (j.contains("event")) {
+            events[name].push_back(
+                j["event"].get<std::string>() +
+                (j.contains("result") ? " " + j["result"].get<std::string>() : ""));
+        } else if (events[name].empty() || events[name].back() != "progress") {
+            events[name].push_back("progress");
+        }
+    }
+    EXPECT_EQ(events["AAAA"], (std::vector<std::string>{"start", "progress", "end ok"}));
+    EXPECT_EQ(events["BBBB"].front(), "start");
+    EXPECT_EQ(events["BBBB"].back(), "end failed");
 }

@@ -1,6 +1,7 @@
 // How the program fails: usage errors exit 2 with a usage line; every other failure exits 1
-// with one line "sdts-import: error: ..." naming the file and the reason, and leaves nothing
-// at the destination; hostile archives are refused.
+// with one line "sdts-import: error: ..." naming the file and the reason in plain words (no
+// exception class names nor GDAL chains unless --verbose), and leaves nothing at the
+// destination; hostile archives are refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
 #include "tests/tools/TestArchives.h"
+#include "tools/DemoTerrain.h"
+#include "tools/TextFormat.h"
 
 namespace fs = std::filesystem;
 using tools_test::ArchiveEntry;
@@ -27,10 +32,12 @@ bool contains(const std::string& text, const std::string& part) {
 
 TEST(ProgramErrors, UsageErrorsExitTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"import", "a.DDF", "b.tif", "--bogus"},  // unknown option
-        {"import", "a.DDF"},                      // missing argument
-        {"transmogrify", "a.DDF"},                // unknown command
-        {},                                       // no command
+        {"import", "a.DDF", "b.tif", "--bogus"},                 // unknown option
+        {"import", "a.DDF"},                                     // missing argument
+        {"transmogrify", "a.DDF"},                               // unknown command
+        {},                                                      // no command
+        {"import", "a.DDF", ""},                                 // an empty output name
+        {"import", "a.DDF", "b.tif", "--t-srs", "EPSG:999999"},  // PROJ cannot read it
     };
     for (const auto& args : cases) {
         const auto run = RunProgram(args);
@@ -38,8 +45,11 @@ TEST(ProgramErrors, UsageErrorsExitTwo) {
         EXPECT_EQ(run.err.rfind("usage: sdts-import ", 0), 0u) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
         EXPECT_EQ(run.lastErrorLine().rfind("sdts-import: error: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("Exception"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+    EXPECT_TRUE(contains(RunProgram(cases.back()).lastErrorLine(),
+                         "--t-srs: cannot read \"EPSG:999999\": "));
     const auto help = RunProgram({"import", "--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(contains(help.out, "--t-srs")) << help.out;
@@ -48,30 +58,44 @@ TEST(ProgramErrors, UsageErrorsExitTwo) {
     EXPECT_EQ(version.out.rfind("sdts-import ", 0), 0u);
 }
 
-TEST(ProgramErrors, FailuresEndWithOneActionableLine) {
+TEST(ProgramErrors, FailuresEndWithOneLineNamingTheFileAndTheReason) {
     sdts_test::TempDir tmp;
     const fs::path good = tools_test::WriteTestTransfer(tmp / "good", "GOOD", 20, 20);
     const fs::path noXref = tools_test::WriteTestTransfer(tmp / "noxref", "NOXR", 20, 20, {"XREF"});
+    const fs::path unreadable = tools_test::WriteTestTransfer(tmp / "perm", "PERM", 20, 20);
+    fs::permissions(tmp / "perm/PERMIREF.DDF", fs::perms::none);
     { std::ofstream(tmp / "notes.txt") << "not a transfer"; }
+    { std::ofstream(tmp / "empty.DDF"); }
+    { std::ofstream(tmp / "junk.tar.gz") << "not an archive"; }
     fs::create_directory(tmp / "out");
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> parts;  // in the error line
+        bool needsNonRoot = false;       // root reads files whatever their mode
     } cases[] = {
         {{"import", (tmp / "missing/XXXXCEL0.DDF").string(), "o.tif"},
-         {"missing/XXXXCEL0.DDF", "ZlFileNotFoundException"}},
-        {{"import", noXref.string(), "o.tif"},
-         {noXref.string(), "sio_Exception (cannot_open)", "the transfer lacks NOXRXREF.DDF"}},
-        {{"info", noXref.string()}, {"sio_Exception", "the transfer lacks NOXRXREF.DDF"}},
+         {"missing/XXXXCEL0.DDF: no such file or directory"}},
+        {{"info", (tmp / "nonexist").string()}, {"nonexist: no such file or directory"}},
+        {{"import", noXref.string(), "o.tif"}, {"NOXRXREF.DDF: no such file or directory"}},
+        {{"info", noXref.string()}, {"NOXRXREF.DDF: no such file or directory"}},
+        {{"info", (tmp / "empty.DDF").string()}, {"empty.DDF: empty file"}},
         {{"import", (tmp / "notes.txt").string(), "o.tif"},
          {"notes.txt", "not an SDTS module file"}},
-        {{"import", good.string(), "o.tif", "--t-srs", "EPSG:999999"},
-         {"--t-srs", "ZlIncorrectCoorSysException", "EPSG:999999"}},
-        {{"import", good.string(), (tmp / "nodir/o.tif").string()}, {"nodir", "does not exist"}},
-        {{"import", good.string(), (tmp / "out").string()}, {"is a directory"}},
-        {{"info", (tmp / "nothing.tgz").string()}, {"nothing.tgz", "no such file"}},
+        {{"import", good.string(), (tmp / "notes.txt/o.tif").string()},
+         {"notes.txt: exists and is not a directory"}},
+        {{"import", good.string(), (tmp / "out").string()}, {"out: is a directory"}},
+        {{"info", (tmp / "nothing.tgz").string()}, {"nothing.tgz: no such file or directory"}},
+        {{"info", (tmp / "junk.tar.gz").string()},
+         {"junk.tar.gz: cannot read the archive: ", "format"}},
+        {{"info", unreadable.string()}, {"PERMIREF.DDF: permission denied"}, true},
+        {{"import", unreadable.string(), "o.tif"}, {"PERMIREF.DDF: permission denied"}, true},
     };
     for (const Case& c : cases) {
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            std::printf("skipped as root (files are readable whatever their mode): %s %s\n",
+                        c.args[0].c_str(), c.args[1].c_str());
+            continue;
+        }
         tools_test::ProgramOptions options;
         options.workingDirectory = tmp / "out";
         const auto run = RunProgram(c.args, options);
@@ -83,8 +107,39 @@ TEST(ProgramErrors, FailuresEndWithOneActionableLine) {
         for (const std::string& part : c.parts) {
             EXPECT_TRUE(contains(run.lastErrorLine(), part)) << part << "\n" << run.err;
         }
+        // libtiff's function names, but not the word GeoTIFF.
+        const std::string plain = ReplaceAll(run.err, "GeoTIFF", "");
+        for (const char* internal : {"Exception", "sio_", "TIFF", "caused by"}) {
+            EXPECT_FALSE(contains(plain, internal)) << internal << "\n" << run.err;
+        }
         EXPECT_TRUE(fs::is_empty(tmp / "out")) << run.err;
     }
+
+    // --verbose adds what the layers reported before the same error line.
+    const auto verbose = RunProgram({"import", noXref.string(), "o.tif", "--verbose"});
+    EXPECT_EQ(verbose.exitStatus, 1);
+    EXPECT_TRUE(contains(verbose.err, "sdts-import: detail: ")) << verbose.err;
+    EXPECT_TRUE(contains(verbose.err, "Exception")) << verbose.err;
+    EXPECT_TRUE(contains(verbose.lastErrorLine(), "NOXRXREF.DDF: no such file or directory"))
+        << verbose.err;
+}
+
+TEST(ProgramErrors, AWritePastTheFileSizeLimitFailsCleanly) {
+    sdts_test::TempDir tmp;
+    // Terrain, not a slope, so that the GeoTIFF does not compress to nothing.
+    const fs::path big = WriteDemoTransfer(tmp / "big", "BIG1", 1500, 1500);
+    fs::create_directory(tmp / "out");
+    tools_test::ProgramOptions options;
+    options.fileSizeLimitBlocks = 400;  // 400 KiB: the GeoTIFF takes about 900
+    const auto run =
+        RunProgram({"import", big.string(), (tmp / "out/big.tif").string(), "-q"}, options);
+    // SIGXFSZ is ignored: the write fails, and the failure is reported and cleaned up.
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_TRUE(contains(run.lastErrorLine(), "out/big.tif: cannot write the file: file too large"))
+        << run.err;
+    EXPECT_FALSE(contains(run.err, "TIFF")) << run.err;
+    EXPECT_TRUE(fs::is_empty(tmp / "out"));
 }
 
 TEST(ProgramErrors, HostileArchivesAreRefusedAndWriteNothingOutside) {

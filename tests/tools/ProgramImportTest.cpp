@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,9 +147,12 @@ TEST(ProgramImport, RealTransferGivesTheGeoTiffAndOneSummaryLine) {
               "out.tif: 343 x 471 cells of 30 x 30, NAD27 / UTM zone 12N (EPSG:26712), elevation "
               "1520 to 1826 "
               "METERS\n");
-    // Not a terminal: plain progress lines, each 10 % once, up to 100 %.
-    EXPECT_TRUE(contains(run.err, "SDTS DEM data importing... 0%\n")) << run.err;
-    EXPECT_TRUE(contains(run.err, "100%\n")) << run.err;
+    // Not a terminal: plain progress lines, each 10 % of the reading once, up to 100 %
+    // (the pyramid of so small a grid may pass between two polls).
+    std::string reading;
+    for (int p = 0; p <= 100; p += 10)
+        reading += "reading " + std::to_string(p) + "%\n";
+    EXPECT_EQ(run.err.rfind(reading, 0), 0u) << run.err;
     // Nothing but the output is left in the directory.
     EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"out.tif"});
 
@@ -256,4 +262,159 @@ TEST(ProgramImport, ReprojectionIntoWgs84CoversTheTransfer) {
     OCTDestroyCoordinateTransformation(toWgs84);
     OSRDestroySpatialReference(utm);
     OSRDestroySpatialReference(wgs84);
+}
+
+TEST(ProgramImport, JsonProgressGivesEachPhaseRisingToAHundred) {
+    REQUIRE_REAL_TRANSFER();
+    sdts_test::TempDir tmp;
+    const auto run = RunProgram({"import", sdts_test::realTransferDir().string(),
+                                 (tmp / "out.tif").string(), "--progress=json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::istringstream lines(run.err);
+    std::vector<std::string> phases;
+    std::vector<double> last;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json j = nlohmann::json::parse(line);  // every line is one object
+        ASSERT_TRUE(j.contains("phase") && j.contains("percent")) << line;
+        const double percent = j["percent"];
+        if (phases.empty() || phases.back() != j["phase"] || percent < last.back()) {
+            phases.push_back(j["phase"]);
+            last.push_back(percent);
+        }
+        EXPECT_GE(percent, last.back()) << line;
+        EXPECT_LE(percent, 100.0) << line;
+        last.back() = percent;
+    }
+    // The phases seen depend on how often the import was polled: reading comes first (a
+    // quick pyramid may pass between two polls).
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases.front(), "reading") << run.err;
+    for (double l : last)
+        EXPECT_EQ(l, 100.0) << run.err;
+}
+
+TEST(ProgramInfo, BrokenTransfersAreNamedWithWhatIsWrong) {
+    REQUIRE_REAL_TRANSFER();
+    sdts_test::TempDir tmp;
+    const auto copy = [&](const std::string& name) {
+        fs::copy(sdts_test::realTransferDir(), tmp / name);
+        for (const auto& e : fs::directory_iterator(tmp / name))
+            fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write);
+        return tmp / name;
+    };
+    const auto cut = [](const fs::path& file, size_t bytes) {
+        const std::string content = tools_test::ReadFile(file);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << content.substr(0, bytes);
+    };
+    fs::remove(copy("nocells") / "8821CEL0.DDF");
+    cut(copy("short") / "8821CEL0.DDF", 23);
+    // Long enough for the grid's cells by size, but its last records are gone.
+    cut(copy("cut") / "8821CEL0.DDF", 330000);
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string error;  // part of the error line; "" when none
+    } cases[] = {
+        {{"info", (tmp / "nocells").string()},
+         1,
+         "nocells/8821CEL0.DDF: no such file or directory"},
+        {{"info", (tmp / "short").string()},
+         1,
+         "short/8821CEL0.DDF: too short to be an ISO 8211 module (23 bytes"},
+        {{"info", (tmp / "cut").string()}, 0, ""},
+        {{"info", (tmp / "cut").string(), "--check"},
+         1,
+         "cut/8821CEL0.DDF: row 462 of 471 ends early: the file stops at byte 330000"},
+        {{"info", (tmp / "cut").string(), "--json", "--check"}, 1, "row 462 of 471"},
+        // The import fails there too, and says so in the same words.
+        {{"import", (tmp / "cut").string(), (tmp / "cut.tif").string(), "-q"},
+         1,
+         "cut/8821CEL0.DDF: row 462 of 471 ends early: the file stops at byte 330000"},
+        {{"info", sdts_test::realTransferDir().string(), "--check"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto run = RunProgram(c.args);
+        EXPECT_EQ(run.exitStatus, c.status) << c.args[1] << "\n" << run.err;
+        if (c.status == 0) {
+            EXPECT_EQ(run.err, "") << c.args[1];
+            EXPECT_TRUE(contains(run.out, "343 x 471 cells") || contains(run.out, "\"width\""))
+                << run.out;
+            continue;
+        }
+        EXPECT_EQ(run.out, "") << c.args[1];
+        EXPECT_TRUE(contains(run.lastErrorLine(), c.error)) << c.error << "\n" << run.err;
+    }
+    EXPECT_FALSE(fs::exists(tmp / "cut.tif"));
+}
+
+TEST(ProgramImport, AnOutputThatIsAnInputFileIsRefusedBeforeAnythingIsWritten) {
+    sdts_test::TempDir tmp;
+    const fs::path cells = tools_test::WriteTestTransfer(tmp / "t", "SELF", 30, 20);
+    const fs::path layer = tmp / "t/SELFLDEF.DDF";
+    fs::create_symlink(cells, tmp / "t/link.tif");
+    fs::create_hard_link(layer, tmp / "hard.tif");
+    fs::create_symlink("SELFCEL0.DDF", tmp / "t/SELF.tif");  // what batch would name its output
+    tools_test::WriteArchive(tmp / "t.tgz", tools_test::EntriesOfDirectory(tmp / "t", "t"));
+    const std::string cellsBefore = tools_test::ReadFile(cells);
+    const std::string layerBefore = tools_test::ReadFile(layer);
+    const std::vector<std::string> namesBefore = tools_test::NamesIn(tmp / "t");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;  // the input file the error line names
+    } cases[] = {
+        {{"import", cells.string(), cells.string()}, cells.string()},
+        {{"import", (tmp / "t").string(), (tmp / "t/link.tif").string()}, cells.string()},
+        {{"import", (tmp / "t/SELFXREF.DDF").string(), (tmp / "hard.tif").string()},
+         layer.string()},
+        {{"import", (tmp / "t.tgz").string(), (tmp / "t.tgz").string()}, (tmp / "t.tgz").string()},
+        {{"batch", (tmp / "t").string(), "--out", (tmp / "t").string()}, cells.string()},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--overwrite");
+        const auto run = RunProgram(args);
+        EXPECT_EQ(run.exitStatus, 1) << args[2];
+        EXPECT_TRUE(contains(run.err, ": is the input file " + c.input + "; name another output"))
+            << run.err;
+        EXPECT_EQ(tools_test::ReadFile(cells), cellsBefore) << args[2];
+        EXPECT_EQ(tools_test::ReadFile(layer), layerBefore) << args[2];
+        EXPECT_EQ(tools_test::NamesIn(tmp / "t"), namesBefore) << args[2];
+    }
+}
+
+TEST(ProgramImport, AMissingOutputDirectoryIsMadeAndAFailedRunTakesItAway) {
+    sdts_test::TempDir tmp;
+    const fs::path good = tools_test::WriteTestTransfer(tmp / "good", "GOOD", 20, 20);
+    const fs::path bad = tools_test::WriteTestTransfer(tmp / "bad", "BAD1", 20, 20, {"DDSH"});
+    const auto made = RunProgram({"import", good.string(), (tmp / "new/sub/o.tif").string(), "-q"});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    EXPECT_EQ(made.err, "sdts-import: made the directory " + (tmp / "new").string() + "\n");
+    EXPECT_TRUE(fs::is_regular_file(tmp / "new/sub/o.tif"));
+
+    const auto failed = RunProgram({"import", bad.string(), (tmp / "gone/sub/o.tif").string()});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(tmp / "gone")) << failed.err;
+}
+
+TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
+    sdts_test::TempDir tmp;
+    tools_test::WriteTestTransfer(tmp / "q", "QUAD", 40, 30);
+    std::vector<tools_test::ArchiveEntry> entries;
+    for (const auto& e : fs::directory_iterator(tmp / "q"))
+        entries.push_back({"q/" + e.path().filename().string(), tools_test::ReadFile(e.path())});
+    // A quality report of 256 MiB of zeros in an archive of a few hundred KiB.
+    tools_test::WriteArchiveWithZeros(tmp / "q.tar.gz", entries, "q/QUADDQAA.DDF", 256 << 20);
+    fs::create_directory(tmp / "tmp");
+    ProgramOptions options;
+    options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
+    const auto run = RunProgram(
+        {"import", (tmp / "q.tar.gz").string(), (tmp / "q.tif").string(), "-q"}, options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(ReadBack(tmp / "q.tif").width, 40);
+    EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
+    // info still names the module the import did not need.
+    const auto info = RunProgram({"info", (tmp / "q.tar.gz").string()}, options);
+    EXPECT_TRUE(contains(info.out, "QUADDQAA.DDF")) << info.out;
 }

@@ -1,40 +1,107 @@
-// Interrupting a running import: exit status 130, nothing at the destination and no
-// temporary files left.
+// A run ended by a signal: every catchable signal that ends the process stops the import,
+// removes the unfinished output, the private directory beside it and the unpacked archive,
+// and exits 128 + the signal's number. A run killed outright (SIGKILL) cannot clean up: the
+// next run into the same directories removes what it left, and nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
 #include "tests/tools/TestArchives.h"
+#include "tools/TempDirectory.h"
 
 namespace fs = std::filesystem;
 using tools_test::RunProgram;
 
-TEST(ProgramInterrupt, SigintDuringAnImportLeavesNothing) {
-    sdts_test::TempDir tmp;
-    // Large enough to take a while: the signal comes as the copy starts.
-    const fs::path big = tools_test::WriteTestTransfer(tmp / "big", "BIG1", 6000, 6000);
-    tools_test::WriteArchive(tmp / "big.tar", tools_test::EntriesOfDirectory(tmp / "big", "big"),
-                             false);
-    fs::create_directory(tmp / "out");
-    fs::create_directory(tmp / "tmp");
+namespace {
 
-    for (const fs::path& input : {big, tmp / "big.tar"}) {
-        tools_test::ProgramOptions options;
-        options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
-        // The first progress line: the copy is under way.
-        options.interruptWhenErrorHas = "importing... 0%\n";
-        const auto run =
-            RunProgram({"import", input.string(), (tmp / "out/big.tif").string()}, options);
-        ASSERT_TRUE(run.interruptSent) << input << "\n" << run.err;
-        EXPECT_EQ(run.exitStatus, 130) << input << "\n" << run.err;
-        EXPECT_EQ(run.lastErrorLine(),
-                  "sdts-import: error: interrupted; the unfinished output was removed");
-        EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(fs::is_empty(tmp / "out")) << input;
-        EXPECT_TRUE(fs::is_empty(tmp / "tmp")) << input;
+// Large enough to take a while: the signal comes early in the copy (at 10 % or more).
+constexpr const char* kUnderWay = "reading 10%";
+
+struct Fixture {
+    sdts_test::TempDir tmp;
+    fs::path archive;
+    Fixture() {
+        tools_test::WriteTestTransfer(tmp / "big", "BIG1", 6000, 6000);
+        archive = tmp / "big.tar";
+        tools_test::WriteArchive(archive, tools_test::EntriesOfDirectory(tmp / "big", "big"),
+                                 false);
+        fs::create_directory(tmp / "out");
+        fs::create_directory(tmp / "tmp");
     }
+    tools_test::ProgramOptions options(int signal) const {
+        tools_test::ProgramOptions o;
+        o.environment = {"TMPDIR=" + (tmp / "tmp").string()};
+        o.interruptWhenErrorHas = kUnderWay;
+        o.interruptSignal = signal;
+        return o;
+    }
+};
+
+}  // namespace
+
+TEST(ProgramInterrupt, EverySignalThatEndsTheRunLeavesNothing) {
+    const Fixture f;
+    struct Case {
+        const char* name;
+        int signal;
+    } cases[] = {{"SIGHUP", SIGHUP},
+                 {"SIGINT", SIGINT},
+                 {"SIGQUIT", SIGQUIT},
+                 {"SIGTERM", SIGTERM},
+                 {"SIGPIPE", SIGPIPE}};
+    for (const Case& c : cases) {
+        // From the archive: both the staging directory beside the output and the unpacked
+        // transfer in the temporary directory exist when the signal comes.
+        const auto run = RunProgram(
+            {"import", f.archive.string(), (f.tmp / "out/big.tif").string()}, f.options(c.signal));
+        ASSERT_TRUE(run.interruptSent) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.signal, 0) << c.name;
+        EXPECT_EQ(run.exitStatus, 128 + c.signal) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.lastErrorLine(),
+                  "sdts-import: error: interrupted; the unfinished output was removed")
+            << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_TRUE(fs::is_empty(f.tmp / "out")) << c.name;
+        EXPECT_TRUE(fs::is_empty(f.tmp / "tmp")) << c.name;
+    }
+}
+
+TEST(ProgramInterrupt, TheNextRunRemovesWhatAKilledRunLeft) {
+    const Fixture f;
+    const fs::path out = f.tmp / "out";
+    // Look-alikes that are not a dead run's: a live process's (this test's own, made first),
+    // one without the owner's mark, a file, and another program's directory.
+    const TempDirectory live(out, ".sdts-import-");
+    fs::create_directory(out / ".sdts-import-1-unmark");
+    { std::ofstream(out / ".sdts-import-2-afile"); }
+    fs::create_directory(f.tmp / "tmp/sdts-import-other");
+    const std::vector<std::string> others = tools_test::NamesIn(out);
+    const std::vector<std::string> otherTemporaries = tools_test::NamesIn(f.tmp / "tmp");
+
+    const auto killed =
+        RunProgram({"import", f.archive.string(), (out / "big.tif").string()}, f.options(SIGKILL));
+    ASSERT_TRUE(killed.interruptSent);
+    ASSERT_EQ(killed.signal, SIGKILL);
+    // Its private directories stay: one beside the output, one in the temporary directory.
+    ASSERT_EQ(tools_test::NamesIn(out).size(), others.size() + 1);
+    ASSERT_EQ(tools_test::NamesIn(f.tmp / "tmp").size(), otherTemporaries.size() + 1);
+
+    tools_test::ProgramOptions options;
+    options.environment = {"TMPDIR=" + (f.tmp / "tmp").string()};
+    const auto next =
+        RunProgram({"import", f.archive.string(), (out / "big.tif").string(), "-q"}, options);
+    ASSERT_EQ(next.exitStatus, 0) << next.err;
+    std::vector<std::string> expected = others;
+    expected.push_back("big.tif");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tools_test::NamesIn(out), expected);
+    EXPECT_EQ(tools_test::NamesIn(f.tmp / "tmp"), otherTemporaries);
 }

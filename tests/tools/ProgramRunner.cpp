@@ -43,6 +43,13 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     const std::filesystem::path errPath = capture / "stderr";
 
     std::vector<std::string> argStrings{SDTS_IMPORT_PROGRAM};
+    if (options.fileSizeLimitBlocks > 0) {
+        // The shell sets the limit, then becomes the program.
+        argStrings = {
+            "/bin/sh", "-c",
+            "ulimit -f " + std::to_string(options.fileSizeLimitBlocks) + " && exec \"$0\" \"$@\"",
+            SDTS_IMPORT_PROGRAM};
+    }
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings)
@@ -68,12 +75,14 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     if (!options.workingDirectory.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     }
-    // The child starts with SIGINT at its default, whatever the test runner set.
+    // The child starts with the signals it handles at their defaults, whatever the test
+    // runner set.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ})
+        sigaddset(&defaults, signal);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -95,7 +104,7 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
         if (done == pid) break;
         if (!options.interruptWhenErrorHas.empty() && !result.interruptSent &&
             readAll(errPath).find(options.interruptWhenErrorHas) != std::string::npos) {
-            kill(pid, SIGINT);
+            kill(pid, options.interruptSignal);
             result.interruptSent = true;
         }
         if (std::chrono::steady_clock::now() > deadline) {

@@ -1,6 +1,6 @@
 // Runs the built sdts-import as a user runs it: in a working directory, with its standard
-// output and error captured and its exit status taken; optionally interrupted with SIGINT
-// once its standard error shows a given text.
+// output and error captured and its exit status taken; optionally sent a signal once its
+// standard error shows a given text, optionally under a file size limit.
 #pragma once
 
 #include <filesystem>
@@ -23,8 +23,11 @@ struct ProgramResult {
 struct ProgramOptions {
     std::filesystem::path workingDirectory;  // empty: the test's own
     std::vector<std::string> environment;    // "NAME=value" added to the test's environment
-    // When not empty: SIGINT is sent once standard error holds this text.
+    // When not empty: interruptSignal is sent once standard error holds this text.
     std::string interruptWhenErrorHas;
+    int interruptSignal = 2;  // SIGINT
+    // When above 0: the file size limit (ulimit -f) in blocks of 1024 bytes.
+    long fileSizeLimitBlocks = 0;
     double timeoutSeconds = 300;  // then the program is killed and the test fails
 };
 

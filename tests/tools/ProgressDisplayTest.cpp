@@ -1,10 +1,16 @@
-// Progress texts: the redrawn terminal line and the plain lines every 10 %.
+// Progress phase by phase: the phases a sequence of polled (task, percent) pairs makes, each
+// rising to 100; the redrawn terminal line, the plain lines every 10 % and the JSON lines.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/ProgressDisplay.h"
 
@@ -28,9 +34,60 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
 };
 
+const std::string kReading = "SDTS DEM data importing...";
+const std::string kReprojecting = "Reprojecting Data...";
+const std::string kOverviews = "Building overviews...";
+const std::string kWriting = "Writing the GeoTIFF...";
+
+using Poll = std::pair<std::string, double>;
+
+// The polls of an import: the current host's pyramid restarting under the reading text, then
+// phases the host names itself, with jitter and out-of-range values.
+const std::vector<Poll> kPolls = {{kReading, 0},        {kReading, 27.2},    {kReading, 27.0},
+                                  {kReading, 54.4},     {kReading, 96.0},    {kReading, 6.0},
+                                  {kReading, 50.0},     {kReprojecting, 30}, {kReprojecting, 29.5},
+                                  {kReprojecting, 250}, {kOverviews, NAN},   {kOverviews, 42.7},
+                                  {kWriting, 10},       {kWriting, 61}};
+
 }  // namespace
 
-TEST(ProgressText, ElapsedTime) {
+TEST(ProgressPhases, DescriptionsAndDropsStartPhasesThatRiseToAHundred) {
+    EXPECT_EQ(PhaseName(kReading), "reading");
+    EXPECT_EQ(PhaseName(kReprojecting), "reprojecting");
+    EXPECT_EQ(PhaseName(kOverviews), "overviews");
+    EXPECT_EQ(PhaseName(kWriting), "writing");
+    EXPECT_EQ(PhaseName("Something new..."), "Something new...");
+
+    PhaseTracker tracker;
+    std::vector<PhaseTracker::Step> steps;
+    for (const Poll& poll : kPolls) {
+        for (const PhaseTracker::Step& s : tracker.update(poll.first, poll.second))
+            steps.push_back(s);
+    }
+    for (const PhaseTracker::Step& s : tracker.complete())
+        steps.push_back(s);
+
+    std::vector<std::string> phases;
+    std::map<size_t, double> last;  // per phase index: the last percentage
+    for (const PhaseTracker::Step& s : steps) {
+        if (s.starts) phases.push_back(s.phase);
+        ASSERT_FALSE(phases.empty());
+        const size_t index = phases.size() - 1;
+        EXPECT_EQ(s.phase, phases.back());
+        EXPECT_GE(s.percent, 0.0);
+        EXPECT_LE(s.percent, 100.0);
+        if (!s.starts) {
+            EXPECT_GE(s.percent, last[index]) << s.phase;
+        }
+        last[index] = s.percent;
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{"reading", "overviews", "reprojecting", "overviews",
+                                                "writing"}));
+    for (size_t i = 0; i < phases.size(); ++i)
+        EXPECT_EQ(last[i], 100.0) << phases[i];
+}
+
+TEST(ProgressText, TimesAndTheTerminalLine) {
     struct Case {
         double seconds;
         const char* text;
@@ -38,71 +95,99 @@ TEST(ProgressText, ElapsedTime) {
                  {3599, "59:59"}, {3723, "1:02:03"}, {-5, "0:00"}};
     for (const Case& c : cases)
         EXPECT_EQ(FormatElapsed(c.seconds), c.text) << c.seconds;
-}
+    EXPECT_EQ(FormatTimeLeft(25, 10), "0:30 left");
+    EXPECT_EQ(FormatTimeLeft(0.5, 10), "");  // too early to tell
+    EXPECT_EQ(FormatTimeLeft(50, 0.1), "");
+    EXPECT_EQ(FormatTimeLeft(100, 10), "0:00 left");
 
-TEST(ProgressText, TerminalLineFitsTheWidth) {
-    const std::string task = "SDTS DEM data importing...";
-    EXPECT_EQ(FormatProgressLine(task, 50, 3, 80),
-              task + "  50% [###############               ] 0:03");
+    EXPECT_EQ(FormatProgressLine("reading", 50, "0:03 left", 80),
+              "reading       50% [###############               ] 0:03 left");
     // Out-of-range and NaN progress are drawn clamped.
-    EXPECT_NE(FormatProgressLine(task, 250, 0, 80).find(" 100% [" + std::string(30, '#') + "]"),
+    EXPECT_NE(FormatProgressLine("reading", 250, "", 80).find(" 100% [" + std::string(30, '#')),
               std::string::npos);
-    EXPECT_NE(FormatProgressLine(task, std::nan(""), 0, 80).find("   0% [" + std::string(30, ' ')),
+    EXPECT_NE(FormatProgressLine("reading", std::nan(""), "", 80).find("   0% ["),
               std::string::npos);
-    // Narrower terminals shorten the task text, then the bar; the line never fills the last
-    // column. Percentage and time always show.
-    for (int columns : {80, 60, 50, 45, 30, 20, 5}) {
-        const std::string line = FormatProgressLine(task, 42.7, 65, columns);
+    // Narrower terminals shorten the bar, then the phase's name; the line never fills the
+    // last column. Percentage and time always show.
+    for (int columns : {80, 60, 40, 30, 20, 5}) {
+        const std::string line = FormatProgressLine("reprojecting", 42.7, "1:05 left", columns);
         EXPECT_LT(line.size(), static_cast<size_t>(std::max(columns, 20))) << columns;
         EXPECT_NE(line.find(" 42% ["), std::string::npos) << line;
-        EXPECT_EQ(line.substr(line.size() - 4), "1:05") << line;
-        const size_t textEnd = line.find("  42%");
-        const std::string text = line.substr(0, textEnd);
-        EXPECT_TRUE(text == task || text.empty() ||
-                    (text.size() > 3 && text.substr(text.size() - 3) == "..." &&
-                     task.rfind(text.substr(0, text.size() - 3), 0) == 0))
-            << line;
+        EXPECT_EQ(line.substr(line.size() - 9), "1:05 left") << line;
     }
 }
 
-TEST(ProgressDisplay, PlainModePrintsEachTenPercentStepReachedOnce) {
+TEST(ProgressDisplay, PlainModePrintsEveryTenPercentOfEachPhase) {
     Captured out;
     {
         ProgressDisplay display(out.file(), ProgressDisplay::Mode::Plain);
-        for (double p : {0.0, 3.0, 9.9, 10.0, 12.0, 42.6, 42.7, 100.0, 100.0}) {
-            display.update("copy", p, 1);
-        }
-        display.update("pyramid", 5, 2);  // a new task starts counting again
-        display.update("pyramid", 55, 2);
-        display.update("pyramid", 55, 2);
-        display.update("pyramid", 3, 3);  // falling back: the next step of the work
-        display.update("pyramid", 100, 3);
+        double t = 0;
+        for (const Poll& poll : kPolls)
+            display.update(poll.first, poll.second, t += 1);
+        display.complete(t);
     }
-    EXPECT_EQ(out.text(),
-              "copy 0%\ncopy 10%\ncopy 40%\ncopy 100%\npyramid 0%\npyramid 50%\npyramid 0%\n"
-              "pyramid 100%\n");
+    std::ostringstream expected;
+    for (const char* phase : {"reading", "overviews", "reprojecting", "overviews", "writing"}) {
+        for (int p = 0; p <= 100; p += 10)
+            expected << phase << " " << p << "%\n";
+    }
+    EXPECT_EQ(out.text(), expected.str());
 }
 
-TEST(ProgressDisplay, TerminalModeRedrawsOneLine) {
+TEST(ProgressDisplay, JsonModePrintsEveryChangeAsAnObject) {
+    Captured out;
+    {
+        ProgressDisplay display(out.file(), ProgressDisplay::Mode::Json, 80, "8821");
+        display.update(kReading, 0, 0);
+        display.update(kReading, 42.71, 1);
+        display.update(kReading, 42.74, 1);  // the same to one decimal: not printed again
+        display.update(kReprojecting, 5, 2);
+        display.complete(3);
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(out.text());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         R"({"transfer":"8821","phase":"reading","percent":0.0})",
+                         R"({"transfer":"8821","phase":"reading","percent":42.7})",
+                         R"({"transfer":"8821","phase":"reading","percent":100.0})",
+                         R"({"transfer":"8821","phase":"reprojecting","percent":5.0})",
+                         R"({"transfer":"8821","phase":"reprojecting","percent":100.0})"}));
+    EXPECT_EQ(FormatJsonProgress("", "reading", 12.34), R"({"phase":"reading","percent":12.3})");
+}
+
+TEST(ProgressDisplay, TerminalModeRedrawsOneLinePerPhase) {
     Captured out;
     {
         ProgressDisplay display(out.file(), ProgressDisplay::Mode::Terminal, 60);
-        display.update("copy", 10, 1);
-        display.update("copy", 10.4, 1);  // same text: not drawn again
-        display.update("copy", 20, 1);
+        display.update(kReading, 10, 0);
+        display.update(kReading, 10, 0);  // nothing new: not drawn again
+        display.update(kReading, 20, 1);
+        display.update(kReprojecting, 0, 2);
+        display.complete(4);
     }
-    const std::string text = out.text();
-    EXPECT_EQ(text, "\r" + FormatProgressLine("copy", 10, 1, 60) + "\x1b[K" + "\r" +
-                        FormatProgressLine("copy", 20, 1, 60) + "\x1b[K\n");
+    const auto draw = [](const std::string& phase, double p, const std::string& time) {
+        return "\r" + FormatProgressLine(phase, p, time, 60) + "\x1b[K";
+    };
+    EXPECT_EQ(out.text(), draw("reading", 10, "") + draw("reading", 20, "0:04 left") +
+                              draw("reading", 100, "0:02") + "\n" + draw("reprojecting", 0, "") +
+                              draw("reprojecting", 100, "0:02") + "\n");
 }
 
-TEST(ProgressDisplay, QuietModePrintsNothing) {
+TEST(ProgressDisplay, ModesAsChosen) {
     Captured out;
     {
         ProgressDisplay display(out.file(), ProgressDisplay::Mode::Quiet);
-        display.update("copy", 50, 1);
+        display.update(kReading, 50, 1);
+        display.complete(2);
     }
     EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(ProgressDisplay::ModeFor(out.file(), true), ProgressDisplay::Mode::Quiet);
-    EXPECT_EQ(ProgressDisplay::ModeFor(out.file(), false), ProgressDisplay::Mode::Plain);
+    EXPECT_EQ(ProgressDisplay::ModeFor(out.file(), ProgressChoice::None),
+              ProgressDisplay::Mode::Quiet);
+    EXPECT_EQ(ProgressDisplay::ModeFor(out.file(), ProgressChoice::Json),
+              ProgressDisplay::Mode::Json);
+    // Not a terminal.
+    EXPECT_EQ(ProgressDisplay::ModeFor(out.file(), ProgressChoice::Auto),
+              ProgressDisplay::Mode::Plain);
 }

@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,15 +23,23 @@ struct ArchiveEntry {
     Kind kind = Kind::File;
 };
 
-// Writes entries into a tar archive at path, gzip-compressed when gzip is true.
+enum class ArchiveFormat { TarGz, Tar, Zip };
+
+// Writes entries into an archive at path: a tar archive, gzip-compressed when gzip is true,
+// or a zip archive.
 inline void WriteArchive(const std::filesystem::path& path,
-                         const std::vector<ArchiveEntry>& entries, bool gzip = true) {
+                         const std::vector<ArchiveEntry>& entries, bool gzip = true,
+                         ArchiveFormat format = ArchiveFormat::TarGz) {
     struct Closer {
         void operator()(archive* a) const { archive_write_free(a); }
     };
     std::unique_ptr<archive, Closer> a(archive_write_new());
-    archive_write_set_format_pax_restricted(a.get());
-    if (gzip) archive_write_add_filter_gzip(a.get());
+    if (format == ArchiveFormat::Zip) {
+        archive_write_set_format_zip(a.get());
+    } else {
+        archive_write_set_format_pax_restricted(a.get());
+        if (gzip) archive_write_add_filter_gzip(a.get());
+    }
     if (archive_write_open_filename(a.get(), path.c_str()) != ARCHIVE_OK) {
         throw std::runtime_error("cannot write " + path.string());
     }
@@ -64,6 +73,7 @@ inline void WriteArchive(const std::filesystem::path& path,
         if (e.kind == ArchiveEntry::Kind::File && !e.content.empty()) {
             archive_write_data(a.get(), e.content.data(), e.content.size());
         }
+        archive_write_finish_entry(a.get());
     }
     archive_write_close(a.get());
 }
@@ -82,6 +92,50 @@ inline std::vector<ArchiveEntry> EntriesOfDirectory(const std::filesystem::path&
         entries.push_back({inside + "/" + file.path().filename().string(), ReadFile(file.path())});
     }
     return entries;
+}
+
+}  // namespace tools_test
+
+namespace tools_test {
+
+// A file entry of size bytes of zeros, written in pieces: an archive of it stays small while
+// the entry is huge.
+inline void WriteArchiveWithZeros(const std::filesystem::path& path,
+                                  const std::vector<ArchiveEntry>& entries,
+                                  const std::string& zerosName, la_int64_t size) {
+    struct Closer {
+        void operator()(archive* a) const { archive_write_free(a); }
+    };
+    std::unique_ptr<archive, Closer> a(archive_write_new());
+    archive_write_set_format_pax_restricted(a.get());
+    archive_write_add_filter_gzip(a.get());
+    if (archive_write_open_filename(a.get(), path.c_str()) != ARCHIVE_OK) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+    const auto add = [&](const std::string& name, const std::string& content, la_int64_t bytes) {
+        std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
+                                                                       archive_entry_free);
+        archive_entry_set_pathname(entry.get(), name.c_str());
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_size(entry.get(), bytes);
+        archive_write_header(a.get(), entry.get());
+        if (!content.empty()) archive_write_data(a.get(), content.data(), content.size());
+        const std::string zeros(1 << 20, '\0');
+        for (la_int64_t left = content.empty() ? bytes : 0; left > 0;) {
+            const size_t n = static_cast<size_t>(std::min<la_int64_t>(left, zeros.size()));
+            archive_write_data(a.get(), zeros.data(), n);
+            left -= static_cast<la_int64_t>(n);
+        }
+        archive_write_finish_entry(a.get());
+    };
+    for (const ArchiveEntry& e : entries) {
+        if (e.kind == ArchiveEntry::Kind::File) {
+            add(e.name, e.content, static_cast<la_int64_t>(e.content.size()));
+        }
+    }
+    add(zerosName, "", size);
+    archive_write_close(a.get());
 }
 
 }  // namespace tools_test

@@ -61,8 +61,8 @@ TEST(TransferDiscovery, FindsOneTransferPerPrefixRecursively) {
     EXPECT_EQ(found.transfers[0].modules,
               (std::vector<std::string>{"1111CEL0.DDF", "1111LDEF.DDF", "1111XREF.DDF"}));
     EXPECT_EQ(found.transfers[0].moduleFile(), tmp / "a/1111CEL0.DDF");
-    EXPECT_EQ(MissingModules(found.transfers[0]),
-              (std::vector<std::string>{"SPDM", "IREF", "DDOM", "DDSH"}));
+    EXPECT_TRUE(found.transfers[0].hasModule("xref"));
+    EXPECT_FALSE(found.transfers[0].hasModule("SPDM"));
     EXPECT_EQ(found.transfers[1].prefix, "2222");
     EXPECT_EQ(found.transfers[1].moduleFile(), tmp / "a/2222IDEN.DDF");
     EXPECT_EQ(found.transfers[2].directory, tmp / "a/b/c");
@@ -84,8 +84,17 @@ TEST(TransferDiscovery, InputMustHoldExactlyOneTransfer) {
     fs::create_directory(tmp / "none");
 
     EXPECT_EQ(TransferInput(tmp / "one").moduleFile(), tmp / "one/1111CEL0.DDF");
-    // A named file goes to the import as it is, whatever it is.
+    // A named file goes to the import as it is, whatever it is; one that is not there is
+    // named as missing.
+    touch(tmp / "one/other.txt");
     EXPECT_EQ(TransferInput(tmp / "one/other.txt").moduleFile(), tmp / "one/other.txt");
+    try {
+        TransferInput input(tmp / "one/gone.DDF");
+        ADD_FAILURE() << "a missing file accepted";
+    } catch (const ToolError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  (tmp / "one/gone.DDF").string() + ": no such file or directory");
+    }
     for (const char* dir : {"two", "none"}) {
         try {
             TransferInput input(tmp / dir);

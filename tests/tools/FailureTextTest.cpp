@@ -1,0 +1,62 @@
+// Failures in plain words: what the host's and the transfer reader's exceptions become on the
+// error line, and what is kept apart for --verbose.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "host/ZlFileNotFoundException.h"
+#include "host/ZlIncorrectFileFormatException.h"
+#include "host/ZlNotEnoughFreeDiskSpaceException.h"
+#include "host/ZlReprojectionImpossibleException.h"
+#include "host/ZlWriteFileException.h"
+#include "iso8211/sio_Exception.h"
+#include "tools/FailureText.h"
+
+TEST(FailureText, PlainWordsAndTheDetailApart) {
+    const std::string chain =
+        "building the pyramid: _tiffWriteProc:No space left on device; TIFFAppendToStrip:Write "
+        "error at scanline 0; TIFFFillTile:Read error at row 768";
+    const auto inner = std::make_exception_ptr(
+        sio_Exception(sio_Exception::read_error, "row 280 of 471 ends early"));
+    struct Case {
+        std::exception_ptr failure;
+        std::string plain;
+        bool namesFile;
+    } cases[] = {
+        {std::make_exception_ptr(ZlWriteFileException("out.tif", chain)),
+         "out.tif: cannot write the file: no space left on device", true},
+        {std::make_exception_ptr(ZlWriteFileException("out.tif", "_tiffWriteProc:File too large")),
+         "out.tif: cannot write the file: file too large (past the file size limit, see ulimit -f)",
+         true},
+        {std::make_exception_ptr(ZlFileNotFoundException("a/8821CEL0.DDF")),
+         "a/8821CEL0.DDF: no such file or directory", true},
+        {std::make_exception_ptr(ZlNotEnoughFreeDiskSpaceException(1 << 20, 5 << 20)),
+         "not enough free space: it needs up to 5 MiB, 1 MiB are free", false},
+        {std::make_exception_ptr(ZlIncorrectFileFormatException("Importing error")),
+         "the import failed", false},
+        {std::make_exception_ptr(ZlReprojectionImpossibleException("Importing error", inner)),
+         "the grid cannot be brought into the target coordinate system: row 280 of 471 ends early",
+         false},
+        {std::make_exception_ptr(sio_Exception(sio_Exception::cannot_open, "Couldn't open file ")),
+         "a module file cannot be opened", false},
+    };
+    for (const Case& c : cases) {
+        const FailureText text = DescribeFailure(c.failure);
+        EXPECT_EQ(text.plain, c.plain);
+        EXPECT_EQ(text.namesFile, c.namesFile) << c.plain;
+        EXPECT_EQ(text.plain.find("Exception"), std::string::npos) << text.plain;
+        EXPECT_NE(text.detail.find("Exception"), std::string::npos) << text.detail;
+    }
+    EXPECT_TRUE(DescribeFailure(cases[5].failure).hasCause);
+    EXPECT_NE(DescribeFailure(cases[0].failure).detail.find("TIFFAppendToStrip"),
+              std::string::npos);
+    EXPECT_TRUE(IsSourceFailure(cases[2].failure));
+    EXPECT_TRUE(IsSourceFailure(cases[6].failure));
+    EXPECT_FALSE(IsSourceFailure(cases[0].failure));
+    EXPECT_TRUE(IsOutputFailure(cases[0].failure));
+    EXPECT_TRUE(IsOutputFailure(cases[3].failure));
+    EXPECT_EQ(SystemReasonIn("nothing the system said"), "");
+}
