@@ -177,6 +177,11 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
     const auto stopped = [stopFlag] { return stopFlag && stopFlag->load(); };
     try {
         if (ZlTestSeams::reprojectFails_()) throw ReprojectFailure("switched off for a test");
+        // The map's own choices, when it makes them, come before the caller's method and the
+        // warper's choice of cell size.
+        if (target && target->GetResamplingMethod() >= 0) method = target->GetResamplingMethod();
+        const double resolutionX = target ? target->GetResolutionX() : 0.0;
+        const double resolutionY = target ? target->GetResolutionY() : 0.0;
         const char* algorithm = resamplingName(method);
         if (!algorithm) {
             throw ReprojectFailure("unknown resampling method " + std::to_string(method));
@@ -235,6 +240,11 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         }
         arguments.AddString("-dstnodata");
         arguments.AddString(numberText(noData).c_str());
+        if (resolutionX > 0.0 && resolutionY > 0.0) {
+            arguments.AddString("-tr");
+            arguments.AddString(numberText(resolutionX).c_str());
+            arguments.AddString(numberText(resolutionY).c_str());
+        }
         arguments.AddString("-wm");
         arguments.AddString(numberText(kWarpMemoryLimit).c_str());
         for (const char* option : {"INIT_DEST=NO_DATA", "UNIFIED_SRC_NODATA=YES"}) {

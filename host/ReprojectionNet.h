@@ -49,7 +49,8 @@ public:
 
     // Warps the grid of layer, which must carry a coordinate system, into the target system
     // (targetProjection when set, otherwise target) with the resampling method (kNearest ..
-    // kAverage; kBilinear is what the import passes) through GDAL's warper on the worker
+    // kAverage; kBilinear is what the import passes; the target's own resampling method and
+    // cell size, when CoorSys sets them, take precedence) through GDAL's warper on the worker
     // pool's number of threads, and writes it in the store's profile as a new cloud-optimised
     // GeoTIFF in directory, named "zlr" + six random characters + ".tif": the same tile size and
     // no-data value (-99999 when the source has none), the source's metadata, the statistics of

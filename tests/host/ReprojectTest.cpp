@@ -159,6 +159,31 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReprojectTargetTest,
                              return "EPSG" + std::to_string(info.param.epsgCode);
                          });
 
+TEST_F(ReprojectTest, TheMapsOwnResamplingAndCellSizeComeFirst) {
+    // Nearest neighbour onto 60 m cells of the zone next door: every value is a source cell's
+    // (the surface's values at whole indices), and the grid has the asked cell size.
+    MapSystem target = MakeMapSystem("EPSG:26912");
+    target.coorSys->SetResamplingMethod(ReprojectionNet::kNearest);
+    target.coorSys->SetResolution(60.0, 60.0);
+    LayerPtr out = reproject(target, nullptr, ReprojectionNet::kBilinear);
+    ASSERT_TRUE(out) << tool.lastError();
+    const std::filesystem::path outPath = ZlSystem::WideToUtf8(out->getFileName());
+    out.reset();
+    Dataset ds = openTiff(outPath);
+    double gt[6];
+    GDALGetGeoTransform(ds.get(), gt);
+    EXPECT_EQ(gt[1], 60.0);
+    EXPECT_EQ(gt[5], -60.0);
+    int values = 0;
+    for (float v : readCells(ds.get())) {
+        if (v == kNoData) continue;
+        ++values;
+        // 100 + 0.5 c + 0.25 r at whole c, r: a multiple of 0.25.
+        EXPECT_EQ(std::fmod(v * 4.0, 1.0), 0.0) << v;
+    }
+    EXPECT_GT(values, 300);
+}
+
 // The import's reprojection path: the source store at the destination name becomes a layer,
 // is warped, released, and the warped file is moved over it.
 TEST_F(ReprojectTest, ImportSequenceLeavesTheWarpedGridAtTheDestinationOnly) {
