@@ -11,23 +11,9 @@
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/ToolError.h"
-#include "tools/TransferHeader.h"
 #include "tools/TransferInput.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The elevation unit for the summary; "" when the header cannot be read again.
-std::string elevationUnit(const std::string& moduleFile) {
-    try {
-        return ReadTransferHeader(moduleFile).raw.pszZUnitName;
-    } catch (...) {
-        return "";
-    }
-}
-
-}  // namespace
 
 int RunImportCommand(const CommandLine& commandLine) {
     const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
@@ -63,8 +49,6 @@ int RunImportCommand(const CommandLine& commandLine) {
         });
         display.complete(elapsed());
     }
-    std::printf(
-        "%s\n",
-        ImportSummary(destination.string(), elevationUnit(input.moduleFile().string())).c_str());
+    std::printf("%s\n", ImportSummary(destination.string()).c_str());
     return ExitStatus::kSuccess;
 }

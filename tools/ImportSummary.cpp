@@ -6,12 +6,13 @@
 #include "host/ZlSystem.h"
 #include "tools/TextFormat.h"
 
-std::string ImportSummary(const std::string& path, const std::string& unit) {
+std::string ImportSummary(const std::string& path) {
     RasterFileInfo info;
     if (!ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) return path + ": written";
-    std::string line = path + ": " + std::to_string(info.width) + " x " +
-                       std::to_string(info.height) + " cells of " +
-                       FormatNumber(std::fabs(info.geoTransform[1])) + " x " +
+    const std::string& unit = info.unitType;
+    std::string line = path + (info.title.empty() ? "" : " (" + info.title + ")") + ": " +
+                       std::to_string(info.width) + " x " + std::to_string(info.height) +
+                       " cells of " + FormatNumber(std::fabs(info.geoTransform[1])) + " x " +
                        FormatNumber(std::fabs(info.geoTransform[5])) + ", " +
                        (info.crsName.empty() ? "no coordinate system" : info.crsName);
     if (info.hasValid) {

@@ -53,6 +53,16 @@ TransferHeader readHeader(const TransferInput& input, bool rows) {
     }
 }
 
+// The cell format by its own name: the header reports five of the ten formats the import
+// converts by name and calls the others "Unknown format".
+std::string cellFormatText(const TransferHeader& header) {
+    const sdts::TransferMetadata& m = header.metadata;
+    if (m.cellFormat.empty() || m.cellFormat == header.raw.Format) return header.raw.Format;
+    return m.cellFormat + (m.cellFormatConverted ? " (imports; the header calls it \"" +
+                                                       std::string(header.raw.Format) + "\")"
+                                                 : " (cannot be imported)");
+}
+
 void printText(const TransferInput& input, const TransferHeader& header) {
     const RasterHeader& h = header.raw;
     const Transfer& t = input.transfer();
@@ -60,8 +70,12 @@ void printText(const TransferInput& input, const TransferHeader& header) {
     for (double v : header.voidValues())
         voids.push_back(FormatNumber(v));
 
+    const sdts::TransferMetadata& m = header.metadata;
     std::printf("Transfer:          %s (prefix %s)\n", input.moduleDisplayName().c_str(),
                 t.prefix.empty() ? "\"\"" : t.prefix.c_str());
+    std::printf("Title:             %s\n", orUnknown(m.title).c_str());
+    std::printf("Map date:          %s\n", orUnknown(m.mapDate).c_str());
+    std::printf("Creation date:     %s\n", orUnknown(m.creationDate).c_str());
     std::printf("Module files:      %zu: %s\n", t.modules.size(), joined(t.modules, " ").c_str());
     std::printf("Size:              %d x %d cells (columns x rows)\n", h.GridWidth, h.GridHeight);
     std::printf("Extent:            west %s, east %s, south %s, north %s (corner cell centres)\n",
@@ -74,8 +88,14 @@ void printText(const TransferInput& input, const TransferHeader& header) {
     std::printf("  MapInfo clause:  %s\n", h.CoordSysStr);
     std::printf("Elevation:         %s to %s %s\n", FormatNumber(h.dMinZVal).c_str(),
                 FormatNumber(h.dMaxZVal).c_str(), h.pszZUnitName);
+    std::printf("Unit:              %s\n",
+                m.unit().empty() ? "unknown"
+                                 : (m.unit() + (m.unitType() != m.unit() ? " (" + m.unitType() + ")"
+                                                                         : std::string()))
+                                       .c_str());
+    std::printf("Vertical datum:    %s\n", orUnknown(m.verticalDatum).c_str());
     std::printf("Void values:       %s\n", voids.empty() ? "none" : joined(voids, ", ").c_str());
-    std::printf("Cell format:       %s\n", h.Format);
+    std::printf("Cell format:       %s\n", cellFormatText(header).c_str());
     if (header.result != 0) std::printf("Warning:           %s\n", h.Msg);
 }
 
@@ -96,6 +116,13 @@ void printJson(const TransferInput& input, const TransferHeader& header) {
     j["cellFormat"] = h.Format;
     j["headerResult"] = header.result;
     j["headerMessage"] = header.result != 0 ? h.Msg : "";
+    const sdts::TransferMetadata& m = header.metadata;
+    j["title"] = m.title;
+    j["mapDate"] = m.mapDate;
+    j["creationDate"] = m.creationDate;
+    j["datasetId"] = m.datasetId;
+    j["verticalDatum"] = m.verticalDatum;
+    j["unit"] = m.unitType();
     // Texts from the transfer need not be UTF-8: invalid bytes become U+FFFD.
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << std::endl;

@@ -32,5 +32,6 @@ TransferHeader ReadTransferHeader(const std::string& moduleFile) {
                         (h.Msg[0] ? h.Msg : "a required value is unreadable"));
     }
     header.coordinateSystemName = CoordinateSystemName(h.CoordSysStr);
+    header.metadata = sdts::ReadTransferMetadata(h.szPathAndBase);
     return header;
 }

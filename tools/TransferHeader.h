@@ -1,16 +1,19 @@
 // The raster header of a transfer, read through the module's exported ReadRasterHeader,
-// with the readable name of its coordinate system.
+// with the readable name of its coordinate system and what the transfer says about itself.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "plugin/RasterHeader.h"
+#include "sdts/TransferMetadata.h"
 
 struct TransferHeader {
     RasterHeader raw;
     int result = 0;                    // 0, or 1 when the DDOM module was not fully read
-    std::string coordinateSystemName;  // e.g. "NAD27 / UTM zone 12N"; "" when not understood
+    std::string coordinateSystemName;  // e.g. "NAD27 / UTM zone 12N (EPSG:26712)"; "" when not
+                                       // understood
+    sdts::TransferMetadata metadata;   // title, dates, vertical datum, unit, cell format
 
     // The no-data values the transfer names (raw.arrVoidVal without the unset slots).
     std::vector<double> voidValues() const;

@@ -84,7 +84,10 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
               "Coordinate system: NAD27 / UTM zone 12N (EPSG:26712) (UTM zone 12)",
               "CoordSys Earth Projection 8,62,\"m\",-111, 0, 0.9996, 500000, 0",
               "Elevation:         1520 to 1826 METERS", "Void values:       -32767, -32766",
-              "Cell format:       BI16", "Module files:      18: 8821CATD.DDF 8821CATS.DDF"}) {
+              "Cell format:       BI16", "Module files:      18: 8821CATD.DDF 8821CATS.DDF",
+              "Title:             OREGON BASIN, WY-24000", "Map date:          1997",
+              "Creation date:     2001820", "Unit:              METERS (m)",
+              "Vertical datum:    NGVD"}) {
             EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
         }
     }
@@ -110,6 +113,32 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
     EXPECT_EQ(j["voidValues"], nlohmann::json({-32767.0, -32766.0}));
     EXPECT_EQ(j["cellFormat"], "BI16");
     EXPECT_EQ(j["headerResult"], 0);
+    EXPECT_EQ(j["title"], "OREGON BASIN, WY-24000");
+    EXPECT_EQ(j["mapDate"], "1997");
+    EXPECT_EQ(j["creationDate"], "2001820");
+    EXPECT_EQ(j["datasetId"].get<std::string>().rfind("LAT::", 0), 0u) << j["datasetId"];
+    EXPECT_EQ(j["verticalDatum"], "NGVD");
+    EXPECT_EQ(j["unit"], "m");
+}
+
+TEST(ProgramInfo, CellFormatsTheHeaderDoesNotNameAreNamedAndSaidToImport) {
+    sdts_test::TempDir tmp;
+    sdts::TransferParams params;
+    params.prefix = "U16F";
+    params.width = 4;
+    params.height = 3;
+    params.format = sdts::CellFormat::BUI16;
+    params.voidValues[0] = 65535;
+    params.voidValues[1] = 65534;
+    sdts::WriteTransfer(tmp.path(), params, std::vector<double>(12, 5.0));
+    const auto text = RunProgram({"info", tmp.path().string()});
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_TRUE(contains(text.out,
+                         "Cell format:       BUI16 (imports; the header calls it \"Unknown "
+                         "format\")"))
+        << text.out;
+    const auto json = RunProgram({"info", tmp.path().string(), "--json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["cellFormat"], "Unknown format");
 }
 
 TEST(ProgramInfo, DomainProblemIsAWarning) {
@@ -144,9 +173,8 @@ TEST(ProgramImport, RealTransferGivesTheGeoTiffAndOneSummaryLine) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     expectRealTransferGeoTiff(tmp / "out.tif");
     EXPECT_EQ(run.out,
-              "out.tif: 343 x 471 cells of 30 x 30, NAD27 / UTM zone 12N (EPSG:26712), elevation "
-              "1520 to 1826 "
-              "METERS\n");
+              "out.tif (OREGON BASIN, WY-24000): 343 x 471 cells of 30 x 30, NAD27 / UTM zone 12N "
+              "(EPSG:26712), elevation 1520 to 1826 m\n");
     // Not a terminal: plain progress lines, each 10 % of the reading once, up to 100 %
     // (the pyramid of so small a grid may pass between two polls).
     std::string reading;
