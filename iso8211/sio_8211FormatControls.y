@@ -126,8 +126,10 @@ delimiter : COMMA
 
 %%
 
-/* Syntax errors: bison declares this before the parser. The expected tokens are not told. */
+/* Syntax errors: bison declares this before the parser. The expected tokens are not told, so
+ * bison's helper that would list them stays unused. */
 static int yyreport_syntax_error(const yypcontext_t*, sio_8211ParseContext&) {
+    static_cast<void>(&yypcontext_expected_tokens);
     report("parse error");
     return 0;
 }
