@@ -1,11 +1,15 @@
 // Decoding speed of cell modules through the ISO 8211 reader and iterator: the real USGS
-// module and a generated 4000 x 4000 BI16 grid, cells per second.
+// module and a generated 4000 x 4000 BI16 grid, cells per second; and the reading of the
+// real module's descriptive record alone (field descriptions through the format parser), on
+// one thread and on several at once.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "common/TempDir.h"
@@ -65,6 +69,29 @@ void BM_DecodeRealCellModule(benchmark::State& state) {
     reportCells(state, cells);
 }
 BENCHMARK(BM_DecodeRealCellModule)->Unit(benchmark::kMillisecond);
+
+// The reader reads the descriptive record when it is made: from memory, so the file system
+// stays out of the figure. Each thread builds its own readers.
+void BM_ReadRealCellDDR(benchmark::State& state) {
+    const std::filesystem::path path = realCellModule();
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) {
+        state.SkipWithError("real transfer not found");
+        return;
+    }
+    const sio_8211ConverterDictionary dictionary = {{"ELEVATION", &bi16}};
+    std::size_t fields = 0;
+    for (auto _ : state) {
+        std::istringstream in(bytes);
+        sio_8211Reader reader(in, &dictionary);
+        fields = reader.getSchema().size();
+        benchmark::DoNotOptimize(fields);
+    }
+    if (fields == 0) state.SkipWithError("no field formats");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadRealCellDDR)->Unit(benchmark::kMicrosecond)->ThreadRange(1, 8)->UseRealTime();
 
 // The generated grid lives in a temporary directory for the whole run.
 struct LargeModule {

@@ -135,11 +135,86 @@ void BuildFieldFormat(const uint8_t* data, std::size_t size) {
     if (a.str() != b.str()) broken("a copied field format differs");
 }
 
-TransferCopy::TransferCopy(const fs::path& source) {
-    std::string tmpl = (fs::temp_directory_path() / "sdts-fuzz-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
+namespace {
 
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes `bytes` over the file's old contents and sets its size.
+void overwrite(const fs::path& file, const char* bytes, std::size_t size) {
+    {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.write(bytes, static_cast<std::streamsize>(size));
+        if (!out) broken("a module file of the private transfer cannot be written");
+    }
+    std::error_code ec;
+    fs::resize_file(file, size, ec);
+    if (ec) broken("a module file of the private transfer cannot be resized");
+}
+
+// Reads the header through `file`; for a grid of at most 16 M cells asks for the cell
+// module's capacity and reads every row. Returns the grid's height when the header and every
+// row were read, 0 otherwise.
+int32_t readHeaderAndGrid(const fs::path& file) {
+    wchar_t pathAndBase[sdts::kPathAndBaseCapacity] = {};
+    int32_t width = 0, height = 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, cellX = 0, cellY = 0, zmin = 0, zmax = 0;
+    double voids[sdts::kVoidValueSlots] = {std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::quiet_NaN()};
+    char clause[sdts::kCoordSysCapacity] = {}, unit[sdts::kUnitNameCapacity] = {};
+    char format[sdts::kFormatCapacity] = {}, msg[sdts::kMsgCapacity] = {};
+    int zone = 0;
+    int result = 2;
+    try {
+        result = sdts::ReadLeaderFromSDTS(file.wstring().c_str(), pathAndBase, width, height, xmin,
+                                          xmax, ymin, ymax, cellX, cellY, clause, zmin, zmax, voids,
+                                          unit, zone, format, msg);
+    } catch (const sio_Exception&) {
+        return 0;
+    }
+    if (result < 0 || result > 2) broken("header result outside 0..2");
+
+    // The header's claims are the input's: grids beyond 16 M cells are not allocated.
+    constexpr int64_t kMaxCells = 16 * 1024 * 1024;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxCells) return 0;
+    std::vector<float> grid(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    // What the import checks the claim against; the rows are read whatever it says, as the
+    // exported readers' other callers may.
+    try {
+        CellModuleCapacity(pathAndBase);
+    } catch (const sio_Exception&) {
+    }
+    const float voidValues[2] = {sdts::NarrowToFloat(voids[0]), sdts::NarrowToFloat(voids[1])};
+    try {
+        T_ReadRowFromSDTS<float>(pathAndBase, voidValues, grid.data(), -99999.0f, 0, height - 1,
+                                 grid.size());
+    } catch (const sio_Exception&) {
+        return 0;
+    }
+    return result == 0 ? height : 0;
+}
+
+// The bytes of the module up to the end of its `records`-th data record, as the record
+// reader frames them (a reusing record's followers are bare field areas).
+std::string firstRecords(const std::string& module, int32_t records) {
+    std::istringstream in(module, std::ios::in | std::ios::binary);
+    sio_8211Reader reader(in, nullptr);
+    sio_8211ForwardIterator it(reader);
+    for (int32_t i = 1; i < records && it; ++i)
+        ++it;
+    if (!it) throw std::runtime_error("the cell module has fewer records than the cut keeps");
+    // The iterator has read the record it stands on and nothing beyond it.
+    const std::streamoff end = in.tellg();
+    if (end <= 0) throw std::runtime_error("the cell module cannot be cut");
+    return module.substr(0, static_cast<std::size_t>(end));
+}
+
+}  // namespace
+
+std::map<std::string, std::string> CutTransfer(const fs::path& source, int32_t rows) {
+    std::map<std::string, std::string> files;
     std::string prefix;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(source, ec)) {
@@ -147,20 +222,75 @@ TransferCopy::TransferCopy(const fs::path& source) {
         if (name.size() < 8 || name.compare(name.size() - 4, 4, ".DDF") != 0) continue;
         if (name.compare(name.size() - 8, 8, "CEL0.DDF") == 0)
             prefix = name.substr(0, name.size() - 8);
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ofstream out(dir_ / name, std::ios::binary);
-        out << in.rdbuf();
+        files[name] = readFile(entry.path());
     }
-    if (prefix.empty()) {
-        fs::remove_all(dir_, ec);
+    if (prefix.empty())
         throw std::runtime_error("no transfer (no *CEL0.DDF) in " + source.string());
+    const std::string cells = prefix + "CEL0.DDF";
+    const std::string layer = prefix + "LDEF.DDF";
+    if (!files.count(layer)) throw std::runtime_error("no " + layer + " in " + source.string());
+
+    // The grid's size as the header reader sees it, then its row count in the layer
+    // definition, where NROW and NCOL follow each other as unit-terminated subfields.
+    wchar_t pathAndBase[sdts::kPathAndBaseCapacity] = {};
+    int32_t width = 0, height = 0;
+    double d[8] = {}, voids[sdts::kVoidValueSlots] = {};
+    char clause[sdts::kCoordSysCapacity] = {}, unit[sdts::kUnitNameCapacity] = {};
+    char format[sdts::kFormatCapacity] = {}, msg[sdts::kMsgCapacity] = {};
+    int zone = 0;
+    if (sdts::ReadLeaderFromSDTS((source / cells).wstring().c_str(), pathAndBase, width, height,
+                                 d[0], d[1], d[2], d[3], d[4], d[5], clause, d[6], d[7], voids,
+                                 unit, zone, format, msg) != 0 ||
+        height < rows) {
+        throw std::runtime_error("the header of " + source.string() + " does not read");
     }
-    for (const std::string& module : ReadModules()) {
-        Module m;
-        m.path = dir_ / (prefix + module + ".DDF");
-        std::ifstream in(m.path, std::ios::binary);
-        m.original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        modules_.push_back(std::move(m));
+    std::string& definition = files[layer];
+    const std::string count = std::to_string(height);
+    const std::string pattern = "\x1F" + count + "\x1F" + std::to_string(width) + "\x1F";
+    const std::string::size_type at = definition.find(pattern);
+    std::string digits = std::to_string(rows);
+    if (at == std::string::npos || definition.find(pattern, at + 1) != std::string::npos ||
+        digits.size() > count.size()) {
+        throw std::runtime_error("the row count of " + layer + " is not found");
+    }
+    digits.insert(0, count.size() - digits.size(), '0');
+    definition.replace(at + 1, count.size(), digits);
+
+    files[cells] = firstRecords(files[cells], rows);
+    return files;
+}
+
+TransferCopy::TransferCopy(const fs::path& source) {
+    const std::map<std::string, std::string> files = CutTransfer(source, kTransferRows);
+    std::string tmpl = (fs::temp_directory_path() / "sdts-fuzz-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+
+    std::string prefix;
+    for (const auto& entry : files) {
+        const std::string& name = entry.first;
+        if (name.compare(name.size() - 8, 8, "CEL0.DDF") == 0)
+            prefix = name.substr(0, name.size() - 8);
+    }
+    try {
+        for (const std::string& module : ReadModules()) {
+            const fs::path dir = dir_ / module;
+            fs::create_directory(dir);
+            for (const auto& [name, bytes] : files) {
+                std::ofstream out(dir / name, std::ios::binary);
+                out << bytes;
+                if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
+            }
+            slots_.push_back(dir / (prefix + module + ".DDF"));
+            if (readHeaderAndGrid(slots_.back()) != kTransferRows) {
+                throw std::runtime_error("the cut transfer from " + source.string() +
+                                         " does not read");
+            }
+        }
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        throw;
     }
 }
 
@@ -176,55 +306,14 @@ const std::vector<std::string>& TransferCopy::ReadModules() {
 }
 
 fs::path TransferCopy::Replace(std::size_t index, const uint8_t* bytes, std::size_t size) {
-    if (replaced_ != SIZE_MAX && replaced_ != index) {
-        std::ofstream(modules_[replaced_].path, std::ios::binary | std::ios::trunc)
-            << modules_[replaced_].original;
-    }
-    replaced_ = index;
-    std::ofstream out(modules_[index].path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    return modules_[index].path;
+    overwrite(slots_[index], reinterpret_cast<const char*>(bytes), size);
+    return slots_[index];
 }
 
 void ReadTransfer(TransferCopy& transfer, const uint8_t* data, std::size_t size) {
     if (size == 0) return;
     const std::size_t index = data[0] % TransferCopy::ReadModules().size();
-    const fs::path chosen = transfer.Replace(index, data + 1, size - 1);
-
-    wchar_t pathAndBase[sdts::kPathAndBaseCapacity] = {};
-    int32_t width = 0, height = 0;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, cellX = 0, cellY = 0, zmin = 0, zmax = 0;
-    double voids[sdts::kVoidValueSlots] = {std::numeric_limits<double>::quiet_NaN(),
-                                           std::numeric_limits<double>::quiet_NaN()};
-    char clause[sdts::kCoordSysCapacity] = {}, unit[sdts::kUnitNameCapacity] = {};
-    char format[sdts::kFormatCapacity] = {}, msg[sdts::kMsgCapacity] = {};
-    int zone = 0;
-    int result = 2;
-    try {
-        result = sdts::ReadLeaderFromSDTS(chosen.wstring().c_str(), pathAndBase, width, height,
-                                          xmin, xmax, ymin, ymax, cellX, cellY, clause, zmin, zmax,
-                                          voids, unit, zone, format, msg);
-    } catch (const sio_Exception&) {
-        return;
-    }
-    if (result < 0 || result > 2) broken("header result outside 0..2");
-
-    // The header's claims are the input's: grids beyond 16 M cells are not allocated.
-    constexpr int64_t kMaxCells = 16 * 1024 * 1024;
-    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxCells) return;
-    std::vector<float> grid(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    // What the import checks the claim against; the rows are read whatever it says, as the
-    // exported readers' other callers may.
-    try {
-        CellModuleCapacity(pathAndBase);
-    } catch (const sio_Exception&) {
-    }
-    const float voidValues[2] = {sdts::NarrowToFloat(voids[0]), sdts::NarrowToFloat(voids[1])};
-    try {
-        T_ReadRowFromSDTS<float>(pathAndBase, voidValues, grid.data(), -99999.0f, 0, height - 1,
-                                 grid.size());
-    } catch (const sio_Exception&) {
-    }
+    readHeaderAndGrid(transfer.Replace(index, data + 1, size - 1));
 }
 
 fs::path RealTransferDir() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,26 @@ void ReadModule(const uint8_t* data, std::size_t size);
 // Binary subfields find every label of those descriptors in the converter dictionary.
 void BuildFieldFormat(const uint8_t* data, std::size_t size);
 
-// A private copy of a transfer in a temporary directory, removed with it.
+// The rows of the grid the transfer harness reads. Every row is read for every input, so
+// the real transfer is cut to its first rows: the first record, with its leader and
+// directory, and one that reuses them; both hold void and elevation cells.
+constexpr int32_t kTransferRows = 2;
+
+// The module files (*.DDF, by file name) of the transfer in `source` cut to the first `rows`
+// rows of its grid: the cell module ends after its `rows`-th data record, and the row count
+// of the layer definition is written over in place with as many digits as before. Every
+// other byte is the transfer's own. Throws std::runtime_error when there is no cell module,
+// it has fewer records, or the row count is not found once as a variable-length subfield
+// before the column count.
+std::map<std::string, std::string> CutTransfer(const std::filesystem::path& source, int32_t rows);
+
+// Private copies of a transfer cut to kTransferRows rows, one for each module the readers
+// open, in a temporary directory removed with them. Made once per process: an input then
+// takes the place of one module in its own copy, and nothing has to be put back.
 class TransferCopy {
 public:
-    // Copies every module file of `source` (throws std::runtime_error when there is none).
+    // Writes CutTransfer(source, kTransferRows) once for each module and checks that its
+    // header and whole grid read (throws std::runtime_error otherwise).
     explicit TransferCopy(const std::filesystem::path& source);
     ~TransferCopy();
     TransferCopy(const TransferCopy&) = delete;
@@ -34,23 +51,21 @@ public:
     // The modules the header and cell readers open, in a fixed order.
     static const std::vector<std::string>& ReadModules();
 
-    // Replaces module `index` (into ReadModules()) by `bytes`, putting back the module
-    // replaced by the call before, and returns the path of the replaced file.
+    // Writes `bytes` as module `index` (into ReadModules()) of the copy kept for it, whose
+    // other modules are the cut transfer's, and returns the path of that file. The file is
+    // overwritten and resized, not truncated and written anew: the file system then has no
+    // reason to flush it on every close.
     std::filesystem::path Replace(std::size_t index, const uint8_t* bytes, std::size_t size);
 
 private:
-    struct Module {
-        std::filesystem::path path;
-        std::string original;
-    };
     std::filesystem::path dir_;
-    std::vector<Module> modules_;  // parallel to ReadModules()
-    std::size_t replaced_ = SIZE_MAX;
+    std::vector<std::filesystem::path> slots_;  // parallel to ReadModules()
 };
 
 // Byte 0 chooses one of the modules of `transfer` that the readers open; the rest replaces
 // that module's file. Then the header is read and, when it names a grid of at most 16 M
-// cells, every row of it is read into an array of exactly that size.
+// cells, the cell module's capacity is asked for and every row is read into an array of
+// exactly that size.
 void ReadTransfer(TransferCopy& transfer, const uint8_t* data, std::size_t size);
 
 // The real USGS transfer: SDTS_REAL_DATA_DIR, or the directory the build was given.

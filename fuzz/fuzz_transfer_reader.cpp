@@ -1,5 +1,5 @@
-// libFuzzer harness: the input replaces one module of a private copy of the real transfer
-// (byte 0 chooses which), whose header and whole grid are then read.
+// libFuzzer harness: the input replaces one module of a private copy of the real transfer cut
+// to its first rows (byte 0 chooses which), whose header and whole grid are then read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

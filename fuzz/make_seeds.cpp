@@ -3,8 +3,9 @@
 //                      records) and of a few writer-made transfers;
 //   format_controls    the format controls of every field description in those modules, and
 //                      the grammar's own examples, each behind a selector byte;
-//   transfer_reader    for each module the readers open, its index byte followed by the real
-//                      module or one the writer made for a grid of the same size.
+//   transfer_reader    for each module the readers open, its index byte followed by the
+//                      module of the cut real transfer the harness reads (fuzz::CutTransfer)
+//                      or one the writer made for a grid of the same size.
 // Usage: fuzz_make_seeds <corpus> [<real transfer directory>]
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string kHarnessGrid = "w343x" + std::to_string(fuzz::kTransferRows) + "-bi16";
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -60,10 +63,10 @@ struct Module {
 };
 
 // The transfers the writer makes for the seeds: small ones in several cell formats and
-// layouts, and one of the real transfer's grid size.
+// layouts, and one of the size of the transfer harness's grid (the real width, cut rows).
 std::vector<Module> writerModules(const fs::path& scratch) {
     struct Variant {
-        const char* name;
+        std::string name;
         int32_t width, height;
         sdts::CellFormat format;
         bool reuse;
@@ -74,7 +77,7 @@ std::vector<Module> writerModules(const fs::path& scratch) {
         {"w3x2-bfp32", 3, 2, sdts::CellFormat::BFP32, true},
         {"w5x4-bfp64", 5, 4, sdts::CellFormat::BFP64, false},
         {"w2x2-bui8", 2, 2, sdts::CellFormat::BUI8, true},
-        {"w343x471-bi16", 343, 471, sdts::CellFormat::BI16, false},
+        {kHarnessGrid, 343, fuzz::kTransferRows, sdts::CellFormat::BI16, false},
     };
     std::vector<Module> modules;
     for (const Variant& v : variants) {
@@ -94,8 +97,8 @@ std::vector<Module> writerModules(const fs::path& scratch) {
         sdts::WriteTransfer(dir, params, cells);
         for (const char* m :
              {"CATD", "IDEN", "IREF", "XREF", "LDEF", "RSDF", "SPDM", "DDOM", "DDSH", "CEL0"}) {
-            modules.push_back({std::string(v.name) + "-" + m, m,
-                               readFile(dir / sdts::ModuleFileName(params, m))});
+            modules.push_back(
+                {v.name + "-" + m, m, readFile(dir / sdts::ModuleFileName(params, m))});
         }
     }
     return modules;
@@ -157,11 +160,18 @@ int main(int argc, char** argv) {
             writeSeed(controlsDir, "g" + std::to_string(++controls), std::string("\xE6") + text);
         }
 
-        // The transfer reader replaces a module of the real transfer by its seed, so only the
-        // real modules and the writer's of the same grid size fit it.
-        const std::vector<std::string>& readModules = fuzz::TransferCopy::ReadModules();
+        // The transfer reader replaces a module of the cut real transfer by its seed, so only
+        // that transfer's modules and the writer's of the same grid size fit it.
+        std::vector<Module> transferModules;
+        for (const auto& [file, bytes] : fuzz::CutTransfer(realDir, fuzz::kTransferRows)) {
+            const std::string module = file.substr(file.size() - 8, 4);
+            transferModules.push_back({"cut-" + module, module, bytes});
+        }
         for (const Module& m : modules) {
-            if (m.name.rfind("real-", 0) != 0 && m.name.rfind("w343x471-", 0) != 0) continue;
+            if (m.name.rfind(kHarnessGrid + "-", 0) == 0) transferModules.push_back(m);
+        }
+        const std::vector<std::string>& readModules = fuzz::TransferCopy::ReadModules();
+        for (const Module& m : transferModules) {
             for (size_t i = 0; i < readModules.size(); ++i) {
                 if (readModules[i] != m.module) continue;
                 writeSeed(transferDir, m.name, std::string(1, static_cast<char>(i)) + m.bytes);

@@ -22,11 +22,18 @@ cmake --build "$build" -j "$(nproc)" --target fuzz_make_seeds "${harnesses[@]/#/
 # Fresh seeds and findings for every run; the corpus each harness grows is kept between runs.
 work="$build/fuzz-work"
 rm -rf "$work/seeds" "$work/tmp" "$build/findings"
-mkdir -p "$work/tmp"
 "$build/bin/fuzz_make_seeds" "$work/seeds"
 
-# The transfer harness copies the transfer into a temporary directory of its own.
-export TMPDIR="$work/tmp"
+# The transfer harness keeps its copies of the transfer in a temporary directory of its own
+# and writes a module file there for every input: in memory where /dev/shm can be written.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  tmp=$(mktemp -d /dev/shm/sdts-fuzz.XXXXXX)
+else
+  tmp="$work/tmp"
+  mkdir -p "$tmp"
+fi
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR="$tmp"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -52,5 +59,4 @@ for i in "${!harnesses[@]}"; do
     tail -n 60 "$work/$h.log" >&2
   fi
 done
-rm -rf "$work/tmp"
 exit "$failed"

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
+
+#include <utf8.h>
 
 #include "host/ZlTestSeams.h"
 
@@ -44,22 +47,10 @@ mode_t processUmask() {
     return 022;
 }
 
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+// Code points UTF-8 cannot carry (surrogates, values above U+10FFFF) become U+FFFD.
+uint32_t encodable(wchar_t w) {
+    const auto c = static_cast<uint32_t>(w);
+    return c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? kReplacement : c;
 }
 
 }  // namespace
@@ -98,44 +89,18 @@ bool ZlSystem::GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes) {
 }
 
 std::wstring ZlSystem::Utf8ToWide(const std::string& text) {
+    // Each byte that does not begin a well-formed sequence (a stray continuation, an invalid
+    // lead, a truncated, overlong or surrogate sequence, a value above U+10FFFF) becomes one
+    // U+FFFD, and decoding goes on at the next byte.
     std::wstring out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            out += static_cast<wchar_t>(b);
-            ++i;
-            continue;
-        }
-        size_t len = 0;
-        uint32_t c = 0;
-        uint32_t min = 0;
-        if ((b & 0xE0) == 0xC0) {
-            len = 2, c = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, c = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, c = b & 0x07, min = 0x10000;
-        }
-        bool ok = len != 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                ok = false;
-            } else {
-                c = (c << 6) | (s[i + k] & 0x3F);
-            }
-        }
-        ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        if (ok) {
-            out += static_cast<wchar_t>(c);
-            i += len;
-        } else {
-            out += static_cast<wchar_t>(kReplacement);
-            ++i;
-        }
+    auto it = text.begin();
+    while (it != text.end()) {
+        const auto bad = utf8::find_invalid(it, text.end());
+        utf8::utf8to32(it, bad, std::back_inserter(out));
+        if (bad == text.end()) break;
+        out += static_cast<wchar_t>(kReplacement);
+        it = bad + 1;
     }
     return out;
 }
@@ -143,10 +108,8 @@ std::wstring ZlSystem::Utf8ToWide(const std::string& text) {
 std::string ZlSystem::WideToUtf8(const std::wstring& text) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t w : text) {
-        const auto c = static_cast<uint32_t>(w);
-        appendUtf8(out, (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacement : c);
-    }
+    for (const wchar_t w : text)
+        utf8::append(encodable(w), std::back_inserter(out));
     return out;
 }
 

@@ -1,21 +1,11 @@
 #include "iso8211/sio_8211MakeFieldFormat.h"
 
-#include <mutex>
-
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_8211FormatControls.h"
-
-namespace {
-
-// Guards the parser's process-wide state for the whole of one build.
-std::mutex parseMutex;
-
-}  // namespace
 
 bool sio_8211MakeFieldFormat(sio_8211FieldFormat& ff, const sio_8211DDRField& ddr_field,
                              const std::string& field_tag,
                              const sio_8211ConverterDictionary* binary_converter_hints) {
-    std::lock_guard<std::mutex> lock(parseMutex);
     ff.setTag(field_tag);
     ff.setName(ddr_field.getDataFieldName());
 
@@ -47,12 +37,10 @@ bool sio_8211MakeFieldFormat(sio_8211FieldFormat& ff, const sio_8211DDRField& dd
         pos = bang + 1;
     }
 
-    current_sio_8211Subfield = ff.begin();
-    current_sio_8211SubfieldEnd_ = ff.end();
-    sio_8211_binary_converter_hints = binary_converter_hints;
+    // The parse state is this call's own. The result is not examined: a syntax error
+    // leaves the subfields not yet reached with their defaults.
     const std::string& controls = ddr_field.getFormatControls();
-    sio_8211_scanBytes_(controls.data(), controls.size());
-    sio_8211_yyparse();
-    sio_8211_releaseBuffer_();
+    sio_8211ParseContext context(ff, binary_converter_hints, controls.data(), controls.size());
+    sio_8211_yyparse(context);
     return true;
 }

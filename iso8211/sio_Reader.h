@@ -32,8 +32,7 @@ public:
 
     // Reads the descriptive record at once and builds the schema. The stream must outlive the
     // reader and its iterators, and so must the converters of `dictionary` (which may be
-    // null; it is only read here). Readers are built one at a time: the format parser keeps
-    // process-wide state.
+    // null; it is only read here). Readers may be built on several threads at once.
     sio_8211Reader(std::istream& is, const sio_8211ConverterDictionary* dictionary);
     sio_8211Reader(const sio_8211Reader& other);
     sio_8211Reader& operator=(const sio_8211Reader& other);

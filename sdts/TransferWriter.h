@@ -1,7 +1,8 @@
 // TransferWriter: writes SDTS raster transfers shaped like the USGS DEM ones (CATD, IDEN,
 // IREF, XREF, LDEF, RSDF, SPDM, DDOM, DDSH and CEL0, with their field names and formats) on
-// the ISO 8211 write side, for test fixtures, benchmarks and the demo. ModuleWriter is the
-// module-level building block, also usable on its own for modules of any layout.
+// the ISO 8211 write side, for test fixtures, benchmarks and the demo. The module-level
+// building block is the record layer's sio_8211ModuleWriter, also usable on its own for
+// modules of any layout.
 #pragma once
 
 #include <cstdint>
@@ -14,52 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "iso8211/sio_8211DR.h"
+#include "iso8211/sio_8211ModuleWriter.h"
 
 namespace sdts {
 
-// One field description of a module's descriptive record.
-struct FieldDescription {
-    std::string tag;
-    std::string name;
-    std::string labels;   // array descriptor, e.g. "MODN!RCID" or "*ELEVATION"
-    std::string formats;  // format controls, e.g. "(A,I,2A)"
-    char structCode = '1';
-    char typeCode = '6';
-};
+// The record layer's module writer, by the names the transfer writer and its callers use.
+using FieldDescription = sio_8211FieldDescription;
+using ModuleWriter = sio_8211ModuleWriter;
 
-// Writes one ISO 8211 module: the descriptive record at construction (file title 0000,
-// record identifier 0001, then the given descriptions), then one data record per
-// writeRecord, each opened by its 0001 record number. Throws std::runtime_error when the file
-// cannot be written.
-class ModuleWriter {
-public:
-    // With reuseLeader the first data record carries leader identifier 'R' and every later
-    // record is written as a bare field area; those records must then have the same fields
-    // with the same byte counts (std::invalid_argument otherwise).
-    ModuleWriter(const std::filesystem::path& file, const std::string& title,
-                 const std::vector<FieldDescription>& fields, bool reuseLeader = false);
-    ModuleWriter(const ModuleWriter&) = delete;
-    ModuleWriter& operator=(const ModuleWriter&) = delete;
-
-    // Fields as (tag, data bytes without the field terminator), in record order.
-    void writeRecord(const std::vector<std::pair<std::string, std::string>>& fields);
-
-    // Flushes and closes the file; throws std::runtime_error on a write failure.
-    void close();
-
-private:
-    std::filesystem::path file_;
-    std::ofstream out_;
-    sio_8211DR record_;
-    std::vector<char> scratch_;
-    int32_t recordCount_ = 0;
-    bool reuseLeader_ = false;
-};
-
-// The subfields of a data field joined with unit terminators, as variable-length subfields
-// are written.
-std::string JoinSubfields(const std::vector<std::string>& values);
+inline std::string JoinSubfields(const std::vector<std::string>& values) {
+    return sio_8211JoinSubfields(values);
+}
 
 // The binary kinds of iso8211/sio_8211ConverterKinds.h, in the order of its table.
 enum class CellFormat { BI8, BI16, BI24, BI32, BUI8, BUI16, BUI24, BUI32, BFP32, BFP64 };

@@ -161,7 +161,7 @@ namespace {
 
 sio_8211DDR rowColDDR(const std::string& tag, const std::string& labels,
                       const std::string& formats) {
-    return sdts_test::makeDDR("T", {{tag, '1', '6', "Name of " + tag, labels, formats}});
+    return sio_8211ModuleDDR("T", {{tag, "Name of " + tag, labels, formats}});
 }
 
 }  // namespace
@@ -279,9 +279,8 @@ TEST(Decoding, MultiTypeRoundTrip) {
     // Character subfields fixed and variable, binary integers and doubles, encoded with the
     // converters' own write side.
     const sio_8211ConverterDictionary dictionary = {{"X", &bi32}, {"Z", &bfp64}};
-    const sio_8211DDR ddr =
-        sdts_test::makeDDR("T", {{"MIXD", '1', '6', "Mixed", "NAME!COUNT!RATIO!NOTE!X!Z",
-                                  "(A(4),I(6),R(10),A,B(32),B(64))"}});
+    const sio_8211DDR ddr = sio_8211ModuleDDR(
+        "T", {{"MIXD", "Mixed", "NAME!COUNT!RATIO!NOTE!X!Z", "(A(4),I(6),R(10),A,B(32),B(64))"}});
     struct Row {
         std::string name;
         int32_t count;

@@ -1,15 +1,20 @@
-// The write side of the record classes: widths, leaders, records and field descriptions.
+// The write side of the record classes: widths, leaders, records, field descriptions and the
+// module writer.
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "iso8211/sc_Record.h"
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_8211DR.h"
 #include "iso8211/sio_8211DirEntry.h"
 #include "iso8211/sio_8211FileTitleField.h"
+#include "iso8211/sio_8211ModuleWriter.h"
 #include "iso8211/sio_8211RecordIdentifierField.h"
 #include "iso8211/sio_Buffer.h"
+#include "iso8211/sio_Reader.h"
 #include "tests/iso8211/ModuleBuilder.h"
 
 namespace {
@@ -89,7 +94,7 @@ TEST(RecordWrite, LeaderFollowsTheRecord) {
 }
 
 TEST(RecordWrite, DescriptiveLeaderLayout) {
-    const std::string bytes = sdts_test::bytesOf(sdts_test::makeDDR("T", {}));
+    const std::string bytes = sdts_test::bytesOf(sio_8211ModuleDDR("T", {}));
     // Two entries (0000, 0001) of tag 4, length 2, position 2 digits.
     EXPECT_EQ(bytes.substr(5, 19), "2L 1 0600041   2204");
     EXPECT_EQ(bytes.substr(0, 5), "000" + std::to_string(bytes.size()));
@@ -158,4 +163,36 @@ TEST(DescriptionBytes, ReadyMadeAndGeneralFields) {
     EXPECT_EQ(str(d.getField()), "1600;&CELL\x1FROW!COL\x1F(2I(6))\x1E");
     const sio_8211DDRField& base = rid;
     EXPECT_EQ(str(base.getField()), str(rid.getField())) << "getField is virtual";
+}
+
+TEST(ModuleWriter, ReusedRecordsKeepTheFirstLayoutAndAFailedStreamThrowsOnClose) {
+    std::ostringstream os(std::ios::out | std::ios::binary);
+    sio_8211ModuleWriter writer(os, "T", {{"PAIR", "Pair", "A!B", "(A(2),A(2))"}}, true);
+    writer.writeRecord({{"PAIR", "abcd"}});
+    EXPECT_THROW(writer.writeRecord({{"PAIR", "abc"}}), std::invalid_argument);
+    EXPECT_THROW(writer.writeRecord({{"PAIR", "abcd"}, {"MORE", "x"}}), std::invalid_argument);
+    writer.writeRecord({{"PAIR", "efgh"}});
+    writer.close();
+
+    std::istringstream in(os.str(), std::ios::in | std::ios::binary);
+    sio_8211Reader reader(in, nullptr);
+    std::string values;
+    sc_Record record;
+    for (sio_8211ForwardIterator it(reader); it; ++it) {
+        ASSERT_TRUE(it.get(record));
+        for (const sc_Field& field : record) {
+            for (const sc_Subfield& subfield : field) {
+                std::string v;
+                EXPECT_TRUE(subfield.getA(v));
+                values += v + " ";
+            }
+        }
+    }
+    EXPECT_EQ(values, "ab cd ef gh ");
+    EXPECT_EQ(os.str().find(" D 1 "), std::string::npos) << "the data records reuse the first";
+
+    std::ostringstream failing;
+    failing.setstate(std::ios::badbit);
+    sio_8211ModuleWriter broken(failing, "T", {});
+    EXPECT_THROW(broken.close(), std::runtime_error);
 }
