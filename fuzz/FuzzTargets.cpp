@@ -12,14 +12,15 @@
 
 #include "iso8211/sc_Record.h"
 #include "iso8211/sio_8211Converter.h"
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_8211FieldFormat.h"
 #include "iso8211/sio_8211MakeFieldFormat.h"
-#include "iso8211/sio_ConverterFactory.h"
 #include "iso8211/sio_Exception.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/ReadLeaderFromSDTS.h"
 #include "sdts/T_ReadFromSDTS.h"
+#include "sdts/TransferModules.h"
 
 namespace fuzz {
 
@@ -32,11 +33,10 @@ namespace fs = std::filesystem;
     std::abort();
 }
 
-// The i-th (modulo ten) of the factory's binary converters; converters hold no state.
+// The i-th (modulo their number) of the binary converters; converters hold no state.
 const sio_8211Converter* binaryConverter(std::size_t i) {
-    static const char* const kinds[] = {"BI8",   "BI16",  "BI24",  "BI32",  "BUI8",
-                                        "BUI16", "BUI24", "BUI32", "BFP32", "BFP64"};
-    return sio_ConverterFactory::instance()->get(kinds[i % 10]);
+    constexpr std::size_t kinds = std::size(sio_8211BinaryKinds);
+    return sio_8211BinaryKinds[i % kinds].converter;
 }
 
 // FNV-1a: the same label always gets the same converter.
@@ -300,8 +300,8 @@ TransferCopy::~TransferCopy() {
 }
 
 const std::vector<std::string>& TransferCopy::ReadModules() {
-    static const std::vector<std::string> modules = {"LDEF", "SPDM", "IREF", "XREF",
-                                                     "DDOM", "DDSH", "CEL0"};
+    static const std::vector<std::string> modules(sdts::kImportedModules.begin(),
+                                                  sdts::kImportedModules.end());
     return modules;
 }
 
