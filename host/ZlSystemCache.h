@@ -6,11 +6,12 @@
 // every later resolution copies the stored value: plain texts and flags, never a GDAL object.
 //
 // Thread-safe. A miss computes without holding the lock, so first uses of different systems
-// run side by side; two threads missing on the same key both compute and the first to insert
-// wins (a resolution depends on its key alone, so both results are equal). A computation that
-// throws stores nothing, and its exception reaches the caller.
+// run side by side; threads missing on the same key wait for the one that computes it. A
+// computation that throws stores nothing, and its exception reaches the caller (and those
+// waiting for it).
 #pragma once
 
+#include <future>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -39,17 +40,40 @@ class T_SystemCache : public ZlSystemCache {
 public:
     T_SystemCache() = default;
 
-    // The value stored under key, or compute() stored under it and returned.
+    // The value stored under key, or compute() stored under it and returned. While one thread
+    // computes a key, the others that ask for it wait for its answer instead of computing it
+    // too (PROJ's database work is the costly part, and it contends with itself).
     template <class Compute>
     Value resolve(const std::string& key, Compute&& compute) {
         {
             std::shared_lock<std::shared_mutex> lock(mutex_);
             const auto found = entries_.find(key);
-            if (found != entries_.end()) return found->second;
+            if (found != entries_.end()) return found->second.get();
         }
-        Value value = compute();
-        std::unique_lock<std::shared_mutex> lock(mutex_);
-        return entries_.emplace(key, std::move(value)).first->second;
+        std::promise<Value> promise;
+        {
+            std::unique_lock<std::shared_mutex> lock(mutex_);
+            const auto found = entries_.find(key);
+            if (found != entries_.end()) {
+                const std::shared_future<Value> pending = found->second;
+                lock.unlock();
+                return pending.get();
+            }
+            entries_.emplace(key, promise.get_future().share());
+        }
+        try {
+            Value value = compute();
+            promise.set_value(value);
+            return value;
+        } catch (...) {
+            // Nothing is stored; those waiting get the failure too, later calls compute anew.
+            {
+                std::unique_lock<std::shared_mutex> lock(mutex_);
+                entries_.erase(key);
+            }
+            promise.set_exception(std::current_exception());
+            throw;
+        }
     }
 
 private:
@@ -59,5 +83,5 @@ private:
     }
 
     std::shared_mutex mutex_;
-    std::unordered_map<std::string, Value> entries_;
+    std::unordered_map<std::string, std::shared_future<Value>> entries_;
 };

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,55 +25,109 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
-// ImportData on a worker thread; the owner's thread polls. The destructor stops and joins a
-// worker still running, so no path out of the polling loop leaves it behind.
+// The thread that runs the ImportData calls of one calling thread, kept for as long as the
+// calling thread lives: the libraries' per-thread state (PROJ's context with its database
+// connection, GDAL's error and cache state) then serves every import a batch worker runs,
+// instead of being made anew for each one.
+class ImportThread {
+public:
+    static ImportThread& forThisThread() {
+        static thread_local ImportThread thread;
+        return thread;
+    }
+    ImportThread() : thread_([this] { loop(); }) {}
+    ~ImportThread() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    ImportThread(const ImportThread&) = delete;
+    ImportThread& operator=(const ImportThread&) = delete;
+
+    // Hands job to the thread, which must be idle.
+    void start(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = std::move(job);
+            done_ = false;
+        }
+        wake_.notify_all();
+    }
+    // Waits up to timeout; true when the job has returned.
+    bool waitFor(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return wake_.wait_for(lock, timeout, [this] { return done_; });
+    }
+
+private:
+    void loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return quit_ || job_; });
+            if (!job_) return;
+            std::function<void()> job = std::move(job_);
+            job_ = nullptr;
+            lock.unlock();
+            job();
+            lock.lock();
+            done_ = true;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> job_;
+    bool done_ = true;
+    bool quit_ = false;
+    std::thread thread_;  // last: starts once everything above is in place
+};
+
+// ImportData on this thread's import thread; the owner's thread polls. The destructor stops
+// and waits for an import still running, so no path out of the polling loop leaves it behind.
 class ImportWorker {
 public:
-    ImportWorker(ZlImportSDTS& importer, const std::string& source, const std::string& dest)
-        : importer_(importer), thread_([this, source, dest] { work(source, dest); }) {}
+    // job runs on the import thread and gives ImportData's result.
+    ImportWorker(ZlImportSDTS& importer, std::function<bool()> job)
+        : importer_(importer), thread_(ImportThread::forThisThread()) {
+        thread_.start([this, job = std::move(job)] { work(job); });
+    }
     ~ImportWorker() {
-        if (thread_.joinable()) {
+        if (!finished_) {
             importer_.TerminateCalculation();
-            thread_.join();
+            while (!thread_.waitFor(std::chrono::milliseconds(100))) {
+            }
         }
     }
     ImportWorker(const ImportWorker&) = delete;
     ImportWorker& operator=(const ImportWorker&) = delete;
 
-    // Waits up to timeout; true when ImportData has returned (the thread is then joined).
+    // Waits up to timeout; true when ImportData has returned.
     bool waitFor(std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!finished_.wait_for(lock, timeout, [this] { return done_; })) return false;
-        lock.unlock();
-        thread_.join();
-        return true;
+        if (!finished_) finished_ = thread_.waitFor(timeout);
+        return finished_;
     }
     bool succeeded() const { return succeeded_; }
     const std::exception_ptr& failure() const { return failure_; }
 
 private:
-    void work(const std::string& source, const std::string& dest) {
-        bool ok = false;
-        std::exception_ptr failure;
+    // On the import thread; what it sets is read once waitFor has seen the job return.
+    void work(const std::function<bool()>& job) {
         try {
-            ok = importer_.ImportData(source, dest);
+            succeeded_ = job();
         } catch (...) {
-            failure = std::current_exception();
+            failure_ = std::current_exception();
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        succeeded_ = ok;
-        failure_ = failure;
-        done_ = true;
-        finished_.notify_one();
     }
 
     ZlImportSDTS& importer_;
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    bool done_ = false;
+    ImportThread& thread_;
+    bool finished_ = false;
     bool succeeded_ = false;
     std::exception_ptr failure_;
-    std::thread thread_;  // last: starts once everything above is in place
 };
 
 // Release at the end of the run, whatever happens (the host's last call).
@@ -105,12 +160,15 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
 
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
                      const fs::path& destination, const ProgressObserver& observer) {
-    RequireAcceptable(importer, source);
-    checkFreeSpace(importer, source, dest, destination);
-    ThrowIfInterrupted();
-
     if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
-    ImportWorker worker(importer, source, dest);
+    // The host's two questions, then the import, all on the import thread, whose per-thread
+    // library state then serves the three.
+    ImportWorker worker(importer, [&] {
+        RequireAcceptable(importer, source);
+        checkFreeSpace(importer, source, dest, destination);
+        ThrowIfInterrupted();
+        return importer.ImportData(source, dest);
+    });
     bool terminated = false;
     while (!worker.waitFor(kPollInterval)) {
         if (!terminated && InterruptRequested()) terminated = importer.TerminateCalculation();
