@@ -1,5 +1,6 @@
 #include "tools/ImportJob.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,7 @@ using VISTREL::Solvers::ZlImportSDTS;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr auto kFirstLook = std::chrono::milliseconds(2);
 
 // The thread that runs the ImportData calls of one calling thread, kept for as long as the
 // calling thread lives: the libraries' per-thread state (PROJ's context with its database
@@ -160,19 +162,25 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
 
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
                      const fs::path& destination, const ProgressObserver& observer) {
-    if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
     // The host's two questions, then the import, all on the import thread, whose per-thread
-    // library state then serves the three.
+    // library state then serves the three. Progress shows once the transfer is accepted (the
+    // first look comes quickly, so that a fast import still shows its first phase), so a
+    // transfer refused at once shows none.
+    std::atomic<bool> accepted{false};
     ImportWorker worker(importer, [&] {
         RequireAcceptable(importer, source);
         checkFreeSpace(importer, source, dest, destination);
         ThrowIfInterrupted();
+        accepted = true;
         return importer.ImportData(source, dest);
     });
     bool terminated = false;
-    while (!worker.waitFor(kPollInterval)) {
+    bool shown = false;
+    while (!worker.waitFor(shown ? kPollInterval : kFirstLook)) {
         if (!terminated && InterruptRequested()) terminated = importer.TerminateCalculation();
+        if (!accepted) continue;
         if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
+        shown = true;
     }
     // Interrupted: whatever ImportData made of it, the output is dropped.
     ThrowIfInterrupted();
