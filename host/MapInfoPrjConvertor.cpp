@@ -2,6 +2,7 @@
 
 #include <ogr_spatialref.h>
 
+#include <cstdio>
 #include <string>
 
 #include "host/GeoCoorSys.h"
@@ -52,6 +53,42 @@ void nameDatumWithoutEpsg(OGRSpatialReference& srs) {
     }
 }
 
+// The EPSG code of a clause of the exact form the transfer reader writes for a northern UTM
+// zone ("CoordSys Earth Projection 8,62,"m",-111, 0, 0.9996, 500000, 0") on a datum the EPSG
+// registry has UTM systems for (NAD27 62, NAD83 74, WGS 72 103, WGS 84 104); 0 for any other
+// text. Reading such a clause through its code takes one look into PROJ's database instead of
+// the many that reading the clause takes; the system is the same one (a test holds the two
+// readings against each other).
+int utmEpsgCode(const std::string& clause) {
+    static const std::string head = "CoordSys Earth Projection 8,";
+    static const std::string tail = ", 0, 0.9996, 500000, 0";
+    if (clause.size() <= head.size() + tail.size() || clause.compare(0, head.size(), head) != 0 ||
+        clause.compare(clause.size() - tail.size(), tail.size(), tail) != 0) {
+        return 0;
+    }
+    int datum = 0;
+    int meridian = 0;
+    char rest = 0;
+    const std::string middle =
+        clause.substr(head.size(), clause.size() - head.size() - tail.size());
+    if (std::sscanf(middle.c_str(), "%d,\"m\",%d%c", &datum, &meridian, &rest) != 2) return 0;
+    if ((meridian + 183) % 6 != 0) return 0;
+    const int zone = (meridian + 183) / 6;
+    if (zone < 1 || zone > 60) return 0;
+    switch (datum) {
+        case 62:
+            return zone <= 22 ? 26700 + zone : 0;
+        case 74:
+            return zone <= 23 ? 26900 + zone : 0;
+        case 103:
+            return 32200 + zone;
+        case 104:
+            return 32600 + zone;
+        default:
+            return 0;
+    }
+}
+
 struct ClauseRecords {
     bool read = false;
     GeoCoorSys geo;
@@ -63,8 +100,14 @@ ClauseRecords readClause(const std::string& clause) {
     zl_gdal::ensureInit();
     zl_gdal::ErrorTrap trap;
     OGRSpatialReference srs;
-    if (clause.empty() || srs.importFromMICoordSys(clause.c_str()) != OGRERR_NONE) return out;
-    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const int code = utmEpsgCode(clause);
+    if (code != 0 && srs.importFromEPSG(code) == OGRERR_NONE) {
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    } else if (clause.empty() || srs.importFromMICoordSys(clause.c_str()) != OGRERR_NONE) {
+        return out;
+    } else {
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    }
     if (!zl_gdal::isUsable(srs)) return out;
     zl_gdal::identifyEpsg(srs);
     if (!srs.GetAuthorityCode(nullptr)) nameDatumWithoutEpsg(srs);

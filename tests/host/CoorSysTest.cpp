@@ -41,6 +41,43 @@ TEST(MapInfoClauseTest, ImportClauseIsNad27Utm12EquivalentToEpsg26712) {
     EXPECT_TRUE(sameSystem(epsg(4267), geo.GetWkt()));
 }
 
+// The clauses the header reader writes for UTM zones on datums with EPSG systems are read
+// through their EPSG code: the same systems, name and identity, as reading the clause itself
+// and looking for its EPSG equivalent gives.
+TEST(MapInfoClauseTest, UtmClausesGiveTheSystemsTheClausesThemselvesGive) {
+    for (int datum : {62, 74, 103, 104}) {
+        for (int zone : {1, 10, 12, 13, 22, 23, 24, 31, 60}) {
+            const std::string clause = utmClause(datum, zone * 6 - 183);
+            SCOPED_TRACE(clause);
+            GeoCoorSys geo;
+            PrjCoorSys prj;
+            ASSERT_TRUE(MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, clause, ""));
+            OGRSpatialReference slow;
+            ASSERT_EQ(slow.importFromMICoordSys(clause.c_str()), OGRERR_NONE);
+            int count = 0;
+            int* confidence = nullptr;
+            OGRSpatialReferenceH* matches = slow.FindMatches(nullptr, &count, &confidence);
+            const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
+                                      "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+            for (int i = 0; i < count; ++i) {
+                const auto* match = OGRSpatialReference::FromHandle(matches[i]);
+                const char* authority = match->GetAuthorityName(nullptr);
+                if (authority && EQUAL(authority, "EPSG") && slow.IsSame(match, criteria)) {
+                    slow = *match;
+                    break;
+                }
+            }
+            OSRFreeSRSArray(matches);
+            CPLFree(confidence);
+            EXPECT_TRUE(sameSystem(slow, prj.GetWkt()));
+            const char* code = slow.GetAuthorityCode(nullptr);
+            EXPECT_EQ(prj.GetEpsgCode(), code ? std::atoi(code) : 0);
+            // Without an EPSG equivalent the host names the system itself.
+            if (code) EXPECT_EQ(prj.GetName(), slow.GetName());
+        }
+    }
+}
+
 struct DatumCase {
     int datum;
     const char* geographicName;
