@@ -25,7 +25,7 @@ using VISTREL::Solvers::ZlImportSDTS;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr auto kFirstLook = std::chrono::milliseconds(2);
+constexpr auto kFirstLook = std::chrono::milliseconds(5);
 
 // The thread that runs the ImportData calls of one calling thread, kept for as long as the
 // calling thread lives: the libraries' per-thread state (PROJ's context with its database
@@ -163,24 +163,45 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
                      const fs::path& destination, const ProgressObserver& observer) {
     // The host's two questions, then the import, all on the import thread, whose per-thread
-    // library state then serves the three. Progress shows once the transfer is accepted (the
-    // first look comes quickly, so that a fast import still shows its first phase), so a
-    // transfer refused at once shows none.
-    std::atomic<bool> accepted{false};
+    // library state then serves the three. Progress shows once the transfer is accepted, so a
+    // transfer refused at once shows none; with an observer the import waits for that first
+    // look (a few milliseconds), so even the fastest import shows its first phase.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool accepted = false;
+    bool looked = !observer;
     ImportWorker worker(importer, [&] {
         RequireAcceptable(importer, source);
         checkFreeSpace(importer, source, dest, destination);
         ThrowIfInterrupted();
-        accepted = true;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            accepted = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return looked; });
+        }
         return importer.ImportData(source, dest);
     });
+    // The first look takes the import's state before the import may go on, and lets it go on
+    // before showing it (so nothing the observer does can hold the import back).
+    const auto firstLook = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, kFirstLook, [&] { return accepted; })) return;
+        const std::string task = importer.GetTaskDescription();
+        const double percent = importer.GetProgress();
+        looked = true;
+        changed.notify_all();
+        lock.unlock();
+        observer(task, percent);
+    };
     bool terminated = false;
-    bool shown = false;
-    while (!worker.waitFor(shown ? kPollInterval : kFirstLook)) {
+    while (!worker.waitFor(looked ? kPollInterval : kFirstLook)) {
         if (!terminated && InterruptRequested()) terminated = importer.TerminateCalculation();
-        if (!accepted) continue;
-        if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
-        shown = true;
+        if (!looked) {
+            firstLook();
+        } else if (observer) {
+            observer(importer.GetTaskDescription(), importer.GetProgress());
+        }
     }
     // Interrupted: whatever ImportData made of it, the output is dropped.
     ThrowIfInterrupted();
