@@ -7,13 +7,17 @@ public:
 
 sio_Buffer::sio_Buffer() : imp_(std::make_unique<sio_BufferImp>()) {}
 
-sio_Buffer::sio_Buffer(const std::vector<char>& data) : sio_Buffer() { imp_->bytes = data; }
+sio_Buffer::sio_Buffer(const std::vector<char>& data) : sio_Buffer() {
+    imp_->bytes = data;
+}
 
 sio_Buffer::sio_Buffer(const char* data, int32_t length) : sio_Buffer() {
     if (data && length > 0) imp_->bytes.assign(data, data + length);
 }
 
-sio_Buffer::sio_Buffer(const sio_Buffer& other) : sio_Buffer() { imp_->bytes = other.imp_->bytes; }
+sio_Buffer::sio_Buffer(const sio_Buffer& other) : sio_Buffer() {
+    imp_->bytes = other.imp_->bytes;
+}
 
 sio_Buffer::~sio_Buffer() = default;
 
@@ -32,8 +36,14 @@ bool sio_Buffer::reset() {
     return true;
 }
 
-std::vector<char>& sio_Buffer::data() { return imp_->bytes; }
+std::vector<char>& sio_Buffer::data() {
+    return imp_->bytes;
+}
 
-const std::vector<char>& sio_Buffer::data() const { return imp_->bytes; }
+const std::vector<char>& sio_Buffer::data() const {
+    return imp_->bytes;
+}
 
-int32_t sio_Buffer::length() const { return static_cast<int32_t>(imp_->bytes.size()); }
+int32_t sio_Buffer::length() const {
+    return static_cast<int32_t>(imp_->bytes.size());
+}

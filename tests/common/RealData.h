@@ -36,13 +36,13 @@ inline std::filesystem::path realModule(const std::string& module) {
 }  // namespace sdts_test
 
 // Use at the top of a test body (or SetUp) that reads the real transfer.
-#define REQUIRE_REAL_TRANSFER()                                                          \
-    do {                                                                                 \
-        if (!::sdts_test::realTransferAvailable()) {                                     \
-            if (::sdts_test::runningInCI()) {                                            \
-                FAIL() << "real transfer missing at " << ::sdts_test::realTransferDir(); \
-            }                                                                            \
+#define REQUIRE_REAL_TRANSFER()                                                             \
+    do {                                                                                    \
+        if (!::sdts_test::realTransferAvailable()) {                                        \
+            if (::sdts_test::runningInCI()) {                                               \
+                FAIL() << "real transfer missing at " << ::sdts_test::realTransferDir();    \
+            }                                                                               \
             GTEST_SKIP() << "real transfer not found at " << ::sdts_test::realTransferDir() \
-                         << " (set SDTS_REAL_DATA_DIR to run this test)";                \
-        }                                                                                \
+                         << " (set SDTS_REAL_DATA_DIR to run this test)";                   \
+        }                                                                                   \
     } while (0)

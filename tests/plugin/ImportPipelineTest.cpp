@@ -342,13 +342,14 @@ TEST_F(PipelineTest, ProgressFollowsTheBlocksOfRows) {
 TEST_F(PipelineTest, TilesAndPyramidFollowTheGridSize) {
     const struct {
         int32_t width, height;
+        uint32_t tileWidth;               // the tile width the import asks for
         int32_t blockWidth, blockHeight;  // the tiles asked for, rounded up to 16 by the store
         bool pyramid;
     } cases[] = {
-        {100, 50, 112, 64, false},
-        {1000, 1000, 128, 128, true},
-        {400, 400, 128, 128, false},
-        {401, 10, 128, 16, true},
+        {100, 50, 100, 112, 64, false},
+        {1000, 1000, 128, 128, 128, true},
+        {400, 400, 128, 128, 128, false},
+        {401, 10, 128, 128, 16, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -361,7 +362,7 @@ TEST_F(PipelineTest, TilesAndPyramidFollowTheGridSize) {
         EXPECT_EQ(info.blockWidth, c.blockWidth);
         EXPECT_EQ(info.blockHeight, c.blockHeight);
         EXPECT_EQ(info.overviewCount > 0, c.pyramid);
-        EXPECT_EQ(ImportRules::TileSize(c.width), static_cast<uint32_t>(std::min(c.width, 128)));
+        EXPECT_EQ(ImportRules::TileSize(c.width), c.tileWidth);
     }
 }
 
