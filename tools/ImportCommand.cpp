@@ -36,6 +36,11 @@ int RunImportCommand(const CommandLine& commandLine) {
     request.inputs = &input.inputs();
     request.describe = [&input](const std::string& text) { return input.describe(text); };
     request.sourceName = input.moduleDisplayName();
+    // The summary reads the written file back where the import ran.
+    std::string summary;
+    request.whenWritten = [&](const fs::path& written) {
+        summary = ImportSummary(written.string(), destination.string());
+    };
 
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&start] {
@@ -49,6 +54,6 @@ int RunImportCommand(const CommandLine& commandLine) {
         });
         display.complete(elapsed());
     }
-    std::printf("%s\n", ImportSummary(destination.string()).c_str());
+    std::printf("%s\n", summary.c_str());
     return ExitStatus::kSuccess;
 }

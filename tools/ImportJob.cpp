@@ -161,7 +161,8 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
 }
 
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
-                     const fs::path& destination, const ProgressObserver& observer) {
+                     const fs::path& destination, const ProgressObserver& observer,
+                     const std::function<void(const fs::path&)>& whenWritten) {
     // The host's two questions, then the import, all on the import thread, whose per-thread
     // library state then serves the three. Progress shows once the transfer is accepted, so a
     // transfer refused at once shows none; with an observer the import waits for that first
@@ -180,7 +181,9 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
             changed.notify_all();
             changed.wait(lock, [&] { return looked; });
         }
-        return importer.ImportData(source, dest);
+        const bool written = importer.ImportData(source, dest);
+        if (written && whenWritten) whenWritten(dest);
+        return written;
     });
     // The first look takes the import's state before the import may go on, and lets it go on
     // before showing it (so nothing the observer does can hold the import back).
@@ -237,7 +240,7 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
             importer.reproject = true;
         }
         runImportObject(importer, request.moduleFile.string(), staged.stagedPath().string(),
-                        request.destination, observer);
+                        request.destination, observer, request.whenWritten);
     } catch (const Interrupted&) {
         throw;
     } catch (const ToolError& e) {

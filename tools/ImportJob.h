@@ -30,6 +30,10 @@ struct ImportRequest {
     // empty.
     std::function<std::string(const std::string&)> describe;
     std::string sourceName;  // the transfer as the user named it, for messages
+    // Run on the import's own thread once the GeoTIFF is complete at its staged place (given),
+    // before it is moved to the destination: work that reads the result finds that thread's
+    // library state ready (PROJ's context above all). May be empty; must not throw.
+    std::function<void(const std::filesystem::path& written)> whenWritten;
 };
 
 // Called about ten times a second with the task description and the progress in percent.

@@ -6,11 +6,12 @@
 #include "host/ZlSystem.h"
 #include "tools/TextFormat.h"
 
-std::string ImportSummary(const std::string& path) {
+std::string ImportSummary(const std::string& path, const std::string& shownAs) {
+    const std::string& name = shownAs.empty() ? path : shownAs;
     RasterFileInfo info;
-    if (!ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) return path + ": written";
+    if (!ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) return name + ": written";
     const std::string& unit = info.unitType;
-    std::string line = path + (info.title.empty() ? "" : " (" + info.title + ")") + ": " +
+    std::string line = name + (info.title.empty() ? "" : " (" + info.title + ")") + ": " +
                        std::to_string(info.width) + " x " + std::to_string(info.height) +
                        " cells of " + FormatNumber(std::fabs(info.geoTransform[1])) + " x " +
                        FormatNumber(std::fabs(info.geoTransform[5])) + ", " +
