@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,6 +202,7 @@ TEST(ProgramBatch, JsonEventsNameEachTransfer) {
         {"batch", (tmp / "in").string(), "--out", (tmp / "out").string(), "--progress=json"});
     EXPECT_EQ(run.exitStatus, 1);
     std::map<std::string, std::vector<std::string>> events;
+    std::set<size_t> ended;  // the count each end event gives, one for every transfer
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);) {
         const nlohmann::json j = nlohmann::json::parse(line);  // every line is one object
@@ -210,6 +212,8 @@ TEST(ProgramBatch, JsonEventsNameEachTransfer) {
         }
         const std::string name = fs::path(j["transfer"].get<std::string>()).filename().string();
         if (j.contains("event")) {
+            EXPECT_EQ(j.value("total", 0u), 2u) << line;
+            if (j["event"] == "end") ended.insert(j.value("ended", 0u));
             events[name].push_back(
                 j["event"].get<std::string>() +
                 (j.contains("result") ? " " + j["result"].get<std::string>() : ""));
@@ -220,4 +224,5 @@ TEST(ProgramBatch, JsonEventsNameEachTransfer) {
     EXPECT_EQ(events["AAAA"], (std::vector<std::string>{"start", "progress", "end ok"}));
     EXPECT_EQ(events["BBBB"].front(), "start");
     EXPECT_EQ(events["BBBB"].back(), "end failed");
+    EXPECT_EQ(ended, (std::set<size_t>{1, 2}));
 }
