@@ -101,6 +101,7 @@ void BatchProgress::ended(const std::string& transfer, const End& end) {
         j["seconds"] = std::round(end.seconds * 100) / 100;
         if (!end.output.empty()) j["output"] = end.output;
         if (!end.reason.empty()) j["reason"] = end.reason;
+        if (!end.error.empty()) j["error"] = end.error;
         j["ended"] = ended_;
         j["total"] = total_;
         std::fprintf(out_, "%s\n", JsonLine(j).c_str());

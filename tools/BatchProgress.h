@@ -19,7 +19,8 @@ public:
         std::string result;  // "ok", "failed", "skipped", "interrupted"
         double seconds = 0;
         std::string output;  // the GeoTIFF, for "ok" and "skipped"
-        std::string reason;  // why, for "failed"
+        std::string reason;  // why, for "failed", short
+        std::string error;   // why, for "failed", the whole error text (json mode)
     };
 
     // total: the transfers of the batch, every one of which ends once.
