@@ -218,7 +218,7 @@ class BatchImportAlgorithm(SdtsAlgorithm):
 
     def processAlgorithm(self, parameters, context, feedback):
         folder = self.parameterAsFile(parameters, 'INPUT', context)
-        out = self.parameterAsString(parameters, 'OUTPUT_FOLDER', context)
+        out = self.parameterAsFileOutput(parameters, 'OUTPUT_FOLDER', context)
         arguments = ['batch', folder, '--out', out]
         arguments += self.target_arguments(parameters, context)
         if self.parameterAsBoolean(parameters, 'SKIP_EXISTING', context):
@@ -286,7 +286,6 @@ class MosaicAlgorithm(SdtsAlgorithm):
         result = self.run_program(arguments, feedback, TransferProgress(feedback))
         for line in result.output.splitlines():
             feedback.pushInfo(line)
-        self.name_loaded_layer(output, context, geotiff_title(output))
         return {'OUTPUT': output, 'PREVIEW_FILE': preview}
 
 
