@@ -114,9 +114,7 @@ def run(program, arguments, feedback, on_event=None, progress=True):
     canceled = False
     lines = process.lines(lambda: feedback is not None and feedback.isCanceled())
     try:
-        for stream, line in lines:
-            if stream == 'out':
-                continue
+        for line in lines:
             obj = _json_object(line)
             if obj is None:
                 # Usage errors come as plain text; anything else is passed on as it is.
@@ -191,29 +189,27 @@ class _Process:
         self._fds = {out_read: 'out', err_read: 'err'}
 
     def lines(self, canceled):
-        """Yields (stream, line) for every line of standard error as it comes, polling
-        canceled() meanwhile; standard output is kept whole (see output())."""
+        """Yields every line of standard error as it comes, polling canceled() meanwhile and
+        stopping the program when it says so; standard output is kept whole (output())."""
         selector = selectors.DefaultSelector()
-        partial = {}
         for fd, name in self._fds.items():
             selector.register(fd, selectors.EVENT_READ, name)
-            partial[name] = b''
+        partial = b''  # standard error's unfinished line
         signal_time = None
         try:
             while selector.get_map():
                 for key, _ in selector.select(POLL_SECONDS):
                     data = os.read(key.fd, 65536)
-                    if not data:
-                        selector.unregister(key.fd)
-                        if partial[key.data]:
-                            yield key.data, partial[key.data].decode('utf-8', 'replace')
-                        continue
                     if key.data == 'out':
                         self._out += data
-                        continue
-                    *complete, partial[key.data] = (partial[key.data] + data).split(b'\n')
-                    for line in complete:
-                        yield key.data, line.decode('utf-8', 'replace').rstrip('\r')
+                    elif data:
+                        *complete, partial = (partial + data).split(b'\n')
+                        for line in complete:
+                            yield line.decode('utf-8', 'replace').rstrip('\r')
+                    elif partial:
+                        yield partial.decode('utf-8', 'replace')
+                    if not data:
+                        selector.unregister(key.fd)
                 if not self.stopped and canceled():
                     self.stop()
                     signal_time = time.monotonic()
