@@ -1,7 +1,6 @@
 """The Processing provider "SDTS DEM": the algorithms that run the sdts-import program, and
 the setting naming the program where the plugin carries none and none is on PATH."""
 
-import os
 import subprocess
 
 from qgis.core import QgsProcessingException, QgsProcessingProvider
