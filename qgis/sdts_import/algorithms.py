@@ -163,9 +163,12 @@ class ImportAlgorithm(SdtsAlgorithm):
         target = self.target_arguments(parameters, context)
         arguments += target
         resolution = parameters.get('RESOLUTION')
-        if target and resolution not in (None, ''):
+        if resolution not in (None, ''):
             value = self.parameterAsDouble(parameters, 'RESOLUTION', context)
-            if value > 0:
+            if not target:
+                feedback.pushWarning(self.tr(
+                    'The cell size applies only with a target coordinate system; ignored'))
+            elif value > 0:
                 arguments += ['--resolution', repr(value)]
         preview = None
         if self.parameterAsBoolean(parameters, 'PREVIEW', context):
