@@ -174,7 +174,10 @@ BatchProgress::End endOf(const BatchItem& item) {
     if (item.result == Result::Imported || item.result == Result::Skipped) {
         end.output = item.output.string();
     }
-    if (item.result == Result::Failed) end.reason = shortReason(item);
+    if (item.result == Result::Failed) {
+        end.reason = shortReason(item);
+        end.error = item.error;
+    }
     return end;
 }
 

@@ -55,7 +55,9 @@ void BatchProgress::started(const std::string& transfer, double) {
     std::lock_guard<std::mutex> lock(mutex_);
     running_[transfer];
     if (mode_ == ProgressDisplay::Mode::Json) {
-        std::fprintf(out_, "%s\n", JsonLine({{"transfer", transfer}, {"event", "start"}}).c_str());
+        std::fprintf(
+            out_, "%s\n",
+            JsonLine({{"transfer", transfer}, {"event", "start"}, {"total", total_}}).c_str());
         std::fflush(out_);
         return;
     }
@@ -99,6 +101,9 @@ void BatchProgress::ended(const std::string& transfer, const End& end) {
         j["seconds"] = std::round(end.seconds * 100) / 100;
         if (!end.output.empty()) j["output"] = end.output;
         if (!end.reason.empty()) j["reason"] = end.reason;
+        if (!end.error.empty()) j["error"] = end.error;
+        j["ended"] = ended_;
+        j["total"] = total_;
         std::fprintf(out_, "%s\n", JsonLine(j).c_str());
         std::fflush(out_);
     }

@@ -1,8 +1,9 @@
 // What a batch shows on standard error while its imports run, safe to call from the worker
 // threads: a line when an import starts and when it ends ("[3/7] NAME: ok (1.20 s)"); on a
 // terminal also a live line, redrawn below those, of the imports running with their phase and
-// percentage; in json mode the start and end of each transfer as JSON objects and each
-// import's phases with its transfer's name. Nothing in quiet mode.
+// percentage; in json mode the start and end of each transfer as JSON objects (with the
+// batch's count of transfers, and at the end how many have ended) and each import's phases
+// with its transfer's name. Nothing in quiet mode.
 #pragma once
 
 #include <cstdio>
@@ -18,7 +19,8 @@ public:
         std::string result;  // "ok", "failed", "skipped", "interrupted"
         double seconds = 0;
         std::string output;  // the GeoTIFF, for "ok" and "skipped"
-        std::string reason;  // why, for "failed"
+        std::string reason;  // why, for "failed", short
+        std::string error;   // why, for "failed", the whole error text (json mode)
     };
 
     // total: the transfers of the batch, every one of which ends once.

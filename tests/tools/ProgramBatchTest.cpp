@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,15 +202,22 @@ TEST(ProgramBatch, JsonEventsNameEachTransfer) {
         {"batch", (tmp / "in").string(), "--out", (tmp / "out").string(), "--progress=json"});
     EXPECT_EQ(run.exitStatus, 1);
     std::map<std::string, std::vector<std::string>> events;
+    std::set<size_t> ended;  // the count each end event gives, one for every transfer
+    std::set<std::string> errorLines;
+    std::string failedError;  // the failed end event's whole error, beside its short reason
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);) {
         const nlohmann::json j = nlohmann::json::parse(line);  // every line is one object
         if (!j.contains("transfer")) {
             EXPECT_TRUE(j.contains("error") || j.contains("note")) << line;
+            if (j.contains("error")) errorLines.insert(j["error"].get<std::string>());
             continue;
         }
         const std::string name = fs::path(j["transfer"].get<std::string>()).filename().string();
         if (j.contains("event")) {
+            EXPECT_EQ(j.value("total", 0u), 2u) << line;
+            if (j["event"] == "end") ended.insert(j.value("ended", 0u));
+            if (j.value("result", "") == "failed") failedError = j.value("error", "");
             events[name].push_back(
                 j["event"].get<std::string>() +
                 (j.contains("result") ? " " + j["result"].get<std::string>() : ""));
@@ -220,4 +228,7 @@ TEST(ProgramBatch, JsonEventsNameEachTransfer) {
     EXPECT_EQ(events["AAAA"], (std::vector<std::string>{"start", "progress", "end ok"}));
     EXPECT_EQ(events["BBBB"].front(), "start");
     EXPECT_EQ(events["BBBB"].back(), "end failed");
+    EXPECT_EQ(ended, (std::set<size_t>{1, 2}));
+    EXPECT_NE(failedError.find((tmp / "in/b/BBBB").string()), std::string::npos) << failedError;
+    EXPECT_EQ(errorLines.count(failedError), 1u) << failedError;
 }
