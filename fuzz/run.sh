@@ -14,10 +14,20 @@ seconds=${1:-${FUZZ_SECONDS:-60}}
 build="$root/build-fuzz"
 harnesses=(iso8211_reader format_controls transfer_reader)
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# One line per step; a step's own output only when it fails.
+quietly() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  ((status == 0)) || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
+}
+echo "building the fuzz harnesses in build-fuzz" >&2
+quietly cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DSDTS_BUILD_FUZZ=ON -DSDTS_BUILD_TESTS=OFF -DSDTS_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_make_seeds "${harnesses[@]/#/fuzz_}"
+  -DSDTS_BUILD_FUZZ=ON -DSDTS_BUILD_TESTS=OFF -DSDTS_BUILD_BENCH=OFF
+quietly cmake --build "$build" -j "$(nproc)" --target fuzz_make_seeds "${harnesses[@]/#/fuzz_}"
 
 # Fresh seeds and findings for every run; the corpus each harness grows is kept between runs.
 work="$build/fuzz-work"
