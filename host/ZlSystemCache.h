@@ -6,15 +6,19 @@
 // every later resolution copies the stored value: plain texts and flags, never a GDAL object.
 //
 // Thread-safe. A miss computes without holding the lock, so first uses of different systems
-// run side by side; two threads missing on the same key both compute and the first to insert
-// wins (a resolution depends on its key alone, so both results are equal). A computation that
-// throws stores nothing, and its exception reaches the caller.
+// run side by side; a thread missing on a key another thread is computing waits for that
+// result instead of computing it too (threads that all start on the same system, as a batch's
+// or a mosaic's do, would otherwise contend in PROJ's database for the same answer). A
+// computation that throws stores nothing: its exception reaches its caller, and a thread that
+// waited for it computes the key itself.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 // What every cache of the process shares: the one switch that forgets them all.
@@ -47,9 +51,27 @@ public:
             const auto found = entries_.find(key);
             if (found != entries_.end()) return found->second;
         }
-        Value value = compute();
-        std::unique_lock<std::shared_mutex> lock(mutex_);
-        return entries_.emplace(key, std::move(value)).first->second;
+        {
+            std::unique_lock<std::shared_mutex> lock(mutex_);
+            for (;;) {
+                const auto found = entries_.find(key);
+                if (found != entries_.end()) return found->second;
+                if (computing_.insert(key).second) break;
+                landed_.wait(lock);
+            }
+        }
+        try {
+            Value value = compute();
+            std::unique_lock<std::shared_mutex> lock(mutex_);
+            computing_.erase(key);
+            landed_.notify_all();
+            return entries_.emplace(key, std::move(value)).first->second;
+        } catch (...) {
+            std::unique_lock<std::shared_mutex> lock(mutex_);
+            computing_.erase(key);
+            landed_.notify_all();
+            throw;
+        }
     }
 
 private:
@@ -59,5 +81,7 @@ private:
     }
 
     std::shared_mutex mutex_;
+    std::condition_variable_any landed_;  // a computation ended
     std::unordered_map<std::string, Value> entries_;
+    std::unordered_set<std::string> computing_;  // keys being computed
 };

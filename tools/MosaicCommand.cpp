@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "host/PrjCoorSys.h"
 #include "host/ProcessTerminatedException.h"
 #include "host/ReprojectionNet.h"
+#include "host/TaskTexts.h"
 #include "host/ZlMosaic.h"
 #include "host/ZlTaskText.h"
 #include "plugin/TransferGrid.h"
@@ -63,19 +65,28 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 void runPolled(const std::function<void()>& work, std::atomic<bool>& stop,
                const std::function<void()>& poll) {
     std::exception_ptr failure;
-    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    poll();
     std::thread worker([&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
+        std::lock_guard<std::mutex> lock(mutex);
         done = true;
+        finished.notify_one();
     });
-    while (!done) {
-        std::this_thread::sleep_for(kPollInterval);
-        if (InterruptRequested()) stop = true;
-        poll();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, kPollInterval, [&] { return done; })) {
+            lock.unlock();
+            if (InterruptRequested()) stop = true;
+            poll();
+            lock.lock();
+        }
     }
     worker.join();
     poll();
@@ -362,7 +373,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         titles.push_back(titleOf(*m));
     }
     const ZlGridMetadata metadata = ZlMosaic::mergedMetadata(descriptions, titles);
-    ZlTaskText task;
+    ZlTaskText task(kTaskMosaicking);
     std::atomic<double> percent{0.0};
     bool complete = false;
     try {
