@@ -21,6 +21,7 @@
 #include "tools/InputFiles.h"
 #include "tools/Interrupt.h"
 #include "tools/Messages.h"
+#include "tools/PreviewFile.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/TextFormat.h"
@@ -101,8 +102,9 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
         if (prefix.empty()) prefix = item.moduleFile.parent_path().filename().string();
         if (prefix.empty()) prefix = "transfer";
         const int n = ++uses[prefix];
-        item.output =
-            outDir / (n == 1 ? prefix + ".tif" : prefix + "-" + std::to_string(n) + ".tif");
+        const std::string stem = n == 1 ? prefix : prefix + "-" + std::to_string(n);
+        item.output = outDir / (stem + ".tif");
+        item.preview = outDir / (stem + ".png");
     }
 }
 
@@ -190,10 +192,17 @@ private:
             // threads.
             const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine_.target);
             request.target = target.get();
+            if (commandLine_.previews) {
+                CheckPreviewDestination(item.preview, item.output, commandLine_.overwrite,
+                                        &inputs_);
+            }
             RunImport(request, [&](const std::string& task, double percent) {
                 display_.progress(item.name, task, percent, elapsed());
             });
             item.result = Result::Imported;
+            if (commandLine_.previews) {
+                WritePreviewFile(item.output, item.preview, commandLine_.overwrite, &inputs_);
+            }
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
         } catch (...) {
