@@ -141,7 +141,11 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
             ->check(CLI::IsMember(ResamplingNames()))
             ->type_name("METHOD");
     if (!mosaic) resampling->needs(srs);
-    command->add_option("--resolution", cl.target.resolution, kResolutionHelp)
+    command
+        ->add_option("--resolution", cl.target.resolution,
+                     mosaic ? "the mosaic's cell size in --t-srs's units, X and Y (Y = X when only "
+                              "X is given; default: the finest of the transfers)"
+                            : kResolutionHelp)
         ->expected(1, 2)
         ->check(CLI::PositiveNumber)
         ->type_name("X [Y]")
