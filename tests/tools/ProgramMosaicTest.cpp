@@ -264,6 +264,46 @@ TEST(ProgramMosaic, MembersInTwoZones) {
     }
 }
 
+// Cell sizes that differ: the finest is taken and said; the coarser member is resampled onto
+// it, the finer one placed cell for cell.
+TEST(ProgramMosaic, TheFinestCellSizeIsTaken) {
+    sdts_test::TempDir tmp;
+    writeQuad(tmp / "in", "A30", 0, 40, 30, 480000.0, 4400010.0);
+    {
+        sdts::TransferParams params;
+        params.prefix = "B10";
+        params.width = 90;
+        params.height = 60;
+        params.cellSizeX = params.cellSizeY = 10;
+        params.west = 481200.0;
+        params.north = 4400010.0;
+        params.zone = 13;
+        params.datum = "NAX";
+        sdts::WriteTransfer(tmp / "in", params, [](int32_t r, double* row) {
+            for (int c = 0; c < 90; ++c)
+                row[c] = 2000 + r + c;
+        });
+    }
+    const auto run =
+        RunProgram({"mosaic", (tmp / "in").string(), "--out", (tmp / "m.tif").string(), "--quiet"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "the transfers' cell sizes differ: took the finest, 10 x 10"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "1 of 2 transfers resampled into it (bilinear)")) << run.err;
+    const Raster m = readRaster(tmp / "m.tif");
+    EXPECT_EQ(m.geoTransform[1], 10.0);
+    EXPECT_EQ(m.width, 121 + 90);  // A30 from 479985, B10 from 481195 to 482095
+    // B10 cell for cell: its north-west cell centre is at 481200, 4400010.
+    const int c0 = static_cast<int>(std::lround((481195.0 - m.geoTransform[0]) / 10.0));
+    const int r0 = static_cast<int>(std::lround((m.geoTransform[3] - 4400015.0) / 10.0));
+    for (int r = 0; r < 60; ++r) {
+        for (int c = 0; c < 90; ++c)
+            ASSERT_EQ(m.at(0, c0 + c, r0 + r), 2000 + r + c) << c << " " << r;
+    }
+    // A30 resampled: its inside holds valid cells.
+    EXPECT_NE(m.at(0, 60, 45), kVoid);
+}
+
 TEST(ProgramMosaic, ABrokenMemberFailsTheMosaicUnlessSkipped) {
     sdts_test::TempDir tmp;
     writeQuad(tmp / "in", "Q0", 0, 40, 30, 480000.0, 4400010.0);
