@@ -348,9 +348,9 @@ mosaic_row() {  # the first ten rows of 10 x 10 NAD83 quads into one grid
   printf '%s\n' "${raws[@]}" >"$d/raw.txt"
   pairs_file "$d/pairs.txt" "$d/ours.tif" "$d/gdal.tif"
   local ours gdal
-  ours=$(q "${pin[@]}" "$program" mosaic "${inputs[@]}" --out "$d/ours.tif")
+  ours=$(q "${pin[@]}" "$program" mosaic "${inputs[@]}" --out "$d/ours.tif" --quiet)
   gdal="$(q "${pin[@]}" sh -c "$(q gdalbuildvrt -q -srcnodata -99999 -input_file_list "$d/raw.txt" "$d/gdal.vrt") && $(q gdal_translate "${cog[@]}" "$d/gdal.vrt" "$d/gdal.tif")")"
-  row mosaic "$label" "3600 x 4700" medium "-" "$ours" "$(q rm -f "$d/ours.tif")" \
+  row mosaic "$label" "3600 x 4700" medium "≤ 0.5" "$ours" "$(q rm -f "$d/ours.tif")" \
     "$gdal" "$(q rm -f "$d/gdal.tif" "$d/gdal.vrt")" "$d/pairs.txt"
 }
 

@@ -53,26 +53,6 @@ bool usableSystem(const std::string* wkt, OGRSpatialReference& srs) {
     return wkt && zl_gdal::fromWkt(*wkt, srs) && zl_gdal::isUsable(srs);
 }
 
-// GDAL's name of a resampling method; null for an unknown one.
-const char* resamplingName(int method) {
-    switch (method) {
-        case ReprojectionNet::kNearest:
-            return "near";
-        case ReprojectionNet::kBilinear:
-            return "bilinear";
-        case ReprojectionNet::kCubic:
-            return "cubic";
-        case ReprojectionNet::kCubicSpline:
-            return "cubicspline";
-        case ReprojectionNet::kLanczos:
-            return "lanczos";
-        case ReprojectionNet::kAverage:
-            return "average";
-        default:
-            return nullptr;
-    }
-}
-
 std::string numberText(double v) {
     return CPLSPrintf("%.17g", v);
 }
@@ -128,6 +108,25 @@ struct ReprojectFailure : std::runtime_error {
 
 }  // namespace
 
+const char* ReprojectionNet::ResamplingName(int method) {
+    switch (method) {
+        case kNearest:
+            return "near";
+        case kBilinear:
+            return "bilinear";
+        case kCubic:
+            return "cubic";
+        case kCubicSpline:
+            return "cubicspline";
+        case kLanczos:
+            return "lanczos";
+        case kAverage:
+            return "average";
+        default:
+            return nullptr;
+    }
+}
+
 ReprojectionNet::ReprojectionNet() {
     zl_gdal::ensureInit();
 }
@@ -182,7 +181,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         if (target && target->GetResamplingMethod() >= 0) method = target->GetResamplingMethod();
         const double resolutionX = target ? target->GetResolutionX() : 0.0;
         const double resolutionY = target ? target->GetResolutionY() : 0.0;
-        const char* algorithm = resamplingName(method);
+        const char* algorithm = ResamplingName(method);
         if (!algorithm) {
             throw ReprojectFailure("unknown resampling method " + std::to_string(method));
         }

@@ -28,6 +28,9 @@ public:
     static constexpr int kLanczos = 4;
     static constexpr int kAverage = 5;
 
+    // GDAL's name of a resampling method ("near", "bilinear", ...); null for an unknown one.
+    static const char* ResamplingName(int method);
+
     ReprojectionNet();
     ~ReprojectionNet();
     ReprojectionNet(const ReprojectionNet&) = delete;

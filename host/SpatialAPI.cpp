@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cmath>
 
 #include "host/RasterInfo.h"
 #include "host/TaskTexts.h"
 #include "host/ZlCogWriter.h"
 #include "host/ZlCreateFileException.h"
+#include "host/ZlGridGeoreference.h"
 #include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlStoreLayout.h"
@@ -20,17 +20,6 @@
 #include "host/ZlWriteFileException.h"
 
 namespace {
-
-// Cell size along one axis from the extent of the cell centres; 0 when it cannot be derived.
-double axisCellSize(double low, double high, uint32_t cells) {
-    if (cells < 2) return 0.0;
-    const double size = (high - low) / static_cast<double>(cells - 1);
-    return std::isfinite(size) && size > 0.0 ? size : 0.0;
-}
-
-double usableSize(double size) {
-    return std::isfinite(size) && size > 0.0 ? size : 0.0;
-}
 
 // The directory part of a path ("" for a bare name).
 std::string directoryOf(const std::string& path) {
@@ -91,20 +80,8 @@ int32_t SpatialAPI::AddMapBlank(const RasterInfo& info) {
     layout->hasNoData = info.hasNoValue();
     layout->noData = info.getNoValue();
 
-    const ATBox& box = info.getExtent();
-    double cellX = axisCellSize(box.dXmin, box.dXmax, width);
-    double cellY = axisCellSize(box.dYmin, box.dYmax, height);
-    if (cellX == 0.0) cellX = usableSize(info.getCellSizeX());
-    if (cellY == 0.0) cellY = usableSize(info.getCellSizeY());
-    if (cellX == 0.0) cellX = cellY;
-    if (cellY == 0.0) cellY = cellX;
-    if (cellX == 0.0) cellX = cellY = 1.0;
-    layout->geoTransform[0] = box.dXmin - cellX / 2.0;
-    layout->geoTransform[1] = cellX;
-    layout->geoTransform[2] = 0.0;
-    layout->geoTransform[3] = box.dYmax + cellY / 2.0;
-    layout->geoTransform[4] = 0.0;
-    layout->geoTransform[5] = -cellY;
+    ZlGeoTransformOfExtent(info.getExtent(), width, height, info.getCellSizeX(),
+                           info.getCellSizeY(), layout->geoTransform);
     layout_ = std::move(layout);
     return 0;
 }

@@ -9,12 +9,9 @@
 // reprojection (PrepareForReprojection) holds its rows uncompressed for the warper instead and
 // writes no file of its own.
 //
-// Georeferencing: the extent given to AddMapBlank holds the centres of the corner cells, so
-// cell width = (east - west) / (map width - 1), cell height = (north - south) / (map height - 1)
-// and the file's outer corner lies half a cell outside: origin x = west - width / 2, origin
-// y = north + height / 2. An axis of a single cell (or with an extent that does not increase)
-// takes the cell size the raster description gives for it, else the other axis's cell size,
-// and 1.0 when neither gives one.
+// Georeferencing: the extent given to AddMapBlank holds the centres of the corner cells, and
+// the file's outer corner lies half a cell outside (ZlGeoTransformOfExtent, with the cell
+// sizes the raster description states for an axis of a single cell).
 //
 // Failures: Create returns false; every other failure is thrown (ZlCreateFileException from
 // AddMapBlank, ZlWriteFileException from the writing calls and Close) so that an incomplete

@@ -7,3 +7,5 @@
 inline constexpr const char* kTaskBuildingOverviews = "Building overviews...";
 // While the store writes its file's final layout (SpatialAPI::Close).
 inline constexpr const char* kTaskWritingFile = "Writing the GeoTIFF...";
+// While a mosaic's members are placed onto its grid.
+inline constexpr const char* kTaskMosaicking = "Mosaicking...";

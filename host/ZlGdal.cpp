@@ -30,6 +30,9 @@ void ensureInit() {
         GDALRegister_GTiff();
         // The warper and the mosaic read the host's own raw grids through virtual datasets.
         GDALRegister_VRT();
+        // Previews: the DEM processing works on in-memory rasters and writes a PNG.
+        GDALRegister_MEM();
+        GDALRegister_PNG();
         for (const char* name : {"SDTS", "ISO8211", "OGR_SDTS"}) {
             if (GDALDriverH driver = GDALGetDriverByName(name)) {
                 GDALDeregisterDriver(driver);

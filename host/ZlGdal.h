@@ -13,9 +13,10 @@ class OGRSpatialReference;
 
 namespace zl_gdal {
 
-// Registers the GeoTIFF and VRT drivers once per process (and no other: GDAL's SDTS and ISO 8211
-// based drivers are kept out so no .DDF file is ever opened through GDAL), and bounds GDAL's block
-// cache at 64 MB unless GDAL_CACHEMAX is set. Every host entry point that touches GDAL calls it.
+// Registers the GeoTIFF, VRT, MEM and PNG drivers once per process (and no other: GDAL's SDTS and
+// ISO 8211 based drivers are kept out so no .DDF file is ever opened through GDAL), and bounds
+// GDAL's block cache at 64 MB unless GDAL_CACHEMAX is set. Every host entry point that touches GDAL
+// calls it.
 void ensureInit();
 
 // While alive, collects the errors GDAL reports on this thread instead of printing them.

@@ -6,16 +6,19 @@
 // every later resolution copies the stored value: plain texts and flags, never a GDAL object.
 //
 // Thread-safe. A miss computes without holding the lock, so first uses of different systems
-// run side by side; threads missing on the same key wait for the one that computes it. A
-// computation that throws stores nothing, and its exception reaches the caller (and those
-// waiting for it).
+// run side by side; a thread missing on a key another thread is computing waits for that
+// result instead of computing it too (threads that all start on the same system, as a batch's
+// or a mosaic's do, would otherwise contend in PROJ's database for the same answer). A
+// computation that throws stores nothing: its exception reaches its caller, and a thread that
+// waited for it computes the key itself.
 #pragma once
 
-#include <future>
+#include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 // What every cache of the process shares: the one switch that forgets them all.
@@ -40,38 +43,33 @@ class T_SystemCache : public ZlSystemCache {
 public:
     T_SystemCache() = default;
 
-    // The value stored under key, or compute() stored under it and returned. While one thread
-    // computes a key, the others that ask for it wait for its answer instead of computing it
-    // too (PROJ's database work is the costly part, and it contends with itself).
+    // The value stored under key, or compute() stored under it and returned.
     template <class Compute>
     Value resolve(const std::string& key, Compute&& compute) {
         {
             std::shared_lock<std::shared_mutex> lock(mutex_);
             const auto found = entries_.find(key);
-            if (found != entries_.end()) return found->second.get();
+            if (found != entries_.end()) return found->second;
         }
-        std::promise<Value> promise;
         {
             std::unique_lock<std::shared_mutex> lock(mutex_);
-            const auto found = entries_.find(key);
-            if (found != entries_.end()) {
-                const std::shared_future<Value> pending = found->second;
-                lock.unlock();
-                return pending.get();
+            for (;;) {
+                const auto found = entries_.find(key);
+                if (found != entries_.end()) return found->second;
+                if (computing_.insert(key).second) break;
+                landed_.wait(lock);
             }
-            entries_.emplace(key, promise.get_future().share());
         }
         try {
             Value value = compute();
-            promise.set_value(value);
-            return value;
+            std::unique_lock<std::shared_mutex> lock(mutex_);
+            computing_.erase(key);
+            landed_.notify_all();
+            return entries_.emplace(key, std::move(value)).first->second;
         } catch (...) {
-            // Nothing is stored; those waiting get the failure too, later calls compute anew.
-            {
-                std::unique_lock<std::shared_mutex> lock(mutex_);
-                entries_.erase(key);
-            }
-            promise.set_exception(std::current_exception());
+            std::unique_lock<std::shared_mutex> lock(mutex_);
+            computing_.erase(key);
+            landed_.notify_all();
             throw;
         }
     }
@@ -83,5 +81,7 @@ private:
     }
 
     std::shared_mutex mutex_;
-    std::unordered_map<std::string, std::shared_future<Value>> entries_;
+    std::condition_variable_any landed_;  // a computation ended
+    std::unordered_map<std::string, Value> entries_;
+    std::unordered_set<std::string> computing_;  // keys being computed
 };

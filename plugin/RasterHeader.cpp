@@ -1,7 +1,12 @@
 #include "plugin/RasterHeader.h"
 
+#include <exception>
+#include <string>
+
+#include "host/ZlIncorrectFileFormatException.h"
 #include "host/ZlSystem.h"
 #include "sdts/ImportSDTSExports.h"
+#include "sdts/T_ReadFromSDTS.h"
 
 int ReadRasterHeader(const std::string& sourceName, RasterHeader& h) {
     const std::wstring path = ZlSystem::Utf8ToWide(sourceName);
@@ -9,4 +14,20 @@ int ReadRasterHeader(const std::string& sourceName, RasterHeader& h) {
                               h.dXmax, h.dYmin, h.dYmax, h.dCellSizeX, h.dCellSizeY, h.CoordSysStr,
                               h.dMinZVal, h.dMaxZVal, h.arrVoidVal, h.pszZUnitName, h.nZone,
                               h.Format, h.Msg);
+}
+
+VoidValues::VoidValues(const RasterHeader& header)
+    : values{sdts::NarrowToFloat(header.arrVoidVal[0]), sdts::NarrowToFloat(header.arrVoidVal[1])} {
+}
+
+void RequireCellCapacity(const RasterHeader& header) {
+    const uint64_t capacity = CellModuleCapacity(header.szPathAndBase);
+    const uint64_t cells =
+        static_cast<uint64_t>(header.GridWidth) * static_cast<uint64_t>(header.GridHeight);
+    if (cells <= capacity) return;
+    throw ZlIncorrectFileFormatException(
+        "Importing error", std::make_exception_ptr(ZlIncorrectFileFormatException(
+                               "the cell module has room for at most " + std::to_string(capacity) +
+                               " cells, fewer than the " + std::to_string(header.GridWidth) +
+                               " x " + std::to_string(header.GridHeight) + " the header gives")));
 }

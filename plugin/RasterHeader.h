@@ -35,3 +35,16 @@ struct RasterHeader {
 // ReadLeaderFromSDTS's result (0, 1 or 2). The transfer reader's sio_Exception passes through.
 // Exported for the module's other hosts (the command-line program).
 IMPORTSDTS_API int ReadRasterHeader(const std::string& sourceName, RasterHeader& header);
+
+// The header's two void values as the cells are compared with them: the transfer's values
+// narrowed to float the way the cell converters narrow (one beyond the float range is not
+// converted plainly).
+struct VoidValues {
+    explicit VoidValues(const RasterHeader& header);
+    float values[2];
+};
+
+// Throws ZlIncorrectFileFormatException ("Importing error", its cause saying how many cells the
+// cell module holds) when the header's grid is larger than the cell module can hold: a few
+// kilobytes of cells must not ask for a terabyte of buffer or a store file of that size.
+void RequireCellCapacity(const RasterHeader& header);

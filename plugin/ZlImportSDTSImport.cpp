@@ -27,11 +27,11 @@
 #include "host/ZlTaskText.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
+#include "plugin/TransferGrid.h"
 #include "plugin/ZlImportSDTS.h"
 #include "sdts/CellStream.h"
 #include "sdts/SplitPath.h"
 #include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferMetadata.h"
 
 namespace VISTREL {
 namespace Solvers {
@@ -89,27 +89,15 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     const int32_t width = header.GridWidth;
     const int32_t height = header.GridHeight;
     const float noData = ImportRules::kNoData;
-    // The header's values are the transfer's: one beyond the float range must not be
-    // converted plainly.
-    const float voidValues[2] = {sdts::NarrowToFloat(header.arrVoidVal[0]),
-                                 sdts::NarrowToFloat(header.arrVoidVal[1])};
+    const VoidValues voids(header);
     box.dXmin = header.dXmin;
     box.dYmax = header.dYmax;
     box.dXmax = header.dXmax;
     box.dYmin = header.dYmin;
 
     // The grid size is the transfer's claim: one its cell module cannot hold is refused before
-    // a store and a block buffer are made for it (a few kilobytes of cells could otherwise
-    // ask for a terabyte of buffer or a store file of that size).
-    const uint64_t capacity = CellModuleCapacity(header.szPathAndBase);
-    if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > capacity) {
-        throw ZlIncorrectFileFormatException(
-            "Importing error",
-            std::make_exception_ptr(ZlIncorrectFileFormatException(
-                "the cell module has room for at most " + std::to_string(capacity) +
-                " cells, fewer " + "than the " + std::to_string(width) + " x " +
-                std::to_string(height) + " the header gives")));
-    }
+    // a store and a block buffer are made for it.
+    RequireCellCapacity(header);
 
     m_grid = std::make_unique<SpatialAPI>();
     if (!m_grid->Create(run.destPath, ImportRules::kStoreKind, nullptr, nullptr, false, false)) {
@@ -179,7 +167,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
             if (terminate->load()) throw ProcessTerminatedException();
             if (!cells) cells.emplace(header.szPathAndBase, width, height);
             const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
-            cells->readRows(n, voidValues, noData, block.data(), block.size());
+            cells->readRows(n, voids.values, noData, block.data(), block.size());
             m_grid->UpdateRect(0, static_cast<uint32_t>(r), static_cast<uint32_t>(r + n - 1), 0,
                                static_cast<uint32_t>(width - 1), block.data());
             m_grid->FreeCache();
@@ -242,24 +230,11 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
 void ZlImportSDTS::describeGrid_(const wchar_t* pathAndBase) {
     // What the transfer says about itself goes into the file; a transfer that says nothing, or
     // whose descriptive modules are damaged, only leaves these items out.
-    try {
-        const sdts::TransferMetadata meta = sdts::ReadTransferMetadata(pathAndBase);
-        const std::pair<const char*, const std::string*> items[] = {
-            {"TITLE", &meta.title},
-            {"DATASET_ID", &meta.datasetId},
-            {"DATA_STRUCTURE", &meta.dataStructure},
-            {"MAP_DATE", &meta.mapDate},
-            {"DATASET_CREATION_DATE", &meta.creationDate},
-            {"VERTICAL_DATUM", &meta.verticalDatum},
-            {"SPATIAL_REFERENCE_COMMENT", &meta.verticalComment},
-        };
-        for (const auto& [name, value] : items)
-            m_grid->putMetadataItem(name, *value);
-        m_grid->putBandDescription(meta.bandDescription);
-        m_grid->putUnitType(meta.unitType());
-    } catch (const std::exception&) {
-        // Metadata never makes an import fail.
-    }
+    const ZlGridMetadata description = ReadTransferDescription(pathAndBase);
+    for (const auto& [name, value] : description.items)
+        m_grid->putMetadataItem(name, value);
+    m_grid->putBandDescription(description.bandDescription);
+    m_grid->putUnitType(description.unitType);
 }
 
 void ZlImportSDTS::cleanUpFailedImport_(ImportRun& run) noexcept {

@@ -21,12 +21,14 @@
 #include "tools/InputFiles.h"
 #include "tools/Interrupt.h"
 #include "tools/Messages.h"
+#include "tools/PreviewFile.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferDiscovery.h"
 #include "tools/TransferInput.h"
+#include "tools/TransferSearch.h"
 
 namespace fs = std::filesystem;
 
@@ -59,87 +61,33 @@ struct BatchItem {
     fs::path moduleFile;                    // empty for an input refused before any import
     const ArchiveInput* archive = nullptr;  // the archive it came from, if any
     fs::path output;
+    fs::path preview;  // --previews: PREFIX.png beside the output
     Result result = Result::NotStarted;
     double seconds = 0.0;
     std::string error;   // the whole error line's text
     std::string detail;  // what the layers reported, for --verbose
 };
 
-// Everything found under the inputs; owns the unpacked archives for as long as it lives.
-struct BatchPlan {
-    std::vector<std::unique_ptr<ArchiveInput>> archives;
-    std::vector<BatchItem> items;
-    InputFiles inputs;  // every file read, refused as an output
-};
-
 std::string describe(const ArchiveInput* archive, const std::string& text) {
-    return archive ? archive->describe(text) : text;
+    return DescribeInArchive(archive, text);
 }
 
-void addTransfers(BatchPlan& plan, std::set<std::pair<fs::path, std::string>>& seen,
-                  const std::vector<Transfer>& transfers, const ArchiveInput* archive) {
-    for (const Transfer& t : transfers) {
-        std::error_code ec;
-        fs::path dir = fs::weakly_canonical(t.directory.empty() ? fs::path(".") : t.directory, ec);
-        if (ec) dir = t.directory;
-        if (!seen.insert({dir, t.prefix}).second) continue;
+std::vector<BatchItem> itemsOf(const TransferSearch& search) {
+    std::vector<BatchItem> items;
+    for (const FoundTransfer& found : search.found) {
         BatchItem item;
-        item.name = describe(archive, (t.directory / t.prefix).string());
-        item.directory = describe(archive, t.directory.string());
-        item.moduleFile = t.moduleFile();
-        item.archive = archive;
-        plan.items.push_back(item);
-        if (!archive) plan.inputs.addTransfer(t);
-    }
-}
-
-void addArchive(BatchPlan& plan, std::set<std::pair<fs::path, std::string>>& seen,
-                const fs::path& archive) {
-    ThrowIfInterrupted();
-    plan.inputs.add(archive);
-    try {
-        plan.archives.push_back(std::make_unique<ArchiveInput>(archive));
-    } catch (const ToolError& e) {
-        BatchItem refused;
-        refused.name = archive.string();
-        refused.result = Result::Failed;
-        refused.error = e.what();
-        refused.detail = e.detail();
-        plan.items.push_back(refused);
-        return;
-    }
-    const ArchiveInput* unpacked = plan.archives.back().get();
-    const Discovery inside = FindTransfers(unpacked->directory());
-    if (inside.transfers.empty()) {
-        BatchItem empty;
-        empty.name = archive.string();
-        empty.result = Result::Failed;
-        empty.error = archive.string() + ": holds no SDTS transfer (no .DDF module files)";
-        plan.items.push_back(empty);
-    }
-    addTransfers(plan, seen, inside.transfers, unpacked);
-}
-
-// Finds the transfers and unpacks the archives. Inputs that do not exist end the batch
-// before it starts.
-BatchPlan planBatch(const std::vector<std::string>& inputs) {
-    BatchPlan plan;
-    std::set<std::pair<fs::path, std::string>> seen;
-    std::set<fs::path> archivesSeen;  // an archive named twice is unpacked once
-    std::vector<Discovery> found;
-    for (const std::string& input : inputs)
-        found.push_back(FindTransfers(input));
-    for (const Discovery& d : found) {
-        addTransfers(plan, seen, d.transfers, nullptr);
-        for (const fs::path& archive : d.archives) {
-            std::error_code ec;
-            const fs::path canonical = fs::weakly_canonical(archive, ec);
-            if (archivesSeen.insert(ec ? archive : canonical).second) {
-                addArchive(plan, seen, archive);
-            }
+        item.name = found.name;
+        item.directory = found.directory;
+        item.moduleFile = found.moduleFile;
+        item.archive = found.archive;
+        if (!found.error.empty()) {
+            item.result = Result::Failed;
+            item.error = found.error;
+            item.detail = found.detail;
         }
+        items.push_back(item);
     }
-    return plan;
+    return items;
 }
 
 // PREFIX.tif in the output directory; a prefix met again gets -2, -3, ... so that no import
@@ -154,8 +102,9 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
         if (prefix.empty()) prefix = item.moduleFile.parent_path().filename().string();
         if (prefix.empty()) prefix = "transfer";
         const int n = ++uses[prefix];
-        item.output =
-            outDir / (n == 1 ? prefix + ".tif" : prefix + "-" + std::to_string(n) + ".tif");
+        const std::string stem = n == 1 ? prefix : prefix + "-" + std::to_string(n);
+        item.output = outDir / (stem + ".tif");
+        item.preview = outDir / (stem + ".png");
     }
 }
 
@@ -246,10 +195,17 @@ private:
             // threads.
             const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine_.target);
             request.target = target.get();
+            if (commandLine_.previews) {
+                CheckPreviewDestination(item.preview, item.output, commandLine_.overwrite,
+                                        &inputs_);
+            }
             RunImport(request, [&](const std::string& task, double percent) {
                 display_.progress(item.name, task, percent, elapsed());
             });
             item.result = Result::Imported;
+            if (commandLine_.previews) {
+                WritePreviewFile(item.output, item.preview, commandLine_.overwrite, &inputs_);
+            }
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
         } catch (...) {
@@ -318,17 +274,18 @@ int RunBatchCommand(const CommandLine& commandLine) {
                         "directory to write the GeoTIFFs into");
     }
 
-    BatchPlan plan = planBatch(commandLine.inputs);
+    const TransferSearch search = SearchTransfers(commandLine.inputs);
     ThrowIfInterrupted();
-    if (plan.items.empty()) {
+    std::vector<BatchItem> items = itemsOf(search);
+    if (items.empty()) {
         std::string names;
         for (const std::string& input : commandLine.inputs)
             names += " " + input;
         throw ToolError("no SDTS transfer found under" + names);
     }
-    nameOutputs(plan.items, outDir);
+    nameOutputs(items, outDir);
     size_t toRun = 0;
-    for (BatchItem& item : plan.items) {
+    for (BatchItem& item : items) {
         if (item.result != Result::NotStarted) continue;
         if (commandLine.skipExisting && fs::exists(fs::symlink_status(item.output, ec))) {
             // Outputs appear only complete: one that exists is a finished import.
@@ -349,23 +306,22 @@ int RunBatchCommand(const CommandLine& commandLine) {
 
     const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, commandLine.progress);
     {
-        BatchProgress display(stderr, mode, ProgressDisplay::TerminalColumns(stderr),
-                              plan.items.size());
+        BatchProgress display(stderr, mode, ProgressDisplay::TerminalColumns(stderr), items.size());
         // What ended before any import (archives refused, outputs skipped) is told first.
-        for (const BatchItem& item : plan.items) {
+        for (const BatchItem& item : items) {
             if (item.result != Result::NotStarted) display.ended(item.name, endOf(item));
         }
         if (toRun > 0) {
             const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
             const size_t workers =
                 std::min<size_t>(commandLine.jobs ? commandLine.jobs : cores, toRun);
-            BatchRun(plan.items, commandLine, plan.inputs, display).run(workers);
+            BatchRun(items, commandLine, search.inputs, display).run(workers);
         }
     }
 
-    printTable(plan.items);
+    printTable(items);
     std::vector<const BatchItem*> failed;
-    for (const BatchItem& item : plan.items) {
+    for (const BatchItem& item : items) {
         if (item.result == Result::Failed) failed.push_back(&item);
     }
     for (const BatchItem* item : failed) {
@@ -376,6 +332,6 @@ int RunBatchCommand(const CommandLine& commandLine) {
     std::string names;
     for (const BatchItem* item : failed)
         names += (names.empty() ? "" : ", ") + item->name;
-    throw ToolError(std::to_string(failed.size()) + " of " + std::to_string(plan.items.size()) +
+    throw ToolError(std::to_string(failed.size()) + " of " + std::to_string(items.size()) +
                     " transfers failed: " + names);
 }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kMaxGridSide = 20000;
 constexpr size_t kMaxPrefixLength = 32;
-const char* const kCommands[] = {"info", "import", "batch", "demo"};
+const char* const kCommands[] = {"info", "import", "batch", "mosaic", "demo"};
 
 const char* const kFileHelp =
     "a module file of the transfer (any of its .DDF files), a directory holding one transfer, "
@@ -53,13 +53,26 @@ const char* const kImportFooter =
     "internal overviews), and one summary line on standard output.\n"
     "Exit status: 0 success; 1 failure (nothing is left at OUT.tif); 2 usage error; 128+N "
     "ended by signal N (130 for Ctrl-C), the unfinished output removed.\n"
-    "Example: sdts-import import 8821.tar.gz 8821.tif --t-srs EPSG:4326 --resampling cubic";
+    "Example: sdts-import import 8821.tar.gz 8821.tif --t-srs EPSG:4326 --resampling cubic "
+    "--preview 8821.png";
 const char* const kBatchFooter =
     "Output: DIR/PREFIX.tif for every transfer found (PREFIX-2.tif, ... for a prefix met "
     "again), as import writes them, and a table of the results on standard output.\n"
     "Exit status: 0 every transfer imported (or skipped); 1 any failed; 2 usage error; 128+N "
     "ended by signal N, the unfinished outputs removed.\n"
     "Example: sdts-import batch downloads/ --out tifs/ -j 4 --skip-existing";
+const char* const kMosaicFooter =
+    "Output: OUT.tif, one GeoTIFF of every transfer found (as import writes them: Float32, "
+    "tiled, DEFLATE, no-data -99999, internal overviews), the members' metadata where they "
+    "agree and their titles (MOSAIC_MEMBERS); notes on standard error when the members' "
+    "systems or cell sizes differ; one summary line on standard output.\n"
+    "Exit status: 0 success; 1 failure (a member that cannot be read fails the mosaic unless "
+    "--skip-broken; nothing is left at OUT.tif); 2 usage error; 128+N ended by signal N, the "
+    "unfinished output removed.\n"
+    "Example: sdts-import mosaic downloads/ --out valley.tif -j 8 --preview valley.png";
+const char* const kPreviewHelp =
+    "also write a picture of the output: a shaded relief tinted by elevation, at most 1024 "
+    "pixels on its long side, voids transparent";
 const char* const kDemoFooter =
     "Output: the module files PREFIX*.DDF of a sample transfer in DIR, and one line naming "
     "its cell module.\n"
@@ -115,14 +128,24 @@ const CLI::Validator kPrefixName(
     },
     "", "PREFIX");
 
-// The options import and batch share.
-void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet) {
+// The options import, batch and mosaic share. A mosaic resamples the members outside its
+// system even without --t-srs, so its --resampling stands alone.
+void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosaic = false) {
     CLI::Option* srs = command->add_option("--t-srs", cl.target.srs, kSrsHelp)->type_name("SRS");
-    command->add_option("--resampling", cl.target.resampling, kResamplingHelp)
-        ->check(CLI::IsMember(ResamplingNames()))
-        ->type_name("METHOD")
-        ->needs(srs);
-    command->add_option("--resolution", cl.target.resolution, kResolutionHelp)
+    CLI::Option* resampling =
+        command
+            ->add_option("--resampling", cl.target.resampling,
+                         mosaic ? "how the transfers that are not on the mosaic's grid are "
+                                  "resampled onto it (default: bilinear)"
+                                : kResamplingHelp)
+            ->check(CLI::IsMember(ResamplingNames()))
+            ->type_name("METHOD");
+    if (!mosaic) resampling->needs(srs);
+    command
+        ->add_option("--resolution", cl.target.resolution,
+                     mosaic ? "the mosaic's cell size in --t-srs's units, X and Y (Y = X when only "
+                              "X is given; default: the finest of the transfers)"
+                            : kResolutionHelp)
         ->expected(1, 2)
         ->check(CLI::PositiveNumber)
         ->type_name("X [Y]")
@@ -174,7 +197,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         "sdts-import"};
     // GNU-style usage lines; set before the commands are made, which share the formatter.
     app.get_formatter()->label("Usage", "usage");
-    app.get_formatter()->label("SUBCOMMAND", "{info|import|batch|demo} ...");
+    app.get_formatter()->label("SUBCOMMAND", "{info|import|batch|mosaic|demo} ...");
     app.set_version_flag("--version", std::string("sdts-import ") + SDTS_IMPORT_VERSION);
     app.require_subcommand(1);
     app.footer(std::string("Each command takes --help.\n") + kExitStatuses);
@@ -195,7 +218,10 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->required()
         ->check(nonEmpty("the GeoTIFF's name"))
         ->type_name("");
-    import->add_flag("--overwrite", cl.overwrite, "replace OUT.tif when it exists");
+    import->add_flag("--overwrite", cl.overwrite, "replace OUT.tif (and PNG) when it exists");
+    import->add_option("--preview", cl.preview, kPreviewHelp)
+        ->check(nonEmpty("the picture's name"))
+        ->type_name("PNG");
     addImportOptions(import, cl, quiet);
     import->footer(kImportFooter);
 
@@ -222,8 +248,41 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
                    "pass over transfers whose GeoTIFF exists in DIR (outputs appear only "
                    "complete)")
         ->excludes(overwrite);
+    batch->add_flag("--previews", cl.previews,
+                    "also write DIR/PREFIX.png beside each GeoTIFF: a shaded relief tinted by "
+                    "elevation");
     addImportOptions(batch, cl, quiet);
     batch->footer(kBatchFooter);
+
+    CLI::App* mosaic = app.add_subcommand(
+        "mosaic", "Merge every transfer found under the inputs into one GeoTIFF.");
+    mosaic
+        ->add_option("INPUT", cl.inputs,
+                     "module files, directories (searched recursively) and archives; where "
+                     "transfers overlap, the first one found holds the cell")
+        ->required()
+        ->type_name("");
+    mosaic
+        ->add_option("-o,--out", cl.output,
+                     "the GeoTIFF to write (its directory is made when missing)")
+        ->required()
+        ->check(nonEmpty("the GeoTIFF's name"))
+        ->type_name("OUT.tif");
+    mosaic
+        ->add_option("-j,--jobs", cl.jobs,
+                     "transfers read at a time (default: the number of cores); the output is the "
+                     "same for every N")
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
+    mosaic->add_flag("--skip-broken", cl.skipBroken,
+                     "leave the area of a transfer that cannot be read void and name it at the "
+                     "end, instead of failing");
+    mosaic->add_flag("--overwrite", cl.overwrite, "replace OUT.tif (and PNG) when it exists");
+    mosaic->add_option("--preview", cl.preview, kPreviewHelp)
+        ->check(nonEmpty("the picture's name"))
+        ->type_name("PNG");
+    addImportOptions(mosaic, cl, quiet, true);
+    mosaic->footer(kMosaicFooter);
 
     CLI::App* demo = app.add_subcommand(
         "demo", "Write a sample transfer (synthetic terrain, NAD83 UTM, BI16) into DIR.");
@@ -285,6 +344,8 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         cl.command = Command::Import;
     } else if (chosen == batch) {
         cl.command = Command::Batch;
+    } else if (chosen == mosaic) {
+        cl.command = Command::Mosaic;
     } else {
         cl.command = Command::Demo;
     }

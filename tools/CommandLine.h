@@ -1,4 +1,4 @@
-// The command line of sdts-import: four commands with GNU-style options, checked by CLI11's
+// The command line of sdts-import: five commands with GNU-style options, checked by CLI11's
 // validators; --help on each (with the output, the exit statuses and an example) and
 // --version.
 #pragma once
@@ -9,7 +9,7 @@
 #include "tools/ProgressDisplay.h"
 #include "tools/TargetSystem.h"
 
-enum class Command { Info, Import, Batch, Demo };
+enum class Command { Info, Import, Batch, Mosaic, Demo };
 
 struct CommandLine {
     Command command = Command::Info;
@@ -20,15 +20,18 @@ struct CommandLine {
     std::string file;
     bool json = false;
     bool check = false;  // info --check: read every row too
-    // import, batch
-    std::string output;  // import: OUT.tif; batch: --out DIR
+    // import, batch, mosaic
+    std::string output;  // import: OUT.tif; batch: --out DIR; mosaic: --out OUT.tif
     TargetOptions target;
     bool overwrite = false;
     bool skipExisting = false;                       // batch --skip-existing
     ProgressChoice progress = ProgressChoice::Auto;  // --quiet is None
-    // batch
+    std::string preview;    // import, mosaic --preview PNG: a picture of the output
+    bool previews = false;  // batch --previews: PREFIX.png beside each output
+    // batch, mosaic
     std::vector<std::string> inputs;
-    unsigned jobs = 0;  // 0: the number of cores
+    unsigned jobs = 0;        // 0: the number of cores
+    bool skipBroken = false;  // mosaic --skip-broken
     // demo DIR [--size WxH] [--prefix NAME]
     std::string directory;
     int width = 0;

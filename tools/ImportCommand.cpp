@@ -1,5 +1,5 @@
-// import FILE OUT.tif [--t-srs SRS ...] [--overwrite] [--progress MODE]: one transfer into one
-// GeoTIFF.
+// import FILE OUT.tif [--t-srs SRS ...] [--overwrite] [--preview PNG] [--progress MODE]: one
+// transfer into one GeoTIFF, and its picture.
 #include <chrono>
 #include <cstdio>
 
@@ -7,6 +7,7 @@
 #include "tools/ImportJob.h"
 #include "tools/ImportSummary.h"
 #include "tools/Messages.h"
+#include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
@@ -20,9 +21,16 @@ int RunImportCommand(const CommandLine& commandLine) {
     const fs::path destination = commandLine.output;
     // Refused before an archive is unpacked; once the inputs are known, an output that is
     // one of them is refused before anything is written.
+    const fs::path preview = commandLine.preview;
     CheckDestination(destination, commandLine.overwrite, nullptr);
+    if (!preview.empty()) {
+        CheckPreviewDestination(preview, destination, commandLine.overwrite, nullptr);
+    }
     const TransferInput input(commandLine.file);
     CheckDestination(destination, commandLine.overwrite, &input.inputs());
+    if (!preview.empty()) {
+        CheckPreviewDestination(preview, destination, commandLine.overwrite, &input.inputs());
+    }
     const OutputDirectory directory(destination.parent_path());
     if (!directory.made().empty()) {
         PrintNote(commandLine.progress, "made the directory " + directory.made().string());
@@ -55,5 +63,10 @@ int RunImportCommand(const CommandLine& commandLine) {
         display.complete(elapsed());
     }
     std::printf("%s\n", summary.c_str());
+    if (!preview.empty()) {
+        std::fflush(stdout);
+        WritePreviewFile(destination, preview, commandLine.overwrite, &input.inputs());
+        std::printf("%s\n", PreviewSummary(preview).c_str());
+    }
     return ExitStatus::kSuccess;
 }

@@ -223,6 +223,32 @@ void RequireAcceptable(ZlImportSDTS& importer, const std::string& source) {
     }
 }
 
+ToolError DescribeReadFailure(const std::exception_ptr& failure, const fs::path& moduleFile,
+                              const std::string& sourceName, const fs::path& destination) {
+    const FailureText text = DescribeFailure(failure);
+    std::string plain;
+    // The plug-in's own text says little about a transfer it could not read: what the
+    // program finds wrong with the transfer says it in plain words.
+    if (IsSourceFailure(failure) && !text.hasCause) plain = DiagnoseTransfer(moduleFile, true);
+    if (plain.empty() && !text.moduleFile.empty()) {
+        // The module at fault, named as the user named the transfer's file.
+        const std::string named = moduleFile.filename().string();
+        const bool sameEnd =
+            sourceName.size() >= named.size() &&
+            sourceName.compare(sourceName.size() - named.size(), named.size(), named) == 0;
+        plain = (sameEnd ? sourceName.substr(0, sourceName.size() - named.size()) + text.moduleFile
+                         : sourceName) +
+                ": " + text.plain;
+    }
+    if (plain.empty()) {
+        const bool aboutOutput = IsOutputFailure(failure);
+        plain = text.namesFile
+                    ? text.plain
+                    : (aboutOutput ? destination.string() : sourceName) + ": " + text.plain;
+    }
+    return ToolError(plain, text.detail);
+}
+
 void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     const auto describe = [&](const std::string& text) {
         return request.describe ? request.describe(text) : text;
@@ -246,32 +272,9 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     } catch (const ToolError& e) {
         throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        const FailureText text = DescribeFailure(failure);
-        std::string plain;
-        // The plug-in's own text says little about a transfer it could not read: what the
-        // program finds wrong with the transfer says it in plain words.
-        if (IsSourceFailure(failure) && !text.hasCause) {
-            plain = DiagnoseTransfer(request.moduleFile, true);
-        }
-        if (plain.empty() && !text.moduleFile.empty()) {
-            // The module at fault, named as the user named the transfer's file.
-            const std::string named = request.moduleFile.filename().string();
-            const bool sameEnd =
-                sourceName.size() >= named.size() &&
-                sourceName.compare(sourceName.size() - named.size(), named.size(), named) == 0;
-            plain =
-                (sameEnd ? sourceName.substr(0, sourceName.size() - named.size()) + text.moduleFile
-                         : sourceName) +
-                ": " + text.plain;
-        }
-        if (plain.empty()) {
-            const bool aboutOutput = IsOutputFailure(failure);
-            plain = text.namesFile ? text.plain
-                                   : (aboutOutput ? request.destination.string() : sourceName) +
-                                         ": " + text.plain;
-        }
-        throw ToolError(describe(staged.describe(plain)), describe(staged.describe(text.detail)));
+        const ToolError e = DescribeReadFailure(std::current_exception(), request.moduleFile,
+                                                sourceName, request.destination);
+        throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));
     }
     // A signal that came as the import finished still drops the output.
     ThrowIfInterrupted();

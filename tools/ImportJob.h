@@ -4,9 +4,12 @@
 // signal arrives, and Release at the end.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "tools/ToolError.h"
 
 class InputFiles;
 struct MapSystem;
@@ -45,6 +48,15 @@ using ProgressObserver = std::function<void(const std::string& task, double perc
 // row), its detail what the layers reported; or Interrupted. In both cases nothing is left
 // at the destination.
 void RunImport(const ImportRequest& request, const ProgressObserver& observer);
+
+// A failure of reading the transfer of moduleFile (named sourceName for the user) into
+// destination, in plain words: what the program finds wrong with the transfer when the
+// failure is the transfer's and says little, else the module at fault or the file concerned
+// and the layers' reason; detail what the layers reported. The failure is not rethrown.
+ToolError DescribeReadFailure(const std::exception_ptr& failure,
+                              const std::filesystem::path& moduleFile,
+                              const std::string& sourceName,
+                              const std::filesystem::path& destination);
 
 // The host's first question, CanImportFile: throws ToolError naming source when the import
 // object does not take the file; its own exceptions pass through.

@@ -33,6 +33,8 @@ constexpr PhaseEntry kPhases[] = {
     {"Reprojecting Data...", "reprojecting", "reprojecting"},
     {"Building overviews...", "overviews", "overviews"},
     {"Writing the GeoTIFF...", "writing", "writing"},
+    {"Reading the transfers...", "reading", "reading"},
+    {"Mosaicking...", "mosaicking", "mosaicking"},
 };
 
 double clampPercent(double percent) {
@@ -173,8 +175,10 @@ int ProgressDisplay::TerminalColumns(std::FILE* out) {
     return 80;
 }
 
-void ProgressDisplay::update(const std::string& task, double percent, double seconds) {
+void ProgressDisplay::update(const std::string& task, double percent, double seconds,
+                             const std::string& count) {
     if (mode_ == Mode::Quiet) return;
+    count_ = count;
     for (const PhaseTracker::Step& step : tracker_.update(task, percent))
         show(step, seconds);
 }
@@ -218,9 +222,9 @@ void ProgressDisplay::show(const PhaseTracker::Step& step, double seconds) {
             return;
         }
         case Mode::Terminal: {
-            const std::string time = step.percent >= 100.0
-                                         ? FormatElapsed(phaseSeconds)
-                                         : FormatTimeLeft(step.percent, phaseSeconds);
+            std::string time = step.percent >= 100.0 ? FormatElapsed(phaseSeconds)
+                                                     : FormatTimeLeft(step.percent, phaseSeconds);
+            if (!count_.empty()) time = count_ + (time.empty() ? "" : ", " + time);
             const std::string line = FormatProgressLine(step.phase, step.percent, time, columns_);
             if (line == lastLine_) return;
             lastLine_ = line;

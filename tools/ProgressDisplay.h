@@ -16,8 +16,8 @@
 
 enum class ProgressChoice { Auto, Plain, Json, None };
 
-// The phase a task description names: "reading", "reprojecting", "overviews", "writing"; a
-// description not in the table is its own name.
+// The phase a task description names: "reading", "reprojecting", "overviews", "mosaicking",
+// "writing"; a description not in the table is its own name.
 std::string PhaseName(const std::string& task);
 
 // "0:07", "12:03", "1:02:03" for whole seconds.
@@ -81,8 +81,10 @@ public:
     // The terminal's width, 80 when it cannot be told.
     static int TerminalColumns(std::FILE* out);
 
-    // seconds: since the import started.
-    void update(const std::string& task, double percent, double seconds);
+    // seconds: since the import started. count, when not empty, is shown before the time on
+    // a terminal ("4 of 9 read").
+    void update(const std::string& task, double percent, double seconds,
+                const std::string& count = {});
     // The import completed: its last phase ends at 100.
     void complete(double seconds);
     // Ends the redrawn line (terminal mode); the phase stays where it was.
@@ -101,4 +103,5 @@ private:
     int lastStep_ = -1;      // plain mode: the last 10 % step printed for the phase
     double lastJson_ = -1;   // json mode: the last percentage printed (one decimal)
     std::string lastLine_;   // terminal mode: what the line shows now
+    std::string count_;      // terminal mode: shown before the time
 };

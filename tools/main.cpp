@@ -20,6 +20,8 @@ int runCommand(const CommandLine& commandLine) {
             return RunImportCommand(commandLine);
         case Command::Batch:
             return RunBatchCommand(commandLine);
+        case Command::Mosaic:
+            return RunMosaicCommand(commandLine);
         case Command::Demo:
             return RunDemoCommand(commandLine);
     }

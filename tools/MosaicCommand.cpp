@@ -1,0 +1,421 @@
+// mosaic INPUT... --out OUT.tif [--t-srs SRS] [-j N] [--skip-broken] [--overwrite]: every
+// transfer found under the inputs (as batch finds them) merged into one GeoTIFF. The members
+// are read N at a time into uncompressed grids beside the output, then placed by the host's
+// mosaic (cell for cell where they share its system and lattice, resampled otherwise, the
+// first member holding a cell winning) and written in the store's profile.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "host/GeoCoorSys.h"
+#include "host/PrjCoorSys.h"
+#include "host/ProcessTerminatedException.h"
+#include "host/ReprojectionNet.h"
+#include "host/TaskTexts.h"
+#include "host/ZlMosaic.h"
+#include "host/ZlTaskText.h"
+#include "plugin/TransferGrid.h"
+#include "tools/Commands.h"
+#include "tools/FailureText.h"
+#include "tools/ImportJob.h"
+#include "tools/ImportSummary.h"
+#include "tools/Interrupt.h"
+#include "tools/Messages.h"
+#include "tools/PreviewFile.h"
+#include "tools/ProgressDisplay.h"
+#include "tools/StagedOutput.h"
+#include "tools/TargetSystem.h"
+#include "tools/TextFormat.h"
+#include "tools/ToolError.h"
+#include "tools/TransferSearch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr const char* kTaskReading = "Reading the transfers...";
+
+enum class State { Waiting, Read, Failed, Interrupted };
+
+struct MosaicMember {
+    FoundTransfer found;
+    State state = State::Waiting;
+    TransferGrid grid;
+    double seconds = 0.0;
+    std::string error;   // the whole error line's text
+    std::string detail;  // what the layers reported, for --verbose
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs work on a thread of its own while this thread shows the progress and turns a signal
+// into the stop flag; rethrows what work threw.
+void runPolled(const std::function<void()>& work, std::atomic<bool>& stop,
+               const std::function<void()>& poll) {
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    poll();
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, kPollInterval, [&] { return done; })) {
+            lock.unlock();
+            if (InterruptRequested()) stop = true;
+            poll();
+            lock.lock();
+        }
+    }
+    worker.join();
+    poll();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The json events of the members, one line at a time from the reading threads.
+class MemberEvents {
+public:
+    explicit MemberEvents(bool json) : json_(json) {}
+    void started(const std::string& name) {
+        if (!json_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        PrintLine(JsonLine({{"transfer", name}, {"event", "start"}}));
+    }
+    void ended(const MosaicMember& m) {
+        if (!json_) return;
+        const char* result = m.state == State::Read     ? "ok"
+                             : m.state == State::Failed ? "failed"
+                                                        : "interrupted";
+        nlohmann::ordered_json j{{"transfer", m.found.name}, {"event", "end"}, {"result", result}};
+        j["seconds"] = static_cast<double>(static_cast<long>(m.seconds * 100 + 0.5)) / 100;
+        if (m.state == State::Failed) j["reason"] = m.error;
+        std::lock_guard<std::mutex> lock(mutex_);
+        PrintLine(JsonLine(j));
+    }
+
+private:
+    bool json_;
+    std::mutex mutex_;
+};
+
+// Reads the members, workers at a time, into raw grids in directory. Without skipBroken the
+// first failure stops the others.
+class MemberReader {
+public:
+    MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
+                 const fs::path& destination, bool skipBroken, std::atomic<bool>& stop,
+                 MemberEvents& events)
+        : members_(members),
+          directory_(directory),
+          destination_(destination),
+          skipBroken_(skipBroken),
+          stop_(stop),
+          events_(events) {}
+
+    void run(size_t workers) {
+        std::vector<std::thread> threads;
+        try {
+            for (size_t i = 1; i < workers; ++i)
+                threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for: those running do the work.
+        }
+        work();
+        for (std::thread& t : threads)
+            t.join();
+    }
+    size_t done() const { return done_; }
+
+private:
+    void work() {
+        for (size_t i = next_++; i < members_.size(); i = next_++) {
+            MosaicMember& m = members_[i];
+            if (m.state != State::Waiting) continue;
+            if (stop_ || halted_) {
+                m.state = State::Interrupted;
+                continue;
+            }
+            readOne(m);
+            ++done_;
+        }
+    }
+
+    void readOne(MosaicMember& m) {
+        events_.started(m.found.name);
+        const auto start = std::chrono::steady_clock::now();
+        const ArchiveInput* archive = m.found.archive;
+        try {
+            m.grid = ReadTransferGrid(m.found.moduleFile.string(), directory_, &stop_);
+            m.state = State::Read;
+        } catch (const ProcessTerminatedException&) {
+            m.state = State::Interrupted;
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (stop_) {
+                m.state = State::Interrupted;
+            } else {
+                const ToolError e = DescribeReadFailure(
+                    failure, m.found.moduleFile,
+                    DescribeInArchive(archive, m.found.moduleFile.string()), destination_);
+                m.state = State::Failed;
+                m.error = DescribeInArchive(archive, e.what());
+                m.detail = DescribeInArchive(archive, e.detail());
+                if (!skipBroken_) halted_ = true;
+            }
+        }
+        m.seconds = secondsSince(start);
+        events_.ended(m);
+    }
+
+    std::vector<MosaicMember>& members_;
+    const std::string directory_;
+    const fs::path destination_;
+    const bool skipBroken_;
+    std::atomic<bool>& stop_;
+    MemberEvents& events_;
+    std::atomic<size_t> next_{0};
+    std::atomic<size_t> done_{0};
+    std::atomic<bool> halted_{false};
+};
+
+std::string transfersText(size_t n) {
+    return std::to_string(n) + (n == 1 ? " transfer" : " transfers");
+}
+
+// The title a member goes by in the mosaic's list: its own, else its name.
+std::string titleOf(const MosaicMember& m) {
+    const std::string title = m.grid.metadata.get("TITLE");
+    return title.empty() ? m.found.name : title;
+}
+
+// The mosaic planned over the members read; with skipBroken a member that cannot be brought
+// into the mosaic's system is dropped (and marked failed) and the plan made again.
+std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
+                                     const ZlMosaic::Options& options, bool skipBroken,
+                                     std::vector<MosaicMember*>& placed) {
+    for (;;) {
+        placed.clear();
+        std::vector<ZlMosaic::Member> grids;
+        for (MosaicMember& m : members) {
+            if (m.state != State::Read) continue;
+            ZlMosaic::Member g;
+            g.cells = m.grid.cells.get();
+            std::copy(m.grid.geoTransform, m.grid.geoTransform + 6, g.geoTransform);
+            g.crsWkt = m.grid.crsWkt;
+            grids.push_back(g);
+            placed.push_back(&m);
+        }
+        if (placed.empty()) return nullptr;
+        try {
+            return std::make_unique<ZlMosaic>(grids, options);
+        } catch (const ZlMosaicMemberError& e) {
+            MosaicMember& m = *placed.at(e.member());
+            const std::string text = m.found.name + ": cannot be placed in the mosaic: " + e.what();
+            if (!skipBroken) throw ToolError(text, std::string(e.typeName()) + ": " + e.what());
+            m.state = State::Failed;
+            m.error = text;
+            m.grid = TransferGrid();
+        }
+    }
+}
+
+}  // namespace
+
+int RunMosaicCommand(const CommandLine& commandLine) {
+    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
+    const fs::path destination = commandLine.output;
+    const fs::path preview = commandLine.preview;
+    const bool overwrite = commandLine.overwrite;
+    const ProgressChoice progress = commandLine.progress;
+    CheckDestination(destination, overwrite, nullptr);
+    if (!preview.empty()) CheckPreviewDestination(preview, destination, overwrite, nullptr);
+
+    const TransferSearch search = SearchTransfers(commandLine.inputs);
+    ThrowIfInterrupted();
+    if (search.found.empty()) {
+        std::string names;
+        for (const std::string& input : commandLine.inputs)
+            names += " " + input;
+        throw ToolError("no SDTS transfer found under" + names);
+    }
+    CheckDestination(destination, overwrite, &search.inputs);
+    if (!preview.empty()) CheckPreviewDestination(preview, destination, overwrite, &search.inputs);
+
+    std::vector<MosaicMember> members;
+    for (const FoundTransfer& found : search.found) {
+        MosaicMember m;
+        m.found = found;
+        if (!found.error.empty()) {
+            m.state = State::Failed;
+            m.error = found.error;
+            m.detail = found.detail;
+        }
+        members.push_back(std::move(m));
+    }
+    const auto firstFailure = [&members]() -> const MosaicMember* {
+        for (const MosaicMember& m : members) {
+            if (m.state == State::Failed) return &m;
+        }
+        return nullptr;
+    };
+    if (!commandLine.skipBroken) {
+        if (const MosaicMember* failed = firstFailure()) {
+            throw ToolError(failed->error, failed->detail);
+        }
+    }
+
+    const OutputDirectory directory(destination.parent_path());
+    if (!directory.made().empty()) {
+        PrintNote(progress, "made the directory " + directory.made().string());
+    }
+    // The grids wait beside the output, in its private directory (nameless files where the
+    // system allows): nothing of them stays whatever happens.
+    StagedOutput staged(destination, overwrite, &search.inputs);
+    std::atomic<bool> stop{false};
+    const auto start = std::chrono::steady_clock::now();
+    const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, progress);
+    ProgressDisplay display(stderr, mode, ProgressDisplay::TerminalColumns(stderr));
+
+    // Reading.
+    size_t toRead = 0;
+    for (const MosaicMember& m : members)
+        toRead += m.state == State::Waiting;
+    {
+        MemberEvents events(mode == ProgressDisplay::Mode::Json);
+        MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
+                            commandLine.skipBroken, stop, events);
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t workers = std::max<size_t>(
+            1, std::min<size_t>(commandLine.jobs ? commandLine.jobs : cores, toRead));
+        runPolled([&] { reader.run(workers); }, stop,
+                  [&] {
+                      const size_t done = reader.done();
+                      display.update(kTaskReading, toRead ? 100.0 * done / toRead : 100.0,
+                                     secondsSince(start),
+                                     std::to_string(done) + " of " + std::to_string(toRead));
+                  });
+    }
+    ThrowIfInterrupted();
+    if (!commandLine.skipBroken) {
+        if (const MosaicMember* failed = firstFailure()) {
+            throw ToolError(failed->error, failed->detail);
+        }
+    }
+
+    // Planning: the system, the lattice, what is resampled.
+    ZlMosaic::Options options;
+    if (target) {
+        const PrjCoorSys* prj = ReprojectionNet::ProjectionToU(target->projection.get());
+        const GeoCoorSys* geo = ReprojectionNet::CoorSysToU(target->coorSys.get());
+        options.targetWkt = prj && !prj->IsEmpty() ? prj->GetWkt() : geo->GetWkt();
+        options.resolutionX = target->coorSys->GetResolutionX();
+        options.resolutionY = target->coorSys->GetResolutionY();
+    }
+    const int resampling = ResamplingCode(commandLine.target.resampling);
+    options.resampling = resampling >= 0 ? resampling : ReprojectionNet::kBilinear;
+    const char* resamplingName =
+        commandLine.target.resampling.empty() ? "bilinear" : commandLine.target.resampling.c_str();
+    std::vector<MosaicMember*> placed;
+    const std::unique_ptr<ZlMosaic> mosaic =
+        planMosaic(members, options, commandLine.skipBroken, placed);
+    if (!mosaic) {
+        throw ToolError("none of the " + transfersText(members.size()) +
+                        " found could be read; nothing to mosaic");
+    }
+    display.finish();
+    const size_t resampled = mosaic->resampledCount();
+    const std::string resampledText = std::to_string(resampled) + " of " +
+                                      transfersText(placed.size()) + " resampled into it (" +
+                                      resamplingName + ")";
+    if (target) {
+        if (resampled > 0) {
+            PrintNote(progress, "mosaic in " + mosaic->crsName() + ": " + resampledText);
+        }
+    } else if (mosaic->systemCount() > 1) {
+        PrintNote(progress, "the transfers are in " + std::to_string(mosaic->systemCount()) +
+                                " coordinate systems: took " + mosaic->crsName() +
+                                ", which holds the most cells; " + resampledText);
+    } else if (resampled > 0) {
+        PrintNote(progress, resampledText + ": not on the mosaic's grid of cells");
+    }
+    if (mosaic->cellSizesDiffer()) {
+        PrintNote(progress, "the transfers' cell sizes differ: took the finest, " +
+                                FormatNumber(mosaic->geoTransform()[1]) + " x " +
+                                FormatNumber(-mosaic->geoTransform()[5]));
+    }
+
+    // Mosaicking and writing.
+    std::vector<const ZlGridMetadata*> descriptions;
+    std::vector<std::string> titles;
+    for (const MosaicMember* m : placed) {
+        descriptions.push_back(&m->grid.metadata);
+        titles.push_back(titleOf(*m));
+    }
+    const ZlGridMetadata metadata = ZlMosaic::mergedMetadata(descriptions, titles);
+    ZlTaskText task(kTaskMosaicking);
+    std::atomic<double> percent{0.0};
+    bool complete = false;
+    try {
+        runPolled(
+            [&] {
+                complete =
+                    mosaic->write(staged.stagedPath().string(), metadata, &task, &percent, &stop);
+            },
+            stop, [&] { display.update(task.get(), percent.load(), secondsSince(start)); });
+    } catch (...) {
+        ThrowIfInterrupted();
+        const FailureText text = DescribeFailure(std::current_exception());
+        const std::string plain =
+            text.namesFile ? text.plain : destination.string() + ": " + text.plain;
+        throw ToolError(staged.describe(plain), staged.describe(text.detail));
+    }
+    ThrowIfInterrupted();
+    if (!complete) throw Interrupted();
+    display.complete(secondsSince(start));
+    for (MosaicMember& m : members)
+        m.grid = TransferGrid();
+    staged.commit();
+
+    std::printf("%s\n", ImportSummary(destination.string()).c_str());
+    std::fflush(stdout);
+    if (!preview.empty()) {
+        WritePreviewFile(destination, preview, overwrite, &search.inputs);
+        std::printf("%s\n", PreviewSummary(preview).c_str());
+        std::fflush(stdout);
+    }
+    // The transfers left out, named at the end.
+    std::vector<const MosaicMember*> skipped;
+    for (const MosaicMember& m : members) {
+        if (m.state == State::Failed) skipped.push_back(&m);
+    }
+    for (const MosaicMember* m : skipped) {
+        PrintNote(progress, "left out (--skip-broken): " + m->error);
+    }
+    if (!skipped.empty()) {
+        PrintNote(progress, "the mosaic holds " + std::to_string(placed.size()) + " of " +
+                                transfersText(members.size()) + "; the areas of the " +
+                                std::to_string(skipped.size()) + " left out are void");
+    }
+    return ExitStatus::kSuccess;
+}

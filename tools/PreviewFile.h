@@ -1,0 +1,23 @@
+// The picture of a finished GeoTIFF (ZlWritePreview), written as every output is: staged in
+// a private directory beside its destination and moved into place once complete, so a
+// failure or an interruption leaves nothing at the destination.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+class InputFiles;
+
+// Throws ToolError when png cannot be the preview's destination: it names the same file as
+// output, or CheckDestination refuses it.
+void CheckPreviewDestination(const std::filesystem::path& png, const std::filesystem::path& output,
+                             bool overwrite, const InputFiles* inputs);
+
+// Writes the preview of tif to png. Throws ToolError naming png and the reason, adding that
+// the GeoTIFF stays (it is complete: only its picture failed), or Interrupted.
+void WritePreviewFile(const std::filesystem::path& tif, const std::filesystem::path& png,
+                      bool overwrite, const InputFiles* inputs);
+
+// "8821.png: preview of 343 x 471 pixels" for the PNG at png; the name alone when it cannot be
+// read back.
+std::string PreviewSummary(const std::filesystem::path& png);
