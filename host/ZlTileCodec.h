@@ -3,7 +3,8 @@
 // from the most to the least significant, then byte-wise horizontal differencing), DEFLATE in a
 // zlib stream (TIFF Compression 8) at level 6, framed by the COG block leader (the compressed
 // size as a little-endian 32-bit number) and trailer (the last 4 compressed bytes repeated).
-// Safe to call from several threads at once: each thread keeps its own compressor.
+// Safe to call from several threads at once: compressors and buffers come from a shared list
+// of free ones, each used by one call at a time.
 // Failures: std::bad_alloc when a compressor cannot be made; nothing is left behind.
 #pragma once
 

@@ -129,6 +129,14 @@ sdts::TransferParams DemoTransferSpec(const std::string& prefix, int width, int 
     params.format = sdts::CellFormat::BI16;
     params.voidValues[0] = kDemoVoidValue;
     params.voidValues[1] = -32766;
+    // What the demo says about itself: a made-up quadrangle, named as one (its prefix says
+    // which one of a set), dated never.
+    params.title = "DEMO MOUNTAINS " + prefix + ", CO-24000 (SYNTHETIC)";
+    params.datasetId =
+        "SDTS-IMPORT DEMO TERRAIN " + std::to_string(width) + " X " + std::to_string(height);
+    params.mapDate.clear();
+    params.creationDate.clear();
+    params.comment = "Synthetic terrain made by sdts-import demo; not a survey.";
     return params;
 }
 

@@ -20,7 +20,8 @@ std::vector<double> MakeDemoTerrain(int width, int height);
 // Row `row` of the same terrain into cells[0 .. width - 1], for grids too large to hold.
 void DemoTerrainRow(int width, int height, int row, double* cells);
 
-// The transfer's description: prefix, size, 30 m cells, NAD83 ("NAX") zone 13, BI16 metres.
+// The transfer's description: prefix, size, 30 m cells, NAD83 ("NAX") zone 13, BI16 metres, a
+// title naming it a synthetic demo quadrangle.
 sdts::TransferParams DemoTransferSpec(const std::string& prefix, int width, int height);
 
 // Writes the demo transfer into directory (made when missing) and returns the path of its
