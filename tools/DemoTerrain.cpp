@@ -131,7 +131,7 @@ sdts::TransferParams DemoTransferSpec(const std::string& prefix, int width, int 
     params.voidValues[1] = -32766;
     // What the demo says about itself: a made-up quadrangle, named as one (its prefix says
     // which one of a set), dated never.
-    params.title = "DEMO MOUNTAINS " + prefix + ", CO-24000 (SYNTHETIC)";
+    params.title = "SYNTHETIC TERRAIN " + prefix + ", CO-24000";
     params.datasetId =
         "SDTS-IMPORT DEMO TERRAIN " + std::to_string(width) + " X " + std::to_string(height);
     params.mapDate.clear();
