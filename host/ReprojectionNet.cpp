@@ -21,7 +21,6 @@
 #include "host/ZlGridLayer.h"
 #include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
-#include "host/ZlStoreLayout.h"
 #include "host/ZlSystem.h"
 #include "host/ZlSystemCache.h"
 #include "host/ZlTestSeams.h"
@@ -29,6 +28,10 @@
 #include "host/ZlWorkerPool.h"
 
 namespace {
+
+using zl_gdal::Dataset;
+using zl_gdal::numberText;
+using zl_gdal::WarpOptionsFree;
 
 constexpr double kDefaultNoData = -99999.0;
 constexpr double kWarpMemoryLimit = 64.0 * 1024 * 1024;
@@ -52,21 +55,6 @@ const std::string* sideWkt(const GeoCoorSys* geo, const PrjCoorSys* prj) {
 bool usableSystem(const std::string* wkt, OGRSpatialReference& srs) {
     return wkt && zl_gdal::fromWkt(*wkt, srs) && zl_gdal::isUsable(srs);
 }
-
-std::string numberText(double v) {
-    return CPLSPrintf("%.17g", v);
-}
-
-struct DatasetCloser {
-    void operator()(void* ds) const {
-        if (ds) GDALClose(static_cast<GDALDatasetH>(ds));
-    }
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
-
-struct WarpOptionsFree {
-    void operator()(GDALWarpAppOptions* options) const { GDALWarpAppOptionsFree(options); }
-};
 
 // The output file until it is handed over: deleted on every other way out.
 class PendingOutput {
@@ -187,7 +175,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         }
         auto* store = layer ? dynamic_cast<SpatialAPI*>(layer->getStore()) : nullptr;
         if (!store || !store->layout()) throw ReprojectFailure("the layer has no grid");
-        const ZlStoreLayout& grid = *store->layout();
+        const ZlCogWriter::Profile& grid = *store->layout();
         if (!store->complete()) throw ReprojectFailure("the layer's grid is incomplete");
         const std::string sourceWkt = store->recordedCrs();
         if (sourceWkt.empty()) throw ReprojectFailure("the layer has no coordinate system");

@@ -12,7 +12,6 @@
 #include "host/ZlGridGeoreference.h"
 #include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
-#include "host/ZlStoreLayout.h"
 #include "host/ZlSystem.h"
 #include "host/ZlTaskText.h"
 #include "host/ZlTestSeams.h"
@@ -72,13 +71,16 @@ int32_t SpatialAPI::AddMapBlank(const RasterInfo& info) {
     if (width > uint32_t{INT_MAX} || height > uint32_t{INT_MAX}) {
         throw ZlCreateFileException(path_, "a grid has at most 2147483647 columns and rows");
     }
-    auto layout = std::make_unique<ZlStoreLayout>();
+    auto layout = std::make_unique<ZlCogWriter::Profile>();
     layout->width = width;
     layout->height = height;
     layout->tileWidth = ZlTiling::tileSize(info.getTileWidth(), width);
     layout->tileHeight = ZlTiling::tileSize(info.getTileHeight(), height);
     layout->hasNoData = info.hasNoValue();
     layout->noData = info.getNoValue();
+    // The levels are averaged while the rows stream in; MakePyramide decides whether the file
+    // keeps them.
+    layout->computeOverviews = true;
 
     ZlGeoTransformOfExtent(info.getExtent(), width, height, info.getCellSizeX(),
                            info.getCellSizeY(), layout->geoTransform);
@@ -111,19 +113,7 @@ bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, ui
                                                    layout_->height);
             raw_->writeRows(firstRow, rows, cells);
         } else {
-            if (!writer_) {
-                ZlCogWriter::Profile profile;
-                profile.width = layout_->width;
-                profile.height = layout_->height;
-                profile.tileWidth = layout_->tileWidth;
-                profile.tileHeight = layout_->tileHeight;
-                for (int i = 0; i < 6; ++i)
-                    profile.geoTransform[i] = layout_->geoTransform[i];
-                profile.hasNoData = layout_->hasNoData;
-                profile.noData = layout_->noData;
-                profile.computeOverviews = true;
-                writer_ = std::make_unique<ZlCogWriter>(path_, profile);
-            }
+            if (!writer_) writer_ = std::make_unique<ZlCogWriter>(path_, *layout_);
             writer_->writeRows(firstRow, rows, cells);
         }
     } catch (...) {

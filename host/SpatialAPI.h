@@ -23,11 +23,10 @@
 #include <string>
 
 #include "host/VISTRELSpatialAPI.h"
+#include "host/ZlCogWriter.h"
 
-class ZlCogWriter;
 class ZlRawGrid;
 struct ZlGridMetadata;
-struct ZlStoreLayout;
 
 class SpatialAPI : public VISTRELSpatialAPI {
 public:
@@ -100,7 +99,7 @@ public:
     // Host-internal, for the reprojection and the mosaic: the laid-out grid (null before
     // AddMapBlank), the recorded metadata, and the uncompressed rows of a store kept for
     // reprojection (null otherwise, and before the first row).
-    const ZlStoreLayout* layout() const { return layout_.get(); }
+    const ZlCogWriter::Profile* layout() const { return layout_.get(); }
     const ZlGridMetadata& metadata() const { return *metadata_; }
     const ZlRawGrid* reprojectionSource() const { return raw_.get(); }
     // True when every row of the map has been written.
@@ -110,7 +109,7 @@ private:
     void fail_() noexcept;
     bool finish_(bool reportProgress);
 
-    std::unique_ptr<ZlStoreLayout> layout_;
+    std::unique_ptr<ZlCogWriter::Profile> layout_;
     std::unique_ptr<ZlGridMetadata> metadata_;
     std::unique_ptr<ZlCogWriter> writer_;
     std::unique_ptr<ZlRawGrid> raw_;

@@ -7,6 +7,7 @@
 #include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_frmts.h>
+#include <gdal_utils.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
@@ -19,6 +20,18 @@
 #include "host/ZlTestSeams.h"
 
 namespace zl_gdal {
+
+void DatasetCloser::operator()(void* dataset) const {
+    if (dataset) GDALClose(static_cast<GDALDatasetH>(dataset));
+}
+
+void WarpOptionsFree::operator()(GDALWarpAppOptions* options) const {
+    GDALWarpAppOptionsFree(options);
+}
+
+std::string numberText(double v) {
+    return CPLSPrintf("%.17g", v);
+}
 
 void ensureInit() {
     static std::once_flag once;

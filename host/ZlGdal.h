@@ -5,13 +5,29 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class OGRSpatialReference;
+struct GDALWarpAppOptions;
 
 namespace zl_gdal {
+
+// Closes a dataset handle (GDALDatasetH) when it goes.
+struct DatasetCloser {
+    void operator()(void* dataset) const;
+};
+using Dataset = std::unique_ptr<void, DatasetCloser>;
+
+// Frees the options of GDALWarp() when they go.
+struct WarpOptionsFree {
+    void operator()(GDALWarpAppOptions* options) const;
+};
+
+// A number as GDAL's argument lists take it: in full precision ("%.17g").
+std::string numberText(double v);
 
 // Registers the GeoTIFF, VRT, MEM and PNG drivers once per process (and no other: GDAL's SDTS and
 // ISO 8211 based drivers are kept out so no .DDF file is ever opened through GDAL), and bounds

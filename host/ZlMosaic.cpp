@@ -33,6 +33,10 @@
 
 namespace {
 
+using zl_gdal::Dataset;
+using zl_gdal::numberText;
+using zl_gdal::WarpOptionsFree;
+
 constexpr double kNoData = -99999.0;
 // Rows read at a time: one row of tiles.
 constexpr uint32_t kBandRows = 128;
@@ -44,21 +48,6 @@ constexpr double kApproxError = 0.125;
 // How far from a whole number of cells an origin may be and still count as on the lattice
 // (in cells): coordinates of 30 m cells near 5e6 carry about 1e-9 m of rounding.
 constexpr double kLatticeTolerance = 1e-6;
-
-std::string numberText(double v) {
-    return CPLSPrintf("%.17g", v);
-}
-
-struct DatasetCloser {
-    void operator()(void* ds) const {
-        if (ds) GDALClose(static_cast<GDALDatasetH>(ds));
-    }
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
-
-struct WarpOptionsFree {
-    void operator()(GDALWarpAppOptions* options) const { GDALWarpAppOptionsFree(options); }
-};
 
 bool sameSystem(const OGRSpatialReference& a, const OGRSpatialReference& b) {
     const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",

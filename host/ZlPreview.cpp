@@ -18,6 +18,9 @@
 
 namespace {
 
+using zl_gdal::Dataset;
+using zl_gdal::numberText;
+
 // The sun: azimuth and altitude in degrees, and the vertical exaggeration for grids in metres.
 constexpr double kAzimuth = 315.0;
 constexpr double kAltitude = 45.0;
@@ -40,12 +43,6 @@ constexpr RampStop kRamp[] = {
     {0.78, 150, 108, 78}, {0.92, 196, 180, 168}, {1.00, 250, 248, 245},
 };
 
-struct DatasetCloser {
-    void operator()(void* ds) const {
-        if (ds) GDALClose(static_cast<GDALDatasetH>(ds));
-    }
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
 GDALDatasetH h(const Dataset& ds) {
     return static_cast<GDALDatasetH>(ds.get());
 }
@@ -86,10 +83,6 @@ CPLStringList argumentsOf(std::initializer_list<std::string> list) {
     for (const std::string& a : list)
         arguments.AddString(a.c_str());
     return arguments;
-}
-
-std::string numberText(double v) {
-    return CPLSPrintf("%.17g", v);
 }
 
 // The colour table of GDAL's colour relief over min..max, void cells ("nv") transparent.
