@@ -102,13 +102,14 @@ ClauseRecords readClause(const std::string& clause) {
     OGRSpatialReference srs;
     const int code = utmEpsgCode(clause);
     if (code != 0 && srs.importFromEPSG(code) == OGRERR_NONE) {
+        // A UTM system of the EPSG registry: usable as PROJ defines it.
         srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     } else if (clause.empty() || srs.importFromMICoordSys(clause.c_str()) != OGRERR_NONE) {
         return out;
     } else {
         srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        if (!zl_gdal::isUsable(srs)) return out;
     }
-    if (!zl_gdal::isUsable(srs)) return out;
     zl_gdal::identifyEpsg(srs);
     if (!srs.GetAuthorityCode(nullptr)) nameDatumWithoutEpsg(srs);
     const std::string wkt = zl_gdal::toWkt(srs);
