@@ -49,16 +49,6 @@ std::string trimmed(const std::string& text) {
 constexpr int kSystemErrors[] = {ENOSPC, EDQUOT,  EFBIG,  EROFS,  EACCES,       EPERM, EIO,
                                  ENOENT, ENOTDIR, EISDIR, EMFILE, ENAMETOOLONG, ENXIO};
 
-// Why path cannot be opened for reading, in the system's words ("" when it can).
-std::string openFailure(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return "";
-    }
-    return SystemErrorText(errno);
-}
-
 std::string describeDetail(const std::exception_ptr& failure);
 
 // The plain words of one failure; inner causes follow after ": ".
@@ -80,7 +70,7 @@ FailureText describe(const std::exception_ptr& failure) {
             out.plain = f->path() + ": no such file or directory";
             out.namesFile = true;
         } else if (const auto* o = dynamic_cast<const ZlOpenFileException*>(&e)) {
-            const std::string why = openFailure(o->path());
+            const std::string why = OpenFailureText(o->path());
             out.plain = o->path() + ": cannot open it" + (why.empty() ? "" : ": " + why);
             out.namesFile = true;
         } else if (const auto* c = dynamic_cast<const ZlCreateFileException*>(&e)) {
@@ -154,7 +144,7 @@ std::string describeDetail(const std::exception_ptr& failure) {
 }  // namespace
 
 FailureText DescribeFailure(const std::exception_ptr& failure) {
-    if (!failure) return {"unknown failure", "", false, false};
+    if (!failure) return {"unknown failure", "", false, false, ""};
     return describe(failure);
 }
 
@@ -217,4 +207,13 @@ bool IsOutputFailure(const std::exception_ptr& failure) {
     } catch (...) {
         return false;
     }
+}
+
+std::string OpenFailureText(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return "";
+    }
+    return SystemErrorText(errno);
 }

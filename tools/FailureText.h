@@ -43,3 +43,7 @@ bool IsSourceFailure(const std::exception_ptr& failure);
 // True when the failure concerns the output: not enough free space, a file that cannot be
 // created or written.
 bool IsOutputFailure(const std::exception_ptr& failure);
+
+// Why path cannot be opened for reading, in the system's words ("permission denied"); "" when
+// it can be.
+std::string OpenFailureText(const std::string& path);

@@ -34,12 +34,8 @@ constexpr std::uintmax_t kLeaderBytes = 24;
 
 // Why path cannot be opened for reading, in the system's words.
 std::string openFailure(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return "cannot be read";
-    }
-    return SystemErrorText(errno);
+    const std::string why = OpenFailureText(path.string());
+    return why.empty() ? "cannot be read" : why;
 }
 
 // "" when the file at path has a usable size; what is wrong otherwise.

@@ -73,7 +73,9 @@ TEST(MapInfoClauseTest, UtmClausesGiveTheSystemsTheClausesThemselvesGive) {
             const char* code = slow.GetAuthorityCode(nullptr);
             EXPECT_EQ(prj.GetEpsgCode(), code ? std::atoi(code) : 0);
             // Without an EPSG equivalent the host names the system itself.
-            if (code) EXPECT_EQ(prj.GetName(), slow.GetName());
+            if (code) {
+                EXPECT_EQ(prj.GetName(), slow.GetName());
+            }
         }
     }
 }

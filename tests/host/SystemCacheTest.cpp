@@ -112,7 +112,9 @@ TEST(SystemCacheTest, FailuresAreKeptToo) {
         }
         EXPECT_FALSE(details[0].empty());
         EXPECT_EQ(details[1], details[0]);
-        if (c.asksDatabase) EXPECT_GT(queries[1], queries[0]);
+        if (c.asksDatabase) {
+            EXPECT_GT(queries[1], queries[0]);
+        }
         EXPECT_EQ(queries[2], queries[1]);
     }
 

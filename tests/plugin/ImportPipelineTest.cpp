@@ -262,11 +262,15 @@ TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
         try {
             std::rethrow_exception(e.inner());
         } catch (const sdts::CellReadError& reason) {
-            if (c.detail) EXPECT_EQ(reason.detail(), c.detail);
+            if (c.detail) {
+                EXPECT_EQ(reason.detail(), c.detail);
+            }
         } catch (const sio_Exception&) {
             EXPECT_EQ(c.detail, nullptr) << "a failure of the rows without its detail";
         } catch (const BaseException& reason) {
-            if (c.detail) EXPECT_EQ(reason.message(), c.detail);
+            if (c.detail) {
+                EXPECT_EQ(reason.message(), c.detail);
+            }
         } catch (...) {
             ADD_FAILURE() << "the inner failure is not the transfer reader's";
         }
