@@ -55,11 +55,16 @@ int RunImportCommand(const CommandLine& commandLine) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     {
-        ProgressDisplay display(stderr, ProgressDisplay::ModeFor(stderr, commandLine.progress),
-                                ProgressDisplay::TerminalColumns(stderr));
-        RunImport(request, [&](const std::string& task, double percent) {
-            display.update(task, percent, elapsed());
-        });
+        const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, commandLine.progress);
+        ProgressDisplay display(stderr, mode, ProgressDisplay::TerminalColumns(stderr));
+        // Without a display nothing watches the import: it runs unobserved.
+        ProgressObserver observer;
+        if (mode != ProgressDisplay::Mode::Quiet) {
+            observer = [&](const std::string& task, double percent) {
+                display.update(task, percent, elapsed());
+            };
+        }
+        RunImport(request, observer);
         display.complete(elapsed());
     }
     std::printf("%s\n", summary.c_str());

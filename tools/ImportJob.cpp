@@ -197,14 +197,18 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
         lock.unlock();
         observer(task, percent);
     };
+    // Until the first look, the loop waits for the acceptance itself (woken by it at once), so
+    // the import is not held back; then it polls.
     bool terminated = false;
-    while (!worker.waitFor(looked ? kPollInterval : kFirstLook)) {
-        if (!terminated && InterruptRequested()) terminated = importer.TerminateCalculation();
+    for (;;) {
         if (!looked) {
             firstLook();
-        } else if (observer) {
-            observer(importer.GetTaskDescription(), importer.GetProgress());
+            if (worker.waitFor(std::chrono::milliseconds(0))) break;
+        } else {
+            if (worker.waitFor(kPollInterval)) break;
+            if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
         }
+        if (!terminated && InterruptRequested()) terminated = importer.TerminateCalculation();
     }
     // Interrupted: whatever ImportData made of it, the output is dropped.
     ThrowIfInterrupted();
