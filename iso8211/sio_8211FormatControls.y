@@ -101,7 +101,7 @@ list : item
      ;
 
 item : subfield                 { advance(context); }
-       /* The subfield spec has already typed the current subfield: it is the model of
+       /* The subfield rule has already typed the current subfield: it is the model of
         * the n - 1 that follow. */
      | INTEGER subfield         { applyRepeat(context, $1); }
        /* The inner item is applied once; the count is not used. */
