@@ -119,13 +119,18 @@ void readInBlocks(benchmark::State& state, const fs::path& cel0) {
     state.counters["blocks"] = (height + kBlockRows - 1) / kBlockRows;
 }
 
-void BM_ReadInBlocks_Real(benchmark::State& state) {
+// Runs a benchmark body on the real transfer's cell module; skipped where it is absent.
+void onRealTransfer(benchmark::State& state, void (*body)(benchmark::State&, const fs::path&)) {
     const fs::path cel0 = realTransferDir() / "8821CEL0.DDF";
     if (!fs::is_regular_file(cel0)) {
         state.SkipWithError("real transfer not found (set SDTS_REAL_DATA_DIR)");
         return;
     }
-    readInBlocks(state, cel0);
+    body(state, cel0);
+}
+
+void BM_ReadInBlocks_Real(benchmark::State& state) {
+    onRealTransfer(state, readInBlocks);
 }
 BENCHMARK(BM_ReadInBlocks_Real)->Unit(benchmark::kMillisecond);
 
@@ -168,12 +173,7 @@ void streamInBlocks(benchmark::State& state, const fs::path& cel0) {
 }
 
 void BM_CellStream_Real(benchmark::State& state) {
-    const fs::path cel0 = realTransferDir() / "8821CEL0.DDF";
-    if (!fs::is_regular_file(cel0)) {
-        state.SkipWithError("real transfer not found (set SDTS_REAL_DATA_DIR)");
-        return;
-    }
-    streamInBlocks(state, cel0);
+    onRealTransfer(state, streamInBlocks);
 }
 BENCHMARK(BM_CellStream_Real)->Unit(benchmark::kMillisecond);
 
