@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/ZlCellStatistics.h"
 #include "host/ZlCogLayout.h"
 #include "host/ZlGdal.h"
 #include "host/ZlOverviewLevel.h"
@@ -106,7 +107,6 @@ struct ZlCogWriterImp {
     State state = State::Open;
     uint32_t rowsWritten = 0;
     uint32_t rowsInFlightLimit = kMinimumRowsInFlight;
-    uint32_t overviewLevels = 0;
     ZlCellStatistics statistics;
 
     zl_gdal::GeoKeyTags geoKeys;
@@ -420,7 +420,6 @@ ZlCogWriter::ZlCogWriter(std::string path, const Profile& requested, ZlWorkerPoo
         factors = ZlTiling::overviewFactors(profile.width, profile.height, profile.tileWidth,
                                             profile.tileHeight);
     }
-    imp.overviewLevels = static_cast<uint32_t>(factors.size());
     imp.levels.resize(factors.size() + 1);
     for (size_t l = 0; l < imp.levels.size(); ++l) {
         Level& level = imp.levels[l];
@@ -454,24 +453,12 @@ ZlCogWriter::~ZlCogWriter() {
     if (imp_ && imp_->state != ZlCogWriterImp::State::Finished) abort();
 }
 
-const std::string& ZlCogWriter::path() const {
-    return imp_->path;
-}
-
 const ZlCogWriter::Profile& ZlCogWriter::profile() const {
     return imp_->profile;
 }
 
 uint32_t ZlCogWriter::overviewCount() const {
-    return imp_->overviewLevels;
-}
-
-uint32_t ZlCogWriter::rowsWritten() const {
-    return imp_->rowsWritten;
-}
-
-const ZlCellStatistics& ZlCogWriter::statistics() const {
-    return imp_->statistics;
+    return static_cast<uint32_t>(imp_->levels.size() - 1);
 }
 
 void ZlCogWriter::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells) {

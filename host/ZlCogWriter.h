@@ -21,8 +21,6 @@
 #include <memory>
 #include <string>
 
-#include "host/ZlCellStatistics.h"
-
 class ZlWorkerPool;
 struct ZlCogWriterImp;
 
@@ -56,12 +54,10 @@ public:
     ZlCogWriter(const ZlCogWriter&) = delete;
     ZlCogWriter& operator=(const ZlCogWriter&) = delete;
 
-    const std::string& path() const;
     // The profile with its tile sizes rounded.
     const Profile& profile() const;
     // Overview levels the file gets when finish() is asked for them (0 when none are computed).
     uint32_t overviewCount() const;
-    uint32_t rowsWritten() const;
 
     // Takes rows firstRow .. firstRow + rowCount - 1, width cells each, row by row. Rows come in
     // order from row 0, each once: anything else (and null cells) throws ZlWriteFileException,
@@ -85,9 +81,6 @@ public:
     // ZlWriteFileException on any failure.
     bool finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
                 double scale = 100.0);
-
-    // The statistics of the valid cells; complete after finish() returned true.
-    const ZlCellStatistics& statistics() const;
 
     // Drops everything: the work in progress is cancelled, the temporary file closed, the
     // destination emptied when it exists. Also the way to end a writer after a failure.

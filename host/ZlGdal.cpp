@@ -11,13 +11,13 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "host/ZlSystemCache.h"
-#include "host/ZlTestSeams.h"
 
 namespace zl_gdal {
 
@@ -56,19 +56,6 @@ void ensureInit() {
             GDALSetCacheMax64(int64_t{64} << 20);
         }
     });
-}
-
-int relayProgress(double fraction, const char*, void* data) {
-    auto* relay = static_cast<ProgressRelay*>(data);
-    ZlTestSeams::observeProgress_(fraction);
-    if (relay->stop && relay->stop->load()) {
-        relay->stopped = true;
-        return FALSE;
-    }
-    // GDAL's fractions can overshoot 1 by rounding; the scale's ends are firm.
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    if (relay->progress) relay->progress->store(fraction * relay->scale);
-    return TRUE;
 }
 
 namespace {

@@ -3,7 +3,6 @@
 // headers stay in the .cpp files; the spatial reference class is only named here.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,19 +53,6 @@ public:
 private:
     std::vector<std::string> failures_;
 };
-
-// Relays GDAL's progress fractions (0..1) to an atomic value on the scale 0..scale, and polls
-// a stop flag; either may be null. Passed as the data of relayProgress.
-struct ProgressRelay {
-    double scale = 100.0;
-    std::atomic<double>* progress = nullptr;
-    std::atomic<bool>* stop = nullptr;
-    bool stopped = false;  // set once the flag stopped GDAL
-};
-
-// GDAL progress callback for a ProgressRelay: false (stop) once its flag is set. Also reports
-// each fraction to ZlTestSeams' progress observer.
-int relayProgress(double fraction, const char* message, void* relay);
 
 // Spatial references travel between host objects as WKT2 text (no GDAL type in the headers).
 std::string toWkt(const OGRSpatialReference& srs);

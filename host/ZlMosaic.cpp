@@ -123,7 +123,6 @@ std::string xmlEscaped(const std::string& text) {
 struct ZlMosaicImp {
     struct Placed {
         bool resampled = false;
-        Bounds footprint;  // in the mosaic's system
         // Its window on the mosaic's grid (column, row, size).
         int64_t column = 0, row = 0, columns = 0, rows = 0;
     };
@@ -132,7 +131,6 @@ struct ZlMosaicImp {
     ZlMosaic::Options options;
     std::string crsWkt;
     std::string crsName;
-    OGRSpatialReference srs;
     size_t systemCount = 0;
     bool cellSizesDiffer = false;
     double cellX = 0, cellY = 0;
@@ -218,6 +216,7 @@ void ZlMosaicImp::plan() {
     systemCount = systems.size();
 
     // The mosaic's system, and which members are in it.
+    OGRSpatialReference srs;
     std::vector<bool> native(n, false);
     if (!options.targetWkt.empty()) {
         if (!zl_gdal::fromWkt(options.targetWkt, srs) || !zl_gdal::isUsable(srs)) {
@@ -251,13 +250,14 @@ void ZlMosaicImp::plan() {
 
     // The lattice's cell size and anchor.
     placed.assign(n, Placed());
+    std::vector<Bounds> footprints(n);  // in the mosaic's system
     std::vector<double> suggestedCell(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
         if (native[i]) {
-            placed[i].footprint = boundsOf(members[i].geoTransform, members[i].cells->width(),
-                                           members[i].cells->height());
+            footprints[i] = boundsOf(members[i].geoTransform, members[i].cells->width(),
+                                     members[i].cells->height());
         } else {
-            placed[i].footprint = suggestedFootprint(i, suggestedCell[i]);
+            footprints[i] = suggestedFootprint(i, suggestedCell[i]);
         }
     }
     double anchorX = 0.0;
@@ -314,12 +314,12 @@ void ZlMosaicImp::plan() {
     const auto whole = [](double cells) {
         return std::fabs(cells - std::round(cells)) <= kLatticeTolerance;
     };
-    Bounds all = placed[0].footprint;
-    for (const Placed& p : placed) {
-        all.west = std::min(all.west, p.footprint.west);
-        all.south = std::min(all.south, p.footprint.south);
-        all.east = std::max(all.east, p.footprint.east);
-        all.north = std::max(all.north, p.footprint.north);
+    Bounds all = footprints[0];
+    for (const Bounds& f : footprints) {
+        all.west = std::min(all.west, f.west);
+        all.south = std::min(all.south, f.south);
+        all.east = std::max(all.east, f.east);
+        all.north = std::max(all.north, f.north);
     }
     const double firstColumn = std::floor(cellsFrom(anchorX, all.west, cellX) + kLatticeTolerance);
     const double lastColumn = std::ceil(cellsFrom(anchorX, all.east, cellX) - kLatticeTolerance);
@@ -344,6 +344,7 @@ void ZlMosaicImp::plan() {
     // Each member's window on the grid.
     for (size_t i = 0; i < n; ++i) {
         Placed& p = placed[i];
+        const Bounds& footprint = footprints[i];
         const ZlMosaic::Member& m = members[i];
         double x, y;
         sizeOf(i, x, y);
@@ -361,13 +362,13 @@ void ZlMosaicImp::plan() {
             p.rows = m.cells->height();
         } else {
             const double left =
-                std::floor(cellsFrom(geoTransform[0], p.footprint.west, cellX) + kLatticeTolerance);
+                std::floor(cellsFrom(geoTransform[0], footprint.west, cellX) + kLatticeTolerance);
             const double right =
-                std::ceil(cellsFrom(geoTransform[0], p.footprint.east, cellX) - kLatticeTolerance);
-            const double top = std::floor(cellsFrom(p.footprint.north, geoTransform[3], cellY) +
-                                          kLatticeTolerance);
+                std::ceil(cellsFrom(geoTransform[0], footprint.east, cellX) - kLatticeTolerance);
+            const double top =
+                std::floor(cellsFrom(footprint.north, geoTransform[3], cellY) + kLatticeTolerance);
             const double bottom =
-                std::ceil(cellsFrom(p.footprint.south, geoTransform[3], cellY) - kLatticeTolerance);
+                std::ceil(cellsFrom(footprint.south, geoTransform[3], cellY) - kLatticeTolerance);
             p.column = static_cast<int64_t>(std::max(left, 0.0));
             p.row = static_cast<int64_t>(std::max(top, 0.0));
             p.columns = std::min<int64_t>(static_cast<int64_t>(right), width) - p.column;
@@ -472,26 +473,14 @@ ZlMosaic::ZlMosaic(std::vector<Member> members, const Options& options)
 
 ZlMosaic::~ZlMosaic() = default;
 
-const std::string& ZlMosaic::crsWkt() const {
-    return imp_->crsWkt;
-}
 const std::string& ZlMosaic::crsName() const {
     return imp_->crsName;
-}
-uint32_t ZlMosaic::width() const {
-    return imp_->width;
-}
-uint32_t ZlMosaic::height() const {
-    return imp_->height;
 }
 const double* ZlMosaic::geoTransform() const {
     return imp_->geoTransform;
 }
 size_t ZlMosaic::systemCount() const {
     return imp_->systemCount;
-}
-bool ZlMosaic::resampled(size_t member) const {
-    return member < imp_->placed.size() && imp_->placed[member].resampled;
 }
 size_t ZlMosaic::resampledCount() const {
     return static_cast<size_t>(
@@ -644,28 +633,20 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
     writer.setBandDescription(metadata.bandDescription);
     writer.setUnitType(metadata.unitType);
 
+    // A stop returns with the writer unfinished: it empties the destination as it goes.
     {
         const unsigned readers = std::min(kMaxReaders, ZlWorkerPool::configuredThreads());
         BandReader reader(vrt, imp_->width, imp_->height, readers, stop);
         for (uint32_t b = 0; b < reader.bands(); ++b) {
-            if (stopped()) {
-                writer.abort();
-                return false;
-            }
+            if (stopped()) return false;
             const std::vector<float> cells = reader.take(b);
-            if (cells.empty()) {
-                writer.abort();
-                return false;
-            }
+            if (cells.empty()) return false;
             const uint32_t row = b * kBandRows;
             writer.writeRows(row, static_cast<uint32_t>(cells.size() / imp_->width), cells.data());
             if (progress) progress->store(100.0 * (b + 1) / reader.bands());
         }
     }
-    if (stopped()) {
-        writer.abort();
-        return false;
-    }
+    if (stopped()) return false;
     if (description) description->set(kTaskWritingFile);
     if (progress) progress->store(0.0);
     return writer.finish(profile.computeOverviews, progress, stop);
@@ -674,39 +655,32 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
 ZlGridMetadata ZlMosaic::mergedMetadata(const std::vector<const ZlGridMetadata*>& members,
                                         const std::vector<std::string>& titles) {
     ZlGridMetadata merged;
-    if (!members.empty()) {
-        const ZlGridMetadata& first = *members.front();
-        const auto agreed = [&members](const auto& valueOf) {
-            for (const ZlGridMetadata* m : members) {
-                if (valueOf(*m) != valueOf(*members.front())) return false;
-            }
-            return true;
-        };
-        for (const auto& [name, value] : first.items) {
-            if (name == "TITLE") continue;
-            const std::string itemName = name;
-            if (agreed([&itemName](const ZlGridMetadata& m) { return m.get(itemName); })) {
-                merged.set(name, value);
-            }
-        }
-        if (agreed([](const ZlGridMetadata& m) { return m.bandDescription; })) {
-            merged.bandDescription = first.bandDescription;
-        }
-        if (agreed([](const ZlGridMetadata& m) { return m.unitType; })) {
-            merged.unitType = first.unitType;
-        }
-    }
     const size_t n = titles.size();
-    std::vector<std::pair<std::string, std::string>> items = {
-        {"TITLE", "Mosaic of " + std::to_string(n) + (n == 1 ? " quad" : " quads")}};
+    merged.set("TITLE", "Mosaic of " + std::to_string(n) + (n == 1 ? " quad" : " quads"));
     std::string list;
     for (const std::string& title : titles)
         list += (list.empty() ? "" : "; ") + title;
-    items.emplace_back("MOSAIC_MEMBERS", list);
-    for (auto& item : merged.items)
-        items.push_back(std::move(item));
-    merged.items.clear();
-    for (const auto& [name, value] : items)
-        merged.set(name, value);
+    merged.set("MOSAIC_MEMBERS", list);
+    if (members.empty()) return merged;
+    const ZlGridMetadata& first = *members.front();
+    const auto agreed = [&members, &first](const auto& valueOf) {
+        for (const ZlGridMetadata* m : members) {
+            if (valueOf(*m) != valueOf(first)) return false;
+        }
+        return true;
+    };
+    for (const auto& [name, value] : first.items) {
+        if (name == "TITLE") continue;
+        const std::string itemName = name;
+        if (agreed([&itemName](const ZlGridMetadata& m) { return m.get(itemName); })) {
+            merged.set(name, value);
+        }
+    }
+    if (agreed([](const ZlGridMetadata& m) { return m.bandDescription; })) {
+        merged.bandDescription = first.bandDescription;
+    }
+    if (agreed([](const ZlGridMetadata& m) { return m.unitType; })) {
+        merged.unitType = first.unitType;
+    }
     return merged;
 }

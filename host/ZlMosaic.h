@@ -70,14 +70,10 @@ public:
     ZlMosaic& operator=(const ZlMosaic&) = delete;
 
     // The plan.
-    const std::string& crsWkt() const;
-    const std::string& crsName() const;  // CoorSysDisplayName of crsWkt
-    uint32_t width() const;
-    uint32_t height() const;
+    const std::string& crsName() const;  // CoorSysDisplayName of the mosaic's system
     const double* geoTransform() const;  // six values, GDAL's order
     size_t systemCount() const;          // distinct systems among the members
-    bool resampled(size_t member) const;
-    size_t resampledCount() const;
+    size_t resampledCount() const;       // members warped onto the lattice
     // Members in the mosaic's system whose cell sizes differ (the finest was taken).
     bool cellSizesDiffer() const;
 

@@ -18,9 +18,6 @@ public:
     ZlOverviewLevel(uint32_t sourceWidth, uint32_t sourceHeight, uint32_t width, uint32_t height,
                     bool hasNoData, float noData);
 
-    uint32_t width() const { return width_; }
-    uint32_t height() const { return height_; }
-
     // Takes the next source row (sourceWidth cells, rows in order from 0) and calls emit with
     // every destination row it completes, in order; the row passed to emit is valid only
     // during the call. Rows past the source's height are ignored.

@@ -5,9 +5,9 @@
 //
 // The file is made as "zlg" + six random characters + ".raw" in the given directory and is
 // gone with the object; where the system can name a file by its open descriptor it has no
-// name at all after construction (path() is then the descriptor's name). Nothing else is
-// written. Failures throw ZlCreateFileException (the
-// file cannot be made) or ZlWriteFileException (a write fails: full disk, size limit).
+// name at all after construction (GDAL then reads it by the descriptor's name). Nothing else
+// is written. Failures throw ZlCreateFileException (the file cannot be made) or
+// ZlWriteFileException (a write fails: full disk, size limit).
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,6 @@ public:
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
-    const std::string& path() const { return path_; }
 
     // Writes rows firstRow .. firstRow + rowCount - 1, width cells each, row by row. Rows may
     // come in any order; rows never written read as 0.

@@ -104,11 +104,6 @@ void putLittle32(uint8_t* out, uint32_t value) {
 
 }  // namespace
 
-void ZlTileCodec::predictRow(const float* row, uint32_t width, uint8_t* out) {
-    std::vector<uint8_t> planes;
-    predictInto(row, width, planes, out);
-}
-
 std::vector<uint8_t> ZlTileCodec::encodeFramed(const float* cells, size_t stride,
                                                uint32_t tileWidth, uint32_t tileHeight) {
     const size_t rowBytes = 4 * size_t{tileWidth};

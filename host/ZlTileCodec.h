@@ -22,7 +22,4 @@ public:
     // floats apart (the caller has already filled any padding), and returns the framed bytes.
     static std::vector<uint8_t> encodeFramed(const float* cells, size_t stride, uint32_t tileWidth,
                                              uint32_t tileHeight);
-
-    // The predictor alone, for one row of width values: 4 * width bytes into out.
-    static void predictRow(const float* row, uint32_t width, uint8_t* out);
 };

@@ -25,7 +25,6 @@ public:
     // Keeps bytes and returns the tile's number (0, 1, 2, ... in the order put).
     uint32_t put(std::vector<uint8_t>&& bytes);
     uint64_t size(uint32_t tile) const { return tiles_[tile].size; }
-    bool spilled() const { return fd_ >= 0; }
 
     // Appends the tiles to the file open at fd (at its current position), in the order given.
     // step is called with the bytes written so far after each piece (at most a few MiB); when it

@@ -16,6 +16,15 @@ int ReadRasterHeader(const std::string& sourceName, RasterHeader& h) {
                               h.Format, h.Msg);
 }
 
+ATBox ExtentOf(const RasterHeader& header) {
+    ATBox box;
+    box.dXmin = header.dXmin;
+    box.dYmax = header.dYmax;
+    box.dXmax = header.dXmax;
+    box.dYmin = header.dYmin;
+    return box;
+}
+
 VoidValues::VoidValues(const RasterHeader& header)
     : values{sdts::NarrowToFloat(header.arrVoidVal[0]), sdts::NarrowToFloat(header.arrVoidVal[1])} {
 }

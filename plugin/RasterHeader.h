@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "host/ATBox.h"
 #include "sdts/ImportSDTSExports.h"
 
 struct RasterHeader {
@@ -35,6 +36,9 @@ struct RasterHeader {
 // ReadLeaderFromSDTS's result (0, 1 or 2). The transfer reader's sio_Exception passes through.
 // Exported for the module's other hosts (the command-line program).
 IMPORTSDTS_API int ReadRasterHeader(const std::string& sourceName, RasterHeader& header);
+
+// The header's extent: the centres of its edge cells.
+ATBox ExtentOf(const RasterHeader& header);
 
 // The header's two void values as the cells are compared with them: the transfer's values
 // narrowed to float the way the cell converters narrow (one beyond the float range is not

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/ATBox.h"
-#include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
@@ -27,18 +25,13 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
     const int32_t height = header.GridHeight;
 
     TransferGrid grid;
-    ATBox box;
-    box.dXmin = header.dXmin;
-    box.dYmax = header.dYmax;
-    box.dXmax = header.dXmax;
-    box.dYmin = header.dYmin;
-    ZlGeoTransformOfExtent(box, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                           header.dCellSizeX, header.dCellSizeY, grid.geoTransform);
+    ZlGeoTransformOfExtent(ExtentOf(header), static_cast<uint32_t>(width),
+                           static_cast<uint32_t>(height), header.dCellSizeX, header.dCellSizeY,
+                           grid.geoTransform);
     GeoCoorSys geo;
     PrjCoorSys prj;
     if (MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, header.CoordSysStr, "")) {
         grid.crsWkt = prj.IsEmpty() ? geo.GetWkt() : prj.GetWkt();
-        grid.crsName = CoorSysDisplayName(geo, prj);
     }
     grid.metadata = ReadTransferDescription(header.szPathAndBase);
 

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,13 +24,9 @@ struct TransferGrid {
     std::unique_ptr<ZlRawGrid> cells;  // the grid's rows, voids as ImportRules::kNoData
     // Outer corner and cell size as the import's file records them (GDAL's order).
     double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-    std::string crsWkt;   // the transfer's system; "" when its clause cannot be read
-    std::string crsName;  // its display name (CoorSysDisplayName); "" likewise
+    std::string crsWkt;  // the transfer's system; "" when its clause cannot be read
     // What the import records in its file: the metadata items, band description, unit type.
     ZlGridMetadata metadata;
-
-    uint32_t width() const { return cells ? cells->width() : 0; }
-    uint32_t height() const { return cells ? cells->height() : 0; }
 };
 
 // Reads the transfer holding the module file moduleFile (UTF-8) into a raw grid made in

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/ATBox.h"
 #include "host/BaseException.h"
 #include "host/GeoCoorSys.h"
 #include "host/LocalizationManager.h"
@@ -31,7 +30,6 @@
 #include "plugin/ZlImportSDTS.h"
 #include "sdts/CellStream.h"
 #include "sdts/SplitPath.h"
-#include "sdts/T_ReadFromSDTS.h"
 
 namespace VISTREL {
 namespace Solvers {
@@ -75,7 +73,6 @@ bool ZlImportSDTS::ImportData(const std::string& sourceName, const std::string& 
 
 void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& destName,
                               ImportRun& run) {
-    ATBox box;
     run.destPath = ZlSystem::Utf8ToWide(destName);
     RasterHeader header;
 
@@ -90,10 +87,6 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     const int32_t height = header.GridHeight;
     const float noData = ImportRules::kNoData;
     const VoidValues voids(header);
-    box.dXmin = header.dXmin;
-    box.dYmax = header.dYmax;
-    box.dXmax = header.dXmax;
-    box.dYmin = header.dYmin;
 
     // The grid size is the transfer's claim: one its cell module cannot hold is refused before
     // a store and a block buffer are made for it.
@@ -106,7 +99,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     run.destCreated = true;
 
     RasterInfo info(ImportRules::kRasterKind);
-    info.putExtent(box);
+    info.putExtent(ExtentOf(header));
     info.putDataError(ImportRules::kDataError);
     info.putNoValue(&noData);
     info.putTileWidth(ImportRules::TileSize(width));
