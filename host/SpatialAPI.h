@@ -41,7 +41,8 @@ public:
 
     // Creates (or empties) the file at path; false when it cannot be created, when kind is not
     // kSpatialDataGrid or when this store already has a file. text1, when set, is recorded as
-    // the file's description (TIFFTAG_IMAGEDESCRIPTION); text2, flag1 and flag2 are unused.
+    // the dataset metadata item TIFFTAG_IMAGEDESCRIPTION (in the GDAL_METADATA tag, as every
+    // item; the file has no ImageDescription tag); text2, flag1 and flag2 are unused.
     bool Create(const std::wstring& path, SpatialDataEnum kind, const wchar_t* text1,
                 const wchar_t* text2, bool flag1, bool flag2) override;
     // Lays out the raster map (size, extent, no-data value, tiles) and returns its number, 0.

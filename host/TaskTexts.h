@@ -1,6 +1,7 @@
 // The host's own task descriptions: what its store writes into the description it is given
-// while it works for the import, so that whoever shows the import's progress can tell its
-// phases apart (the plug-in's texts name the reading and the reprojection).
+// while it works for the import, and what the mosaic writes into its caller's while it places
+// its members, so that whoever shows the progress can tell the phases apart (the plug-in's
+// texts name the reading and the reprojection).
 #pragma once
 
 // While MakePyramide completes the overview levels.

@@ -95,7 +95,9 @@ bool geoKeyTagsFor(const std::string& wkt, GeoKeyTags& out);
 
 // The GDAL_METADATA tag text (XML) that GDAL's GeoTIFF writer records for these dataset items
 // and, for band 1, these items, unit type and description (each left out when empty), in the
-// order and escaping GDAL uses; "" when there is nothing to record.
+// order and escaping GDAL uses; "" when there is nothing to record. Every item goes into the
+// XML, TIFFTAG_* ones too (GDAL's writer would make TIFF tags of those): GDAL reads such an
+// item back as a metadata item of that name.
 using MetadataItems = std::vector<std::pair<std::string, std::string>>;
 std::string gdalMetadataXml(const MetadataItems& datasetItems, const MetadataItems& bandItems,
                             const std::string& unitType, const std::string& description);

@@ -21,9 +21,10 @@ public:
     static void FailRenameLayerFiles(bool fail);
     // ReprojectionNet::Reproject returns null at once, writing nothing.
     static void FailReproject(bool fail);
-    // Called with each progress value (0..1) that the pyramid builder and the reprojection
-    // receive from GDAL, and that the COG writer reaches while it writes its file, before they
-    // look at the stop flag; lets a test stop them midway.
+    // Called with each progress fraction (0..1) that SpatialAPI::MakePyramide reports for its
+    // levels, that the reprojection reaches after each band of rows it warps and writes, and
+    // that the COG writer reaches while it writes its file, before each of them looks at the
+    // stop flag; lets a test stop them midway.
     static void SetProgressObserver(std::function<void(double)> observer);
     // Called after each rectangle SpatialAPI::UpdateRect has written, with its first and last
     // row; lets a test look at its caller between blocks (or stop it there).
