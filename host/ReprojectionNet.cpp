@@ -33,7 +33,6 @@ using zl_gdal::Dataset;
 using zl_gdal::numberText;
 using zl_gdal::WarpOptionsFree;
 
-constexpr double kDefaultNoData = -99999.0;
 constexpr double kWarpMemoryLimit = 64.0 * 1024 * 1024;
 // Rows warped at a time: at most 256, fewer for a small grid so that its warp still reports
 // its progress (and looks at the stop flag) a dozen times or more; and the share of the
@@ -202,7 +201,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
                                     drivers, nullptr, nullptr));
         }
         if (!source) throw ReprojectFailure("the layer's grid cannot be read: " + trap.text());
-        const double noData = grid.hasNoData ? grid.noData : kDefaultNoData;
+        const double noData = grid.hasNoData ? grid.noData : ZlTiling::kNoData;
 
         // The warp as gdalwarp runs it, into a virtual dataset read below in bands of rows. The
         // datum shift: PROJ takes its best-ranked operation for the grid's extent that runs with

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/ZlTileCodec.h"
+
 namespace {
 
 enum Type : uint16_t { kAscii = 2, kShort = 3, kLong = 4, kDouble = 12, kLong8 = 16 };
@@ -222,8 +224,8 @@ std::vector<uint8_t> ZlCogLayout::build_(bool big, uint32_t tileWidth, uint32_t 
         offsets[l].resize(levels[l].tileSizes.size());
     uint64_t cursor = dataStart;
     for (const auto& [l, t] : tileOrder(levels)) {
-        offsets[l][t] = cursor + 4;
-        cursor += levels[l].tileSizes[t] + 8;
+        offsets[l][t] = cursor + ZlTileCodec::kLeaderBytes;
+        cursor += levels[l].tileSizes[t] + ZlTileCodec::kLeaderBytes + ZlTileCodec::kTrailerBytes;
     }
     fileSize = cursor;
     for (size_t l = 0; l < levels.size(); ++l) {

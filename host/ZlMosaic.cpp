@@ -37,7 +37,8 @@ using zl_gdal::Dataset;
 using zl_gdal::numberText;
 using zl_gdal::WarpOptionsFree;
 
-constexpr double kNoData = -99999.0;
+// The no-data value of the members' grids and of the mosaic: the host's own.
+constexpr double kNoData = ZlTiling::kNoData;
 // Rows read at a time: one row of tiles.
 constexpr uint32_t kBandRows = 128;
 // Reader threads, each with its own handle on the mosaic; bands read ahead of the writer.

@@ -15,17 +15,13 @@
 #include <utf8.h>
 
 #include "host/ZlTestSeams.h"
+#include "host/ZlTiling.h"
 
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 constexpr uint64_t kHeaderAllowance = 16 * 1024;
 constexpr uint64_t kClassicTiffLimit = uint64_t{4} << 30;
-
-uint64_t storeTile(int32_t size) {
-    const uint64_t capped = size < 128 ? static_cast<uint64_t>(size) : 128;
-    return (capped + 15) / 16 * 16;
-}
 
 bool freeBytesAt(const std::string& path, uint64_t& freeBytes) {
     struct statvfs info {};
@@ -57,8 +53,9 @@ uint32_t encodable(wchar_t w) {
 
 uint64_t ZlSystem::ForecastSize(uint32_t /*kind*/, int32_t width, int32_t height) {
     if (width < 1 || height < 1) return kHeaderAllowance;
-    const uint64_t tileW = storeTile(width);
-    const uint64_t tileH = storeTile(height);
+    // The tiles of the import's store: at most 128 cells, rounded up to a multiple of 16.
+    const uint64_t tileW = ZlTiling::tileSize(0, static_cast<uint32_t>(width));
+    const uint64_t tileH = ZlTiling::tileSize(0, static_cast<uint32_t>(height));
     const uint64_t tiles = ((static_cast<uint64_t>(width) + tileW - 1) / tileW) *
                            ((static_cast<uint64_t>(height) + tileH - 1) / tileH);
     const uint64_t data = tiles * tileW * tileH * sizeof(float);

@@ -1,5 +1,6 @@
-// Host-internal: the tiling rules of the host's grids, shared by everything that writes one:
-// tile sizes and the levels of the overview pyramid. Pure functions; nothing can fail.
+// Host-internal: the rules of the host's grids, shared by everything that writes one: tile
+// sizes, the levels of the overview pyramid and the no-data value of the grids it makes.
+// Pure functions; nothing can fail.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ public:
         return width > kPyramidThreshold || height > kPyramidThreshold;
     }
     static constexpr uint32_t kPyramidThreshold = 400;
+    // The no-data value of the grids the host makes on its own when their source has none,
+    // and of the import's voids: exact in Float32, as the cells are.
+    static constexpr float kNoData = -99999.0f;
     // Size of the overview of a factor along an axis: size / factor, rounded up.
     static uint32_t levelSize(uint32_t size, uint64_t factor) {
         return static_cast<uint32_t>((size + factor - 1) / factor);

@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/ZlTiling.h"
+
 namespace ImportRules {
 
 constexpr int32_t kRowsPerBlock = 128;
 constexpr int32_t kMaxTileSize = 128;
-constexpr int32_t kPyramidThreshold = 400;
 constexpr uint32_t kStoreKind = 0x40200;   // kind passed to SpatialAPI::Create
 constexpr uint32_t kRasterKind = 0x40203;  // kind of RasterInfo and ForecastSize
-constexpr float kNoData = -99999.0f;
+constexpr float kNoData = ZlTiling::kNoData;
 constexpr double kDataError = 0.0;
 constexpr int kPyramidScale = 100;
 constexpr int kReprojectMethod = 1;  // bilinear
@@ -28,8 +29,10 @@ inline uint32_t TileSize(int32_t cells) {
     return static_cast<uint32_t>(std::clamp(cells, 0, kMaxTileSize));
 }
 
+// The host's rule for the grids it writes on its own; a negative size counts as 0.
 inline bool NeedsPyramid(int32_t width, int32_t height) {
-    return width > kPyramidThreshold || height > kPyramidThreshold;
+    return ZlTiling::carriesPyramid(static_cast<uint32_t>(std::max(width, 0)),
+                                    static_cast<uint32_t>(std::max(height, 0)));
 }
 
 // Compatibility flags: 2 the source is not usable, 4 the target is not usable or cannot be
