@@ -9,6 +9,7 @@
 #include "host/TaskTexts.h"
 #include "host/ZlCogWriter.h"
 #include "host/ZlCreateFileException.h"
+#include "host/ZlFileIo.h"
 #include "host/ZlGridGeoreference.h"
 #include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
@@ -17,16 +18,6 @@
 #include "host/ZlTestSeams.h"
 #include "host/ZlTiling.h"
 #include "host/ZlWriteFileException.h"
-
-namespace {
-
-// The directory part of a path ("" for a bare name).
-std::string directoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-}  // namespace
 
 SpatialAPI::SpatialAPI() : metadata_(std::make_unique<ZlGridMetadata>()) {}
 
@@ -109,7 +100,7 @@ bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, ui
     try {
         if (prepared_) {
             if (!raw_)
-                raw_ = std::make_unique<ZlRawGrid>(directoryOf(path_), layout_->width,
+                raw_ = std::make_unique<ZlRawGrid>(zl_file::directoryOf(path_), layout_->width,
                                                    layout_->height);
             raw_->writeRows(firstRow, rows, cells);
         } else {

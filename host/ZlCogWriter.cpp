@@ -18,6 +18,7 @@
 
 #include "host/ZlCellStatistics.h"
 #include "host/ZlCogLayout.h"
+#include "host/ZlFileIo.h"
 #include "host/ZlGdal.h"
 #include "host/ZlOverviewLevel.h"
 #include "host/ZlTestSeams.h"
@@ -340,15 +341,8 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
 
     const double total = static_cast<double>(layout.fileSize());
     const std::vector<uint8_t>& head = layout.head();
-    size_t done = 0;
-    while (done < head.size()) {
-        const ssize_t n = ::write(fd, head.data() + done, head.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            throw ZlWriteFileException(path,
-                                       std::string("writing: ") + strerror(n == 0 ? EIO : errno));
-        }
-        done += static_cast<size_t>(n);
+    if (!zl_file::writeAll(fd, head.data(), head.size())) {
+        throw ZlWriteFileException(path, std::string("writing: ") + strerror(errno));
     }
     const uint64_t headBytes = head.size();
     const bool complete = spill.writeTo(fd, order, [&](uint64_t written) {

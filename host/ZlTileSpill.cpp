@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "host/ZlFileIo.h"
 #include "host/ZlWriteFileException.h"
 
 namespace {
@@ -17,27 +17,12 @@ namespace {
 // Largest piece written or copied at once: small enough for the stop flag to be seen promptly.
 constexpr uint64_t kPiece = uint64_t{8} << 20;
 
-std::string directoryOf(const std::string& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
+using zl_file::writeAll;
 
-// Writes all of data; false with errno set on failure.
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+// Where the temporary file goes: the destination's directory ("." for a bare name).
+std::string spillDirectory(const std::string& destination) {
+    const std::string directory = zl_file::directoryOf(destination);
+    return directory.empty() ? std::string(".") : directory;
 }
 
 }  // namespace
@@ -54,7 +39,7 @@ void ZlTileSpill::fail_(const std::string& what, int error) const {
 }
 
 void ZlTileSpill::openTemporary_() {
-    const std::string directory = directoryOf(destination_);
+    const std::string directory = spillDirectory(destination_);
     // A file without a name: it disappears with its descriptor, whatever ends the process.
     int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -77,7 +62,7 @@ uint32_t ZlTileSpill::put(std::vector<uint8_t>&& bytes) {
     } else {
         if (fd_ < 0) openTemporary_();
         if (!writeAll(fd_, bytes.data(), bytes.size())) {
-            fail_("writing the temporary file in " + directoryOf(destination_), errno);
+            fail_("writing the temporary file in " + spillDirectory(destination_), errno);
         }
         tile.offset = spillEnd_;
         spillEnd_ += bytes.size();
