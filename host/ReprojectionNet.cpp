@@ -19,7 +19,6 @@
 #include "host/ZlCogWriter.h"
 #include "host/ZlGdal.h"
 #include "host/ZlGridLayer.h"
-#include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
 #include "host/ZlSystemCache.h"
@@ -278,11 +277,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         PendingOutput output(ZlSystem::WideToUtf8(outputPath));
         ZlCogWriter writer(output.path(), profile);
         writer.setCrs(targetWkt);
-        const ZlGridMetadata& metadata = store->metadata();
-        for (const auto& [name, value] : metadata.items)
-            writer.setMetadataItem(name, value);
-        writer.setBandDescription(metadata.bandDescription);
-        writer.setUnitType(metadata.unitType);
+        writer.setMetadata(store->metadata());
 
         // Bands of rows in order: each read warps its band on GDAL's threads while the writer
         // compresses the band before on the worker pool.

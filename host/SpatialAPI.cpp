@@ -195,12 +195,9 @@ bool SpatialAPI::finish_(bool reportProgress) {
     }
     try {
         writer_->setCrs(recordedCrs());
-        for (const auto& [name, value] : metadata_->items)
-            writer_->setMetadataItem(name, value);
-        writer_->setBandDescription(metadata_->bandDescription);
-        writer_->setUnitType(metadata_->unitType);
+        writer_->setMetadata(*metadata_);
+        // The writer sets the progress to 0 as it starts.
         if (reportProgress && description_) description_->set(kTaskWritingFile);
-        if (reportProgress && progress_) progress_->store(0.0);
         written_ = writer_->finish(pyramid_, reportProgress ? progress_ : nullptr,
                                    reportProgress ? stop_ : nullptr, pyramidScale_);
         ended_ = true;

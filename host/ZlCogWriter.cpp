@@ -20,6 +20,7 @@
 #include "host/ZlCogLayout.h"
 #include "host/ZlFileIo.h"
 #include "host/ZlGdal.h"
+#include "host/ZlGridMetadata.h"
 #include "host/ZlOverviewLevel.h"
 #include "host/ZlTestSeams.h"
 #include "host/ZlTileCodec.h"
@@ -503,6 +504,13 @@ void ZlCogWriter::setBandDescription(const std::string& description) {
 void ZlCogWriter::setUnitType(const std::string& unitType) {
     imp_->requireOpen_("recording the unit type");
     imp_->unitType = unitType;
+}
+
+void ZlCogWriter::setMetadata(const ZlGridMetadata& metadata) {
+    for (const auto& [name, value] : metadata.items)
+        setMetadataItem(name, value);
+    setBandDescription(metadata.bandDescription);
+    setUnitType(metadata.unitType);
 }
 
 bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,

@@ -23,6 +23,7 @@
 
 class ZlWorkerPool;
 struct ZlCogWriterImp;
+struct ZlGridMetadata;
 
 class ZlCogWriter {
 public:
@@ -72,6 +73,8 @@ public:
     void setMetadataItem(const std::string& name, const std::string& value);
     void setBandDescription(const std::string& description);
     void setUnitType(const std::string& unitType);
+    // All three from a grid's metadata: each item in order, its band description, unit type.
+    void setMetadata(const ZlGridMetadata& metadata);
 
     // Writes the file, once every row has been written (otherwise ZlWriteFileException), with
     // the overview levels when withOverviews (ZlWriteFileException when the profile did not

@@ -629,10 +629,7 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
     profile.computeOverviews = ZlTiling::carriesPyramid(profile.width, profile.height);
     ZlCogWriter writer(path, profile);
     writer.setCrs(imp_->crsWkt);
-    for (const auto& [name, value] : metadata.items)
-        writer.setMetadataItem(name, value);
-    writer.setBandDescription(metadata.bandDescription);
-    writer.setUnitType(metadata.unitType);
+    writer.setMetadata(metadata);
 
     // A stop returns with the writer unfinished: it empties the destination as it goes.
     {
@@ -648,8 +645,8 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
         }
     }
     if (stopped()) return false;
+    // The writer sets the progress to 0 as it starts.
     if (description) description->set(kTaskWritingFile);
-    if (progress) progress->store(0.0);
     return writer.finish(profile.computeOverviews, progress, stop);
 }
 
