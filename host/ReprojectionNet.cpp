@@ -1,6 +1,5 @@
 #include "host/ReprojectionNet.h"
 
-#include <cpl_string.h>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
 
@@ -30,7 +29,6 @@ namespace {
 
 using zl_gdal::Dataset;
 using zl_gdal::numberText;
-using zl_gdal::WarpOptionsFree;
 
 constexpr double kWarpMemoryLimit = 64.0 * 1024 * 1024;
 // Rows warped at a time: at most 256, fewer for a small grid so that its warp still reports
@@ -40,8 +38,6 @@ constexpr int kMaxRowsPerBand = 256;
 constexpr int kMinRowsPerBand = 16;
 constexpr int kBands = 16;
 constexpr double kWarpShare = 95.0;
-// Largest error of the interpolated transformation, in output cells (gdalwarp's default).
-constexpr double kApproxError = 0.125;
 
 // The system one side stands for: the projection when set, otherwise the geographic system.
 const std::string* sideWkt(const GeoCoorSys* geo, const PrjCoorSys* prj) {
@@ -144,9 +140,7 @@ uint32_t ReprojectionNet::Compatibility(const GeoCoorSys* sourceGeo, const PrjCo
         OGRSpatialReference target;
         if (!usableSystem(sourceWkt, source)) return kSourceUnusable;
         if (!usableSystem(targetWkt, target)) return kTargetUnusable;
-        const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
-                                  "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
-        if (source.IsSame(&target, criteria)) return kSameSystem;
+        if (zl_gdal::sameSystem(source, target)) return kSameSystem;
         std::unique_ptr<OGRCoordinateTransformation> transformation(
             OGRCreateCoordinateTransformation(&source, &target));
         return transformation ? uint32_t{0} : kTargetUnusable;
@@ -208,39 +202,15 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         // (Helmert shifts of 7 to 24 m accuracy); only between datums PROJ knows no operation
         // for does it fall back to a ballpark, which keeps latitude and longitude as they are.
         const std::string targetWkt = zl_gdal::toWkt(targetSrs);
-        CPLStringList arguments;
-        arguments.AddString("-of");
-        arguments.AddString("VRT");
-        arguments.AddString("-t_srs");
-        arguments.AddString(targetWkt.c_str());
-        arguments.AddString("-r");
-        arguments.AddString(algorithm);
-        arguments.AddString("-ot");
-        arguments.AddString("Float32");
-        arguments.AddString("-et");
-        arguments.AddString(numberText(kApproxError).c_str());
-        if (grid.hasNoData) {
-            arguments.AddString("-srcnodata");
-            arguments.AddString(numberText(grid.noData).c_str());
-        }
-        arguments.AddString("-dstnodata");
-        arguments.AddString(numberText(noData).c_str());
+        std::vector<std::string> more;
         if (resolutionX > 0.0 && resolutionY > 0.0) {
-            arguments.AddString("-tr");
-            arguments.AddString(numberText(resolutionX).c_str());
-            arguments.AddString(numberText(resolutionY).c_str());
+            more = {"-tr", numberText(resolutionX), numberText(resolutionY)};
         }
-        arguments.AddString("-wm");
-        arguments.AddString(numberText(kWarpMemoryLimit).c_str());
-        for (const char* option : {"INIT_DEST=NO_DATA", "UNIFIED_SRC_NODATA=YES"}) {
-            arguments.AddString("-wo");
-            arguments.AddString(option);
-        }
-        arguments.AddString("-wo");
-        arguments.AddString(
-            ("NUM_THREADS=" + std::to_string(ZlWorkerPool::configuredThreads())).c_str());
-        std::unique_ptr<GDALWarpAppOptions, WarpOptionsFree> options(
-            GDALWarpAppOptionsNew(arguments.List(), nullptr));
+        more.insert(more.end(),
+                    {"-wm", numberText(kWarpMemoryLimit), "-wo",
+                     "NUM_THREADS=" + std::to_string(ZlWorkerPool::configuredThreads())});
+        const zl_gdal::WarpOptions options = zl_gdal::newWarpOptions(
+            targetWkt, algorithm, grid.hasNoData ? &grid.noData : nullptr, noData, more);
         if (!options) throw ReprojectFailure("the warp cannot start: " + trap.text());
         GDALDatasetH sources[] = {static_cast<GDALDatasetH>(source.get())};
         int usageError = FALSE;

@@ -33,6 +33,62 @@ std::string numberText(double v) {
     return CPLSPrintf("%.17g", v);
 }
 
+namespace {
+
+// Largest error of the warper's interpolated transformation, in output cells (gdalwarp's).
+constexpr double kApproxError = 0.125;
+
+}  // namespace
+
+WarpOptions newWarpOptions(const std::string& targetWkt, const char* resampling,
+                           const double* sourceNoData, double noData,
+                           const std::vector<std::string>& more) {
+    CPLStringList arguments;
+    for (const char* a :
+         {"-of", "VRT", "-t_srs", targetWkt.c_str(), "-r", resampling, "-ot", "Float32", "-et"}) {
+        arguments.AddString(a);
+    }
+    arguments.AddString(numberText(kApproxError).c_str());
+    if (sourceNoData) {
+        arguments.AddString("-srcnodata");
+        arguments.AddString(numberText(*sourceNoData).c_str());
+    }
+    arguments.AddString("-dstnodata");
+    arguments.AddString(numberText(noData).c_str());
+    for (const char* option : {"INIT_DEST=NO_DATA", "UNIFIED_SRC_NODATA=YES"}) {
+        arguments.AddString("-wo");
+        arguments.AddString(option);
+    }
+    for (const std::string& a : more)
+        arguments.AddString(a.c_str());
+    return WarpOptions(GDALWarpAppOptionsNew(arguments.List(), nullptr));
+}
+
+std::string xmlEscaped(const std::string& text) {
+    char* escaped = CPLEscapeString(text.c_str(), static_cast<int>(text.size()), CPLES_XML);
+    std::string result = escaped ? escaped : "";
+    CPLFree(escaped);
+    return result;
+}
+
+VirtualFile::VirtualFile(std::string path, const std::string& text) : path_(std::move(path)) {
+    VSILFILE* file = VSIFOpenL(path_.c_str(), "wb");
+    if (!file) return;
+    made_ = true;
+    written_ = VSIFWriteL(text.data(), 1, text.size(), file) == text.size();
+    VSIFCloseL(file);
+}
+
+VirtualFile::~VirtualFile() {
+    VSIUnlink(path_.c_str());
+}
+
+bool sameSystem(const OGRSpatialReference& a, const OGRSpatialReference& b) {
+    const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
+                              "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+    return a.IsSame(&b, criteria);
+}
+
 void ensureInit() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -114,6 +170,7 @@ bool fromWkt(const std::string& wkt, OGRSpatialReference& srs) {
     // ellipsoid, base system); GDAL's own exports (the GeoTIFF keys, WKT1) then search PROJ's
     // database for the parts by name, some 2,000 statements on a thread whose PROJ context is
     // new. The registry's system, when it is this one under the same name, names every part.
+    // Stricter than sameSystem (axis order counts), as the text's system is replaced by it.
     if (const int code = epsgCodeOf(srs)) {
         OGRSpatialReference registered;
         if (registered.importFromEPSG(code) == OGRERR_NONE) {
@@ -136,12 +193,10 @@ void identifyEpsg(OGRSpatialReference& srs) {
     int count = 0;
     int* confidence = nullptr;
     OGRSpatialReferenceH* matches = srs.FindMatches(nullptr, &count, &confidence);
-    const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
-                              "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
     for (int i = 0; i < count; ++i) {
         const OGRSpatialReference* match = OGRSpatialReference::FromHandle(matches[i]);
         const char* authority = match->GetAuthorityName(nullptr);
-        if (authority && EQUAL(authority, "EPSG") && srs.IsSame(match, criteria)) {
+        if (authority && EQUAL(authority, "EPSG") && sameSystem(srs, *match)) {
             srs = *match;
             srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
             break;

@@ -1,6 +1,7 @@
-// Host-internal helpers around GDAL, used only by host/*.cpp: one-time driver set-up, capture of
-// GDAL's error reports on the calling thread, and coordinate-system conversions. GDAL's own
-// headers stay in the .cpp files; the spatial reference class is only named here.
+// Host-internal helpers around GDAL, used by host/*.cpp: one-time driver set-up, capture of
+// GDAL's error reports on the calling thread, the warp options every warp shares, files of
+// /vsimem, and coordinate-system conversions and comparisons. GDAL's own headers stay in the
+// .cpp files; the spatial reference class is only named here.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,47 @@ using Dataset = std::unique_ptr<void, DatasetCloser>;
 struct WarpOptionsFree {
     void operator()(GDALWarpAppOptions* options) const;
 };
+using WarpOptions = std::unique_ptr<GDALWarpAppOptions, WarpOptionsFree>;
 
 // A number as GDAL's argument lists take it: in full precision ("%.17g").
 std::string numberText(double v);
+
+// The options of GDALWarp() as every warp of the host has them, gdalwarp's arguments "-of VRT
+// -t_srs targetWkt -r resampling -ot Float32 -et 0.125 [-srcnodata *sourceNoData] -dstnodata
+// noData -wo INIT_DEST=NO_DATA -wo UNIFIED_SRC_NODATA=YES" followed by more: a virtual dataset
+// of Float32 cells, the transformation approximated to an eighth of an output cell (gdalwarp's
+// default), cells without source data no-data. Null when GDAL refuses them (an ErrorTrap then
+// holds why).
+WarpOptions newWarpOptions(const std::string& targetWkt, const char* resampling,
+                           const double* sourceNoData, double noData,
+                           const std::vector<std::string>& more);
+
+// Text as an XML element or attribute value: CPLEscapeString's XML escaping (&, <, >, " as
+// entities; control characters XML cannot carry are dropped).
+std::string xmlEscaped(const std::string& text);
+
+// A file of GDAL's /vsimem holding text while the object lives; removed with it (also when it
+// could not be made or written in full).
+class VirtualFile {
+public:
+    VirtualFile(std::string path, const std::string& text);
+    ~VirtualFile();
+    VirtualFile(const VirtualFile&) = delete;
+    VirtualFile& operator=(const VirtualFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool made() const { return made_; }        // the file could be opened for writing
+    bool written() const { return written_; }  // and took all of text
+
+private:
+    std::string path_;
+    bool made_ = false;
+    bool written_ = false;
+};
+
+// True when a and b are the same system, names and axis order aside (PROJ's
+// EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS, the data axis mapping not looked at).
+bool sameSystem(const OGRSpatialReference& a, const OGRSpatialReference& b);
 
 // Registers the GeoTIFF, VRT, MEM and PNG drivers once per process (and no other: GDAL's SDTS and
 // ISO 8211 based drivers are kept out so no .DDF file is ever opened through GDAL), and bounds

@@ -1,7 +1,6 @@
 #include "host/ZlMosaic.h"
 
 #include <cpl_string.h>
-#include <cpl_vsi.h>
 #include <gdal_alg.h>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
@@ -10,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -35,7 +35,6 @@ namespace {
 
 using zl_gdal::Dataset;
 using zl_gdal::numberText;
-using zl_gdal::WarpOptionsFree;
 
 // The no-data value of the members' grids and of the mosaic: the host's own.
 constexpr double kNoData = ZlTiling::kNoData;
@@ -44,17 +43,9 @@ constexpr uint32_t kBandRows = 128;
 // Reader threads, each with its own handle on the mosaic; bands read ahead of the writer.
 constexpr unsigned kMaxReaders = 4;
 constexpr uint32_t kBandsAhead = 2;
-// Largest error of the warper's interpolated transformation, in output cells (gdalwarp's).
-constexpr double kApproxError = 0.125;
 // How far from a whole number of cells an origin may be and still count as on the lattice
 // (in cells): coordinates of 30 m cells near 5e6 carry about 1e-9 m of rounding.
 constexpr double kLatticeTolerance = 1e-6;
-
-bool sameSystem(const OGRSpatialReference& a, const OGRSpatialReference& b) {
-    const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
-                              "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
-    return a.IsSame(&b, criteria);
-}
 
 std::string displayName(const std::string& wkt) {
     GeoCoorSys geo;
@@ -86,38 +77,23 @@ public:
         static std::atomic<unsigned long> next{0};
         directory_ = "/vsimem/zlmosaic-" + std::to_string(next++) + "/";
     }
-    ~VirtualFiles() {
-        for (const std::string& name : names_)
-            VSIUnlink(name.c_str());
-    }
-    VirtualFiles(const VirtualFiles&) = delete;
-    VirtualFiles& operator=(const VirtualFiles&) = delete;
 
     // Writes text as the file name; returns its path.
-    std::string put(const std::string& name, const std::string& text) {
-        const std::string path = directory_ + name;
-        VSILFILE* file = VSIFOpenL(path.c_str(), "wb");
-        if (!file) throw ZlReprojectionImpossibleException("cannot make the virtual file " + path);
-        const bool written = VSIFWriteL(text.data(), 1, text.size(), file) == text.size();
-        VSIFCloseL(file);
-        names_.push_back(path);
-        if (!written) {
-            throw ZlReprojectionImpossibleException("cannot write the virtual file " + path);
+    const std::string& put(const std::string& name, const std::string& text) {
+        const zl_gdal::VirtualFile& file = files_.emplace_back(directory_ + name, text);
+        if (!file.made()) {
+            throw ZlReprojectionImpossibleException("cannot make the virtual file " + file.path());
         }
-        return path;
+        if (!file.written()) {
+            throw ZlReprojectionImpossibleException("cannot write the virtual file " + file.path());
+        }
+        return file.path();
     }
 
 private:
     std::string directory_;
-    std::vector<std::string> names_;
+    std::deque<zl_gdal::VirtualFile> files_;  // a deque: its elements never move
 };
-
-std::string xmlEscaped(const std::string& text) {
-    char* escaped = CPLEscapeString(text.c_str(), static_cast<int>(text.size()), CPLES_XML);
-    std::string result = escaped ? escaped : "";
-    CPLFree(escaped);
-    return result;
-}
 
 }  // namespace
 
@@ -206,7 +182,8 @@ void ZlMosaicImp::plan() {
         size_t s = 0;
         for (; s < systems.size(); ++s) {
             if (systems[s].wkt == m.crsWkt) break;
-            if (known && !systems[s].wkt.empty() && sameSystem(systems[s].srs, memberSrs)) break;
+            if (known && !systems[s].wkt.empty() && zl_gdal::sameSystem(systems[s].srs, memberSrs))
+                break;
         }
         if (s == systems.size()) {
             systems.push_back(System{m.crsWkt, memberSrs, 0});
@@ -226,7 +203,7 @@ void ZlMosaicImp::plan() {
         crsWkt = zl_gdal::toWkt(srs);
         for (size_t i = 0; i < n; ++i) {
             const System& s = systems[systemOf[i]];
-            native[i] = !s.wkt.empty() && sameSystem(s.srs, srs);
+            native[i] = !s.wkt.empty() && zl_gdal::sameSystem(s.srs, srs);
         }
     } else {
         size_t chosen = 0;
@@ -409,37 +386,11 @@ std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files) const {
             if (!grid) throw ZlMosaicMemberError(i, "its grid cannot be read: " + trap.text());
             const double west = geoTransform[0] + p.column * cellX;
             const double north = geoTransform[3] - p.row * cellY;
-            CPLStringList arguments;
-            for (const std::string& a : {std::string("-of"),
-                                         std::string("VRT"),
-                                         std::string("-t_srs"),
-                                         crsWkt,
-                                         std::string("-r"),
-                                         std::string(algorithm),
-                                         std::string("-ot"),
-                                         std::string("Float32"),
-                                         std::string("-et"),
-                                         numberText(kApproxError),
-                                         std::string("-srcnodata"),
-                                         numberText(kNoData),
-                                         std::string("-dstnodata"),
-                                         numberText(kNoData),
-                                         std::string("-te"),
-                                         numberText(west),
-                                         numberText(north - p.rows * cellY),
-                                         numberText(west + p.columns * cellX),
-                                         numberText(north),
-                                         std::string("-ts"),
-                                         std::to_string(p.columns),
-                                         std::to_string(p.rows),
-                                         std::string("-wo"),
-                                         std::string("INIT_DEST=NO_DATA"),
-                                         std::string("-wo"),
-                                         std::string("UNIFIED_SRC_NODATA=YES")}) {
-                arguments.AddString(a.c_str());
-            }
-            std::unique_ptr<GDALWarpAppOptions, WarpOptionsFree> warpOptions(
-                GDALWarpAppOptionsNew(arguments.List(), nullptr));
+            const zl_gdal::WarpOptions warpOptions = zl_gdal::newWarpOptions(
+                crsWkt, algorithm, &kNoData, kNoData,
+                {"-te", numberText(west), numberText(north - p.rows * cellY),
+                 numberText(west + p.columns * cellX), numberText(north), "-ts",
+                 std::to_string(p.columns), std::to_string(p.rows)});
             if (!warpOptions) {
                 throw ZlMosaicMemberError(i, "its warp cannot start: " + trap.text());
             }
@@ -453,7 +404,7 @@ std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files) const {
             }
             source = files.put("w" + std::to_string(i) + ".vrt", xml[0]);
         }
-        vrt << "<ComplexSource><SourceFilename relativeToVRT=\"0\">" << xmlEscaped(source)
+        vrt << "<ComplexSource><SourceFilename relativeToVRT=\"0\">" << zl_gdal::xmlEscaped(source)
             << "</SourceFilename><SourceBand>1</SourceBand>"
             << "<SrcRect xOff=\"0\" yOff=\"0\" xSize=\"" << sourceColumns << "\" ySize=\""
             << sourceRows << "\"/><DstRect xOff=\"" << p.column << "\" yOff=\"" << p.row

@@ -1,7 +1,6 @@
 #include "host/ZlPreview.h"
 
 #include <cpl_string.h>
-#include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
@@ -52,25 +51,6 @@ struct TranslateOptionsFree {
 };
 struct DemOptionsFree {
     void operator()(GDALDEMProcessingOptions* o) const { GDALDEMProcessingOptionsFree(o); }
-};
-
-// A file of /vsimem for as long as the object lives.
-class VirtualFile {
-public:
-    VirtualFile(const std::string& path, const std::string& text) : path_(path) {
-        VSILFILE* f = VSIFOpenL(path.c_str(), "wb");
-        if (f) {
-            VSIFWriteL(text.data(), 1, text.size(), f);
-            VSIFCloseL(f);
-        }
-    }
-    ~VirtualFile() { VSIUnlink(path_.c_str()); }
-    VirtualFile(const VirtualFile&) = delete;
-    VirtualFile& operator=(const VirtualFile&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };
 
 std::string uniqueName(const char* stem) {
@@ -160,7 +140,8 @@ void ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_
         GDALDEMProcessing("", h(reduced), "hillshade", nullptr, shadeOptions.get(), nullptr));
     if (!shade) fail("the hillshade failed");
 
-    const VirtualFile colours(uniqueName("colours.txt"), colourTable(min, max));
+    // Without its colour table (a file that could not be made) the colour relief fails below.
+    const zl_gdal::VirtualFile colours(uniqueName("colours.txt"), colourTable(min, max));
     CPLStringList colourArguments = argumentsOf({"-of", "MEM", "-alpha"});
     std::unique_ptr<GDALDEMProcessingOptions, DemOptionsFree> colourOptions(
         GDALDEMProcessingOptionsNew(colourArguments.List(), nullptr));

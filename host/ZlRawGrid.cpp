@@ -8,35 +8,11 @@
 #include <sstream>
 
 #include "host/ZlCreateFileException.h"
+#include "host/ZlGdal.h"
 #include "host/ZlSystem.h"
 #include "host/ZlWriteFileException.h"
 
 namespace {
-
-// Text for an XML element or attribute value.
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 bool littleEndian() {
     const uint16_t probe = 1;
@@ -104,14 +80,15 @@ std::string ZlRawGrid::vrtText(const double geoTransform[6], bool hasNoData, dou
     std::ostringstream vrt;
     vrt.precision(17);
     vrt << "<VRTDataset rasterXSize=\"" << width_ << "\" rasterYSize=\"" << height_ << "\">";
-    if (!crsWkt.empty()) vrt << "<SRS>" << xmlEscaped(crsWkt) << "</SRS>";
+    if (!crsWkt.empty()) vrt << "<SRS>" << zl_gdal::xmlEscaped(crsWkt) << "</SRS>";
     vrt << "<GeoTransform>";
     for (int i = 0; i < 6; ++i)
         vrt << (i ? ", " : "") << geoTransform[i];
     vrt << "</GeoTransform>";
     vrt << "<VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">";
     if (hasNoData) vrt << "<NoDataValue>" << noData << "</NoDataValue>";
-    vrt << "<SourceFilename relativeToVRT=\"0\">" << xmlEscaped(path_) << "</SourceFilename>"
+    vrt << "<SourceFilename relativeToVRT=\"0\">" << zl_gdal::xmlEscaped(path_)
+        << "</SourceFilename>"
         << "<ImageOffset>0</ImageOffset><PixelOffset>4</PixelOffset>"
         << "<LineOffset>" << uint64_t{width_} * sizeof(float) << "</LineOffset>"
         << "<ByteOrder>" << (littleEndian() ? "LSB" : "MSB") << "</ByteOrder>"
