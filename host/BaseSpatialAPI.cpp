@@ -1,7 +1,6 @@
 #include "host/BaseSpatialAPI.h"
 
-#include "host/GeoCoorSys.h"
-#include "host/PrjCoorSys.h"
+#include "host/CoorSysDisplayName.h"
 #include "host/ZlSystem.h"
 
 BaseSpatialAPI::BaseSpatialAPI() = default;
@@ -9,17 +8,17 @@ BaseSpatialAPI::BaseSpatialAPI() = default;
 BaseSpatialAPI::~BaseSpatialAPI() = default;
 
 void BaseSpatialAPI::putCoorSystem(const GeoCoorSys* geo) {
-    geoWkt_ = geo ? geo->GetWkt() : std::string();
+    geo_ = geo ? *geo : GeoCoorSys();
 }
 
 void BaseSpatialAPI::putProjection(const PrjCoorSys* prj) {
-    prjWkt_ = prj ? prj->GetWkt() : std::string();
+    prj_ = prj ? *prj : PrjCoorSys();
 }
 
 std::wstring BaseSpatialAPI::getFileName() const {
     return path_.empty() ? std::wstring() : ZlSystem::Utf8ToWide(path_);
 }
 
-std::string BaseSpatialAPI::recordedCrs() const {
-    return prjWkt_.empty() ? geoWkt_ : prjWkt_;
+const std::string& BaseSpatialAPI::recordedCrs() const {
+    return CoorSysWkt(&geo_, &prj_);
 }

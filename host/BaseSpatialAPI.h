@@ -3,8 +3,8 @@
 
 #include <string>
 
-class GeoCoorSys;
-class PrjCoorSys;
+#include "host/GeoCoorSys.h"
+#include "host/PrjCoorSys.h"
 
 class BaseSpatialAPI {
 public:
@@ -26,12 +26,12 @@ public:
     // Host-internal: the store's file path in UTF-8 ("" before it is created) and the WKT of
     // the recorded system ("" for none).
     const std::string& path() const { return path_; }
-    std::string recordedCrs() const;
+    const std::string& recordedCrs() const;
 
 protected:
     std::string path_;
 
 private:
-    std::string geoWkt_;
-    std::string prjWkt_;
+    GeoCoorSys geo_;
+    PrjCoorSys prj_;
 };

@@ -12,8 +12,23 @@ std::string withCode(const std::string& name, int epsgCode) {
 
 }  // namespace
 
+const std::string& CoorSysWkt(const GeoCoorSys* geo, const PrjCoorSys* prj) {
+    static const std::string none;
+    if (prj && !prj->IsEmpty()) return prj->GetWkt();
+    if (geo && !geo->IsEmpty()) return geo->GetWkt();
+    return none;
+}
+
 std::string CoorSysDisplayName(const GeoCoorSys& geo, const PrjCoorSys& prj) {
     if (!prj.IsEmpty()) return withCode(prj.GetName(), prj.GetEpsgCode());
     if (!geo.IsEmpty()) return withCode(geo.GetName(), geo.GetEpsgCode());
     return {};
+}
+
+std::string CoorSysDisplayName(const std::string& wkt) {
+    GeoCoorSys geo;
+    PrjCoorSys prj;
+    geo.SetWkt(wkt);
+    prj.SetWkt(wkt);
+    return CoorSysDisplayName(geo, prj);
 }

@@ -7,8 +7,6 @@
 #include <memory>
 
 #include "host/CoorSysDisplayName.h"
-#include "host/GeoCoorSys.h"
-#include "host/PrjCoorSys.h"
 #include "host/ZlGdal.h"
 #include "host/ZlSystem.h"
 
@@ -35,11 +33,7 @@ bool ReadRasterFileInfo(const std::wstring& path, RasterFileInfo& out) {
     if (!info.hasNoData) info.noData = 0.0;
     if (const OGRSpatialReference* srs = dataset->GetSpatialRef()) {
         info.crsWkt = zl_gdal::toWkt(*srs);
-        GeoCoorSys geo;
-        PrjCoorSys prj;
-        geo.SetWkt(info.crsWkt);
-        prj.SetWkt(info.crsWkt);
-        info.crsName = CoorSysDisplayName(geo, prj);
+        info.crsName = CoorSysDisplayName(info.crsWkt);
     }
     int blockX = 0;
     int blockY = 0;

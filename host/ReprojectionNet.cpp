@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/CoorSys.h"
+#include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
@@ -39,15 +40,9 @@ constexpr int kMinRowsPerBand = 16;
 constexpr int kBands = 16;
 constexpr double kWarpShare = 95.0;
 
-// The system one side stands for: the projection when set, otherwise the geographic system.
-const std::string* sideWkt(const GeoCoorSys* geo, const PrjCoorSys* prj) {
-    if (prj && !prj->IsEmpty()) return &prj->GetWkt();
-    if (geo && !geo->IsEmpty()) return &geo->GetWkt();
-    return nullptr;
-}
-
-bool usableSystem(const std::string* wkt, OGRSpatialReference& srs) {
-    return wkt && zl_gdal::fromWkt(*wkt, srs) && zl_gdal::isUsable(srs);
+// False for "" (no system) as for unreadable text.
+bool usableSystem(const std::string& wkt, OGRSpatialReference& srs) {
+    return zl_gdal::fromWkt(wkt, srs) && zl_gdal::isUsable(srs);
 }
 
 // The output file until it is handed over: deleted on every other way out.
@@ -125,15 +120,15 @@ PrjCoorSys* ReprojectionNet::ProjectionToU(Projection* projection) {
 
 uint32_t ReprojectionNet::Compatibility(const GeoCoorSys* sourceGeo, const PrjCoorSys* sourcePrj,
                                         const GeoCoorSys* targetGeo, const PrjCoorSys* targetPrj) {
-    const std::string* sourceWkt = sideWkt(sourceGeo, sourcePrj);
-    const std::string* targetWkt = sideWkt(targetGeo, targetPrj);
+    const std::string& sourceWkt = CoorSysWkt(sourceGeo, sourcePrj);
+    const std::string& targetWkt = CoorSysWkt(targetGeo, targetPrj);
     // The answer depends on the two systems alone. WKT holds no NUL, so the key is unambiguous
     // (a missing side and an empty one give the same answer).
-    std::string key = sourceWkt ? *sourceWkt : std::string();
+    std::string key = sourceWkt;
     key += '\0';
-    if (targetWkt) key += *targetWkt;
+    key += targetWkt;
     static T_SystemCache<uint32_t> pairs;
-    return pairs.resolve(key, [sourceWkt, targetWkt] {
+    return pairs.resolve(key, [&sourceWkt, &targetWkt] {
         zl_gdal::ensureInit();
         zl_gdal::ErrorTrap trap;
         OGRSpatialReference source;
@@ -171,10 +166,9 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         if (!store->complete()) throw ReprojectFailure("the layer's grid is incomplete");
         const std::string sourceWkt = store->recordedCrs();
         if (sourceWkt.empty()) throw ReprojectFailure("the layer has no coordinate system");
-        const std::string* targetText =
-            sideWkt(CoorSysToU(target), ProjectionToU(targetProjection));
         OGRSpatialReference targetSrs;
-        if (!usableSystem(targetText, targetSrs)) {
+        if (!usableSystem(CoorSysWkt(CoorSysToU(target), ProjectionToU(targetProjection)),
+                          targetSrs)) {
             throw ReprojectFailure("the target coordinate system is missing or unusable");
         }
         if (stopped()) throw ReprojectFailure("stopped");

@@ -18,8 +18,6 @@
 #include <utility>
 
 #include "host/CoorSysDisplayName.h"
-#include "host/GeoCoorSys.h"
-#include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
 #include "host/ZlCogWriter.h"
@@ -46,14 +44,6 @@ constexpr uint32_t kBandsAhead = 2;
 // How far from a whole number of cells an origin may be and still count as on the lattice
 // (in cells): coordinates of 30 m cells near 5e6 carry about 1e-9 m of rounding.
 constexpr double kLatticeTolerance = 1e-6;
-
-std::string displayName(const std::string& wkt) {
-    GeoCoorSys geo;
-    PrjCoorSys prj;
-    geo.SetWkt(wkt);
-    prj.SetWkt(wkt);
-    return CoorSysDisplayName(geo, prj);
-}
 
 // The footprint of a grid on the ground: west, south, east, north.
 struct Bounds {
@@ -215,7 +205,7 @@ void ZlMosaicImp::plan() {
         for (size_t i = 0; i < n; ++i)
             native[i] = systemOf[i] == chosen;
     }
-    crsName = crsWkt.empty() ? std::string() : displayName(crsWkt);
+    crsName = crsWkt.empty() ? std::string() : CoorSysDisplayName(crsWkt);
     for (size_t i = 0; i < n; ++i) {
         if (native[i]) continue;
         if (crsWkt.empty()) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
@@ -31,7 +32,7 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
     GeoCoorSys geo;
     PrjCoorSys prj;
     if (MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, header.CoordSysStr, "")) {
-        grid.crsWkt = prj.IsEmpty() ? geo.GetWkt() : prj.GetWkt();
+        grid.crsWkt = CoorSysWkt(&geo, &prj);
     }
     grid.metadata = ReadTransferDescription(header.szPathAndBase);
 
