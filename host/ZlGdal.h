@@ -1,7 +1,7 @@
-// Host-internal helpers around GDAL, used by host/*.cpp: one-time driver set-up, capture of
-// GDAL's error reports on the calling thread, the warp options every warp shares, files of
-// /vsimem, and coordinate-system conversions and comparisons. GDAL's own headers stay in the
-// .cpp files; the spatial reference class is only named here.
+// Host-internal helpers around GDAL, used by host/*.cpp (and the host's tests): one-time driver
+// set-up, capture of GDAL's error reports on the calling thread, the warp options every warp
+// shares, files of /vsimem, and coordinate-system conversions and comparisons. GDAL's own
+// headers stay in the .cpp files; the spatial reference class is only named here.
 #pragma once
 
 #include <cstdint>

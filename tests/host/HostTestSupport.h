@@ -19,6 +19,7 @@
 #include "host/PrjCoorSys.h"
 #include "host/RasterInfo.h"
 #include "host/SpatialAPI.h"
+#include "host/ZlGdal.h"
 #include "host/ZlSystem.h"
 
 namespace host_test {
@@ -31,12 +32,7 @@ inline std::wstring wide(const std::filesystem::path& p) {
     return ZlSystem::Utf8ToWide(p.string());
 }
 
-struct DatasetCloser {
-    void operator()(void* ds) const {
-        if (ds) GDALClose(ds);
-    }
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
+using Dataset = zl_gdal::Dataset;
 
 inline Dataset openTiff(const std::filesystem::path& path) {
     GDALRegister_GTiff();
