@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,7 +26,6 @@
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferDiscovery.h"
-#include "tools/TransferInput.h"
 #include "tools/TransferSearch.h"
 
 namespace fs = std::filesystem;
