@@ -23,15 +23,23 @@ std::string CoordinateSystemName(const std::string& clause) {
     return CoorSysDisplayName(geo, prj);
 }
 
+int ReadCheckedRasterHeader(const std::string& moduleFile, RasterHeader& raw) {
+    const int result = ReadRasterHeader(moduleFile, raw);
+    if (result == 2) {
+        throw ToolError(moduleFile + ": cannot read the transfer's raster header: " +
+                        (raw.Msg[0] ? raw.Msg : "a required value is unreadable"));
+    }
+    return result;
+}
+
+void DescribeTransferHeader(TransferHeader& header) {
+    header.coordinateSystemName = CoordinateSystemName(header.raw.CoordSysStr);
+    header.metadata = sdts::ReadTransferMetadata(header.raw.szPathAndBase);
+}
+
 TransferHeader ReadTransferHeader(const std::string& moduleFile) {
     TransferHeader header;
-    RasterHeader& h = header.raw;
-    header.result = ReadRasterHeader(moduleFile, h);
-    if (header.result == 2) {
-        throw ToolError(moduleFile + ": cannot read the transfer's raster header: " +
-                        (h.Msg[0] ? h.Msg : "a required value is unreadable"));
-    }
-    header.coordinateSystemName = CoordinateSystemName(h.CoordSysStr);
-    header.metadata = sdts::ReadTransferMetadata(h.szPathAndBase);
+    header.result = ReadCheckedRasterHeader(moduleFile, header.raw);
+    DescribeTransferHeader(header);
     return header;
 }
