@@ -36,10 +36,3 @@ void DescribeTransferHeader(TransferHeader& header) {
     header.coordinateSystemName = CoordinateSystemName(header.raw.CoordSysStr);
     header.metadata = sdts::ReadTransferMetadata(header.raw.szPathAndBase);
 }
-
-TransferHeader ReadTransferHeader(const std::string& moduleFile) {
-    TransferHeader header;
-    header.result = ReadCheckedRasterHeader(moduleFile, header.raw);
-    DescribeTransferHeader(header);
-    return header;
-}

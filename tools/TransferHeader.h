@@ -29,9 +29,6 @@ int ReadCheckedRasterHeader(const std::string& moduleFile, RasterHeader& raw);
 // Never fails for anything in the transfer.
 void DescribeTransferHeader(TransferHeader& header);
 
-// Both: the header of the transfer holding moduleFile, as ReadCheckedRasterHeader throws.
-TransferHeader ReadTransferHeader(const std::string& moduleFile);
-
 // The readable name of a MapInfo CoordSys clause (the projected system's, else the
 // geographic one's); "" when the host cannot read the clause.
 std::string CoordinateSystemName(const std::string& clause);
