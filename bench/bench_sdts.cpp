@@ -86,29 +86,47 @@ private:
     std::map<int32_t, fs::path> grids_;
 };
 
-// Reads the header of the transfer holding `cel0`, then the whole grid in 128-row blocks
-// per iteration.
-void readInBlocks(benchmark::State& state, const fs::path& cel0) {
+// What the readers need of the header of a transfer: its path-and-base, its size and its
+// void values narrowed as the cells are.
+struct GridHeader {
     wchar_t pathAndBase[sdts::kPathAndBaseCapacity];
-    int32_t width = 0, height = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float voidValues[2] = {NAN, NAN};
+};
+
+// Reads the header of the transfer holding `cel0`; false, with the benchmark skipped, when it
+// cannot be read.
+bool readHeader(benchmark::State& state, const fs::path& cel0, GridHeader& header) {
     double xmin, xmax, ymin, ymax, cellX = 0, cellY = 0, zmin, zmax;
     double voids[2] = {NAN, NAN};
     char coordSys[512], unit[512], format[20], msg[80];
     int zone = 0;
-    if (sdts::ReadLeaderFromSDTS(cel0.wstring().c_str(), pathAndBase, width, height, xmin, xmax,
-                                 ymin, ymax, cellX, cellY, coordSys, zmin, zmax, voids, unit, zone,
-                                 format, msg) != 0) {
+    if (sdts::ReadLeaderFromSDTS(cel0.wstring().c_str(), header.pathAndBase, header.width,
+                                 header.height, xmin, xmax, ymin, ymax, cellX, cellY, coordSys,
+                                 zmin, zmax, voids, unit, zone, format, msg) != 0) {
         state.SkipWithError(("cannot read the header of " + cel0.string()).c_str());
-        return;
+        return false;
     }
-    const float voidValues[2] = {static_cast<float>(voids[0]), static_cast<float>(voids[1])};
+    header.voidValues[0] = sdts::NarrowToFloat(voids[0]);
+    header.voidValues[1] = sdts::NarrowToFloat(voids[1]);
+    return true;
+}
+
+// Reads the header of the transfer holding `cel0`, then the whole grid in 128-row blocks
+// per iteration.
+void readInBlocks(benchmark::State& state, const fs::path& cel0) {
+    GridHeader header;
+    if (!readHeader(state, cel0, header)) return;
+    const int32_t width = header.width;
+    const int32_t height = header.height;
     const std::size_t capacity = static_cast<std::size_t>(width) * kBlockRows;
     std::vector<float> block(capacity);
     for (auto _ : state) {
         for (int32_t first = 0; first < height; first += kBlockRows) {
             const int32_t last = std::min(first + kBlockRows - 1, height - 1);
-            T_ReadRowFromSDTS<float>(pathAndBase, voidValues, block.data(), -99999.0f, first, last,
-                                     capacity);
+            T_ReadRowFromSDTS<float>(header.pathAndBase, header.voidValues, block.data(), -99999.0f,
+                                     first, last, capacity);
             benchmark::DoNotOptimize(block.data());
         }
     }
@@ -143,26 +161,17 @@ BENCHMARK(BM_ReadInBlocks_Generated)->Arg(1201)->Arg(4000)->Unit(benchmark::kMil
 // The header of the transfer holding `cel0`, then the whole grid in 128-row blocks through a
 // new cell stream per iteration.
 void streamInBlocks(benchmark::State& state, const fs::path& cel0) {
-    wchar_t pathAndBase[sdts::kPathAndBaseCapacity];
-    int32_t width = 0, height = 0;
-    double xmin, xmax, ymin, ymax, cellX = 0, cellY = 0, zmin, zmax;
-    double voids[2] = {NAN, NAN};
-    char coordSys[512], unit[512], format[20], msg[80];
-    int zone = 0;
-    if (sdts::ReadLeaderFromSDTS(cel0.wstring().c_str(), pathAndBase, width, height, xmin, xmax,
-                                 ymin, ymax, cellX, cellY, coordSys, zmin, zmax, voids, unit, zone,
-                                 format, msg) != 0) {
-        state.SkipWithError(("cannot read the header of " + cel0.string()).c_str());
-        return;
-    }
-    const float voidValues[2] = {sdts::NarrowToFloat(voids[0]), sdts::NarrowToFloat(voids[1])};
+    GridHeader header;
+    if (!readHeader(state, cel0, header)) return;
+    const int32_t width = header.width;
+    const int32_t height = header.height;
     const std::size_t capacity = static_cast<std::size_t>(width) * kBlockRows;
     std::vector<float> block(capacity);
     for (auto _ : state) {
-        sdts::CellStream stream(pathAndBase, width, height);
+        sdts::CellStream stream(header.pathAndBase, width, height);
         for (int32_t first = 0; first < height; first += kBlockRows) {
             const int32_t n = std::min(kBlockRows, height - first);
-            stream.readRows(n, voidValues, -99999.0f, block.data(), capacity);
+            stream.readRows(n, header.voidValues, -99999.0f, block.data(), capacity);
             benchmark::DoNotOptimize(block.data());
         }
     }

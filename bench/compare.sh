@@ -180,7 +180,7 @@ time_rounds() {
   done
 }
 
-# Medians of KEY's rounds: "OURS GDAL RUNS" in seconds ("-" for a side not timed).
+# Medians of KEY's rounds: "OURS GDAL" in seconds ("-" for a side not timed).
 medians() {
   "$python" - "$logs/$1"-*.json <<'EOF'
 import json, statistics, sys
@@ -189,8 +189,7 @@ for path in sys.argv[1:]:
     with open(path) as f:
         for result in json.load(f)["results"]:
             times.setdefault(result["command"], []).extend(result["times"])
-print(" ".join(f"{statistics.median(times[n]):.6f}" if n in times else "-" for n in ("ours", "gdal")),
-      len(times.get("ours", [])))
+print(" ".join(f"{statistics.median(times[n]):.6f}" if n in times else "-" for n in ("ours", "gdal")))
 EOF
 }
 
@@ -269,7 +268,7 @@ row() {
     return
   fi
   local m_ours m_gdal p_ours p_gdal check ratio met
-  read -r m_ours m_gdal _ <<<"$(medians "$key")"
+  read -r m_ours m_gdal <<<"$(medians "$key")"
   p_ours=$(peak_mib "$key-ours" "$ours_prep" "$ours") || p_ours="failed"
   p_gdal=$(peak_mib "$key-gdal" "$gdal_prep" "$gdal") || p_gdal="failed"
   check=$(check_outputs "$pairs" 2>>"$logs/$key.txt") || check="comparison failed: see $logs/$key.txt"
@@ -334,10 +333,6 @@ quads_row() {  # KEY WORK TARGET QUADS_DIR
 
 mosaic_row() {  # the first ten rows of 10 x 10 NAD83 quads into one grid
   local label="10 x 10 mosaic of quads (NAD83)"
-  if ! "$program" mosaic --help >/dev/null 2>&1; then
-    table+=("| $label | 3600 x 4700 | skipped: sdts-import has no mosaic command yet | | | - | | | | $cores | |")
-    return
-  fi
   local quads=$grids/quads83 d=$out/mosaic
   mkdir -p "$d"
   local inputs=() raws=() raw

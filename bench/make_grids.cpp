@@ -13,8 +13,9 @@
 //   make_grids real TRANSFER DIR
 //       the transfer holding the module file or directory TRANSFER as DIR/PREFIX.bil
 //
-// Rows are streamed: no grid is held in memory. Exits 1 with a message on a failure, leaving
-// the files written so far (the caller marks a complete directory itself); 2 on a usage error.
+// The generated grids are streamed row by row, never held whole; the real transfer's grid is
+// read whole. Exits 1 with a message on a failure, leaving the files written so far (the
+// caller marks a complete directory itself); 2 on a usage error.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +31,9 @@
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
 #include "sdts/ImportSDTSExports.h"
+#include "sdts/T_ReadFromSDTS.h"
 #include "sdts/TransferWriter.h"
+#include "tools/CommandLine.h"
 #include "tools/DemoTerrain.h"
 #include "tools/TransferHeader.h"
 #include "tools/TransferInput.h"
@@ -86,13 +89,18 @@ std::string EnviDatumName(const std::string& geographicSystem) {
     throw std::runtime_error("no ENVI datum name for " + geographicSystem);
 }
 
-// The ENVI header beside `bil` for the transfer whose cell module is `cellModule`: size, the
-// outer corner half a cell outside the corner cells' centres (as the import places its
-// output), the UTM zone and the datum of the system the host makes of the transfer's MapInfo
-// clause.
-void WriteRawHeader(const fs::path& bil, const fs::path& cellModule) {
-    const TransferHeader header = ReadTransferHeader(cellModule.string());
-    const RasterHeader& h = header.raw;
+// The raster header of the transfer whose cell module is cellModule.
+RasterHeader ReadHeader(const fs::path& cellModule) {
+    RasterHeader header;
+    ReadCheckedRasterHeader(cellModule.string(), header);
+    return header;
+}
+
+// The ENVI header beside `bil` for the transfer whose cell module is `cellModule` and raster
+// header h: size, the outer corner half a cell outside the corner cells' centres (as the
+// import places its output), the UTM zone and the datum of the system the host makes of the
+// transfer's MapInfo clause.
+void WriteRawHeader(const fs::path& bil, const fs::path& cellModule, const RasterHeader& h) {
     GeoCoorSys geo;
     PrjCoorSys prj;
     if (!MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, h.CoordSysStr, std::string()) ||
@@ -146,16 +154,13 @@ void WriteGrid(const fs::path& transferDir, const fs::path& rawBase,
         raw.writeRow(rawRow);
     });
     raw.close();
-    WriteRawHeader(bil, transferDir / sdts::ModuleFileName(params, "CEL0"));
+    const fs::path cellModule = transferDir / sdts::ModuleFileName(params, "CEL0");
+    WriteRawHeader(bil, cellModule, ReadHeader(cellModule));
 }
 
 std::pair<int, int> parseSize(const std::string& text) {
     int w = 0, h = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || w < 1 ||
-        h < 1) {
-        throw Usage("not a size WIDTHxHEIGHT: " + text);
-    }
+    if (!ParseGridSize(text, w, h)) throw Usage("not a size WIDTHxHEIGHT: " + text);
     return {w, h};
 }
 
@@ -185,11 +190,10 @@ void MakeQuads(const fs::path& dir, const std::string& layout, const std::string
 void MakeReal(const fs::path& transfer, const fs::path& dir) {
     const TransferInput input(transfer);
     const fs::path cellModule = input.moduleFile();
-    const TransferHeader header = ReadTransferHeader(cellModule.string());
-    const RasterHeader& h = header.raw;
+    const RasterHeader h = ReadHeader(cellModule);
     std::vector<float> cells(static_cast<std::size_t>(h.GridWidth) * h.GridHeight);
-    const float voids[2] = {static_cast<float>(h.arrVoidVal[0]),
-                            static_cast<float>(h.arrVoidVal[1])};
+    const float voids[2] = {sdts::NarrowToFloat(h.arrVoidVal[0]),
+                            sdts::NarrowToFloat(h.arrVoidVal[1])};
     ReadFloatDataFromSDTS(h.szPathAndBase, voids, cells.data(), kNoData);
     fs::create_directories(dir);
     const std::string prefix = fs::path(h.szPathAndBase).filename().string();
@@ -197,7 +201,7 @@ void MakeReal(const fs::path& transfer, const fs::path& dir) {
     RawWriter raw(bil);
     raw.writeRow(cells);
     raw.close();
-    WriteRawHeader(bil, cellModule);
+    WriteRawHeader(bil, cellModule, h);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The host's own task descriptions: what its store writes into the description it is given
 // while it works for the import, and what the mosaic writes into its caller's while it places
 // its members, so that whoever shows the progress can tell the phases apart (the plug-in's
-// texts name the reading and the reprojection).
+// texts name the reading and the reprojection); and the one the program shows while it reads
+// a mosaic's members, so that the phases' texts live together.
 #pragma once
 
 // While MakePyramide completes the overview levels.
@@ -10,3 +11,5 @@ inline constexpr const char* kTaskBuildingOverviews = "Building overviews...";
 inline constexpr const char* kTaskWritingFile = "Writing the GeoTIFF...";
 // While a mosaic's members are placed onto its grid.
 inline constexpr const char* kTaskMosaicking = "Mosaicking...";
+// While the program reads a mosaic's members, before the host places them.
+inline constexpr const char* kTaskReading = "Reading the transfers...";

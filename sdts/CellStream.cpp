@@ -259,6 +259,15 @@ public:
                              fileNameOf(cellFile_));
     }
 
+    // A call for more rows than are left, a mistake of the caller: throws read_error and
+    // leaves the stream as it was.
+    void requireRowsLeft(int32_t count) const {
+        if (count > height_ - next_) {
+            throw error(std::to_string(count) + " rows from " + rowText() +
+                        " on were asked for, past the grid's last row");
+        }
+    }
+
     // Fails the stream for good with read_error and `detail`.
     [[noreturn]] void fail(const std::string& detail) {
         failure_ = error(detail);
@@ -443,16 +452,24 @@ void CellStream::readRows(int32_t count, const float voidValues[2], float noValu
     imp_->throwIfFailed();
     if (count <= 0) return;
     // Mistakes of the caller: they leave the stream as it was.
-    if (count > imp_->height_ - imp_->next_) {
-        throw imp_->error(std::to_string(count) + " rows from " + imp_->rowText() +
-                          " on were asked for, past the grid's last row");
-    }
+    imp_->requireRowsLeft(count);
     if (!cells ||
         capacity / static_cast<std::size_t>(imp_->width_) < static_cast<std::size_t>(count)) {
         throw imp_->error("the buffer holds fewer cells than " + std::to_string(count) +
                           " rows of " + std::to_string(imp_->width_));
     }
     imp_->rows(count, voidValues, noValue, cells);
+}
+
+void CellStream::checkRows(int32_t count) {
+    imp_->throwIfFailed();
+    if (count <= 0) return;
+    imp_->requireRowsLeft(count);
+    // Each row is converted into the one row kept here, so that a cell the converters refuse
+    // fails as it fails readRows.
+    std::vector<float> row(static_cast<std::size_t>(imp_->width_));
+    for (int32_t i = 0; i < count; ++i)
+        imp_->rows(1, nullptr, 0.0f, row.data());
 }
 
 void CellStream::checkRemainingRows() {

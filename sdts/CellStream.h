@@ -64,6 +64,10 @@ public:
     void readRows(int32_t count, const float voidValues[2], float noValue, float* cells,
                   std::size_t capacity);
 
+    // Reads the next `count` rows as readRows does, every cell converted, keeping none of
+    // them; throws as readRows does (rows past the grid's height too), at the first bad row.
+    void checkRows(int32_t count);
+
     // Reads every row not delivered yet, keeping no cells; throws at the first bad one.
     void checkRemainingRows();
 

@@ -4,11 +4,9 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <system_error>

@@ -1,16 +1,12 @@
-// batch INPUT... --out DIR [-j N] [--t-srs SRS ...] [--overwrite | --skip-existing]: every
-// transfer found under the inputs into DIR as PREFIX.tif, N imports at a time.
+// batch INPUT... --out DIR [-j N] [--t-srs SRS ...] [--overwrite | --skip-existing]
+// [--previews] [--progress MODE]: every transfer found under the inputs into DIR as
+// PREFIX.tif, N imports at a time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "tools/ArchiveInput.h"
@@ -27,8 +23,8 @@
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferDiscovery.h"
-#include "tools/TransferInput.h"
 #include "tools/TransferSearch.h"
+#include "tools/Workers.h"
 
 namespace fs = std::filesystem;
 
@@ -56,10 +52,7 @@ const char* resultName(Result r) {
 }
 
 struct BatchItem {
-    std::string name;                       // the transfer as the user knows it
-    std::string directory;                  // its directory as the user knows it
-    fs::path moduleFile;                    // empty for an input refused before any import
-    const ArchiveInput* archive = nullptr;  // the archive it came from, if any
+    FoundTransfer found;
     fs::path output;
     fs::path preview;  // --previews: PREFIX.png beside the output
     Result result = Result::NotStarted;
@@ -68,18 +61,11 @@ struct BatchItem {
     std::string detail;  // what the layers reported, for --verbose
 };
 
-std::string describe(const ArchiveInput* archive, const std::string& text) {
-    return DescribeInArchive(archive, text);
-}
-
 std::vector<BatchItem> itemsOf(const TransferSearch& search) {
     std::vector<BatchItem> items;
     for (const FoundTransfer& found : search.found) {
         BatchItem item;
-        item.name = found.name;
-        item.directory = found.directory;
-        item.moduleFile = found.moduleFile;
-        item.archive = found.archive;
+        item.found = found;
         if (!found.error.empty()) {
             item.result = Result::Failed;
             item.error = found.error;
@@ -95,11 +81,12 @@ std::vector<BatchItem> itemsOf(const TransferSearch& search) {
 void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
     std::map<std::string, int> uses;
     for (BatchItem& item : items) {
-        if (item.moduleFile.empty()) continue;
+        const fs::path& moduleFile = item.found.moduleFile;
+        if (moduleFile.empty()) continue;
         std::string prefix;
         std::string module;
-        SplitModuleName(item.moduleFile.filename().string(), prefix, module);
-        if (prefix.empty()) prefix = item.moduleFile.parent_path().filename().string();
+        SplitModuleName(moduleFile.filename().string(), prefix, module);
+        if (prefix.empty()) prefix = moduleFile.parent_path().filename().string();
         if (prefix.empty()) prefix = "transfer";
         const int n = ++uses[prefix];
         const std::string stem = n == 1 ? prefix : prefix + "-" + std::to_string(n);
@@ -112,7 +99,8 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
 // directory, which the row names already, cut to fit.
 std::string shortReason(const BatchItem& item) {
     std::string text = item.error;
-    if (!item.directory.empty()) text = ReplaceAll(text, item.directory + "/", "");
+    const std::string& directory = item.found.directory;
+    if (!directory.empty()) text = ReplaceAll(text, directory + "/", "");
     return FitToWidth(text, kReasonColumns);
 }
 
@@ -138,57 +126,32 @@ public:
 
     // Runs the imports on workers threads and returns when all are done.
     void run(size_t workers) {
-        std::vector<std::thread> threads;
-        try {
-            for (size_t i = 0; i < workers; ++i)
-                threads.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for: those running do the work.
-        }
-        if (threads.empty()) work();
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            while (!done_.wait_for(lock, std::chrono::milliseconds(200),
-                                   [&] { return working_ == 0 && started_; })) {
-                display_.tick(elapsed());
-            }
-        }
-        for (std::thread& t : threads)
-            t.join();
+        RunOnWorkers(workers, [this] { work(); });
     }
 
 private:
-    double elapsed() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
-
     void work() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++working_;
-            started_ = true;
-        }
         for (size_t i = next_++; i < items_.size(); i = next_++) {
             BatchItem& item = items_[i];
             if (item.result != Result::NotStarted || InterruptRequested()) continue;
             importOne(item);
-            display_.ended(item.name, endOf(item));
+            display_.ended(item.found.name, endOf(item));
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        --working_;
-        done_.notify_all();
     }
 
     void importOne(BatchItem& item) {
+        const FoundTransfer& found = item.found;
         ImportRequest request;
-        request.moduleFile = item.moduleFile;
+        request.moduleFile = found.moduleFile;
         request.destination = item.output;
         request.overwrite = commandLine_.overwrite;
         request.inputs = &inputs_;
-        const ArchiveInput* archive = item.archive;
-        request.describe = [archive](const std::string& text) { return describe(archive, text); };
-        request.sourceName = describe(archive, item.moduleFile.string());
-        display_.started(item.name, elapsed());
+        const ArchiveInput* archive = found.archive;
+        request.describe = [archive](const std::string& text) {
+            return DescribeInArchive(archive, text);
+        };
+        request.sourceName = DescribeInArchive(archive, found.moduleFile.string());
+        display_.started(found.name);
         const auto start = std::chrono::steady_clock::now();
         try {
             // Each import reads the map's system anew, so that no host record is shared by
@@ -200,7 +163,7 @@ private:
                                         &inputs_);
             }
             RunImport(request, [&](const std::string& task, double percent) {
-                display_.progress(item.name, task, percent, elapsed());
+                display_.progress(found.name, task, percent);
             });
             item.result = Result::Imported;
             if (commandLine_.previews) {
@@ -222,12 +185,7 @@ private:
     const CommandLine& commandLine_;
     const InputFiles& inputs_;
     BatchProgress& display_;
-    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::atomic<size_t> next_{0};
-    std::mutex mutex_;
-    std::condition_variable done_;
-    size_t working_ = 0;
-    bool started_ = false;
 };
 
 // The table on standard output, its columns aligned by the width the names take on a
@@ -235,7 +193,7 @@ private:
 void printTable(const std::vector<BatchItem>& items) {
     size_t nameWidth = DisplayWidth("transfer");
     for (const BatchItem& item : items)
-        nameWidth = std::max(nameWidth, DisplayWidth(item.name));
+        nameWidth = std::max(nameWidth, DisplayWidth(item.found.name));
     const auto row = [&](const std::string& name, const std::string& result,
                          const std::string& seconds, const std::string& last) {
         char middle[64];
@@ -256,7 +214,7 @@ void printTable(const std::vector<BatchItem>& items) {
         } else if (item.result == Result::Failed) {
             last = shortReason(item);
         }
-        row(item.name, resultName(item.result), seconds, last);
+        row(item.found.name, resultName(item.result), seconds, last);
     }
     std::fflush(stdout);
 }
@@ -275,14 +233,7 @@ int RunBatchCommand(const CommandLine& commandLine) {
     }
 
     const TransferSearch search = SearchTransfers(commandLine.inputs);
-    ThrowIfInterrupted();
     std::vector<BatchItem> items = itemsOf(search);
-    if (items.empty()) {
-        std::string names;
-        for (const std::string& input : commandLine.inputs)
-            names += " " + input;
-        throw ToolError("no SDTS transfer found under" + names);
-    }
     nameOutputs(items, outDir);
     size_t toRun = 0;
     for (BatchItem& item : items) {
@@ -309,13 +260,11 @@ int RunBatchCommand(const CommandLine& commandLine) {
         BatchProgress display(stderr, mode, ProgressDisplay::TerminalColumns(stderr), items.size());
         // What ended before any import (archives refused, outputs skipped) is told first.
         for (const BatchItem& item : items) {
-            if (item.result != Result::NotStarted) display.ended(item.name, endOf(item));
+            if (item.result != Result::NotStarted) display.ended(item.found.name, endOf(item));
         }
         if (toRun > 0) {
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-            const size_t workers =
-                std::min<size_t>(commandLine.jobs ? commandLine.jobs : cores, toRun);
-            BatchRun(items, commandLine, search.inputs, display).run(workers);
+            BatchRun(items, commandLine, search.inputs, display)
+                .run(WorkerCount(commandLine.jobs, toRun));
         }
     }
 
@@ -331,7 +280,7 @@ int RunBatchCommand(const CommandLine& commandLine) {
     if (failed.empty()) return ExitStatus::kSuccess;
     std::string names;
     for (const BatchItem* item : failed)
-        names += (names.empty() ? "" : ", ") + item->name;
+        names += (names.empty() ? "" : ", ") + item->found.name;
     throw ToolError(std::to_string(failed.size()) + " of " + std::to_string(items.size()) +
                     " transfers failed: " + names);
 }

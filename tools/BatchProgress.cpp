@@ -38,10 +38,11 @@ void BatchProgress::drawLive() {
     }
     std::string line = "running " + std::to_string(running_.size()) + ", " +
                        std::to_string(ended_) + " of " + std::to_string(total_) + " done:";
-    for (const auto& [name, run] : running_) {
+    for (const auto& [name, tracker] : running_) {
         char percent[16];
-        std::snprintf(percent, sizeof percent, " %d%%", static_cast<int>(run.percent));
-        line += " " + name + " " + (run.phase.empty() ? "starting" : run.phase + percent) + ";";
+        std::snprintf(percent, sizeof percent, " %d%%", static_cast<int>(tracker.percent()));
+        line += " " + name + " " +
+                (tracker.phase().empty() ? "starting" : tracker.phase() + percent) + ";";
     }
     line.pop_back();
     line = FitToWidth(line, static_cast<size_t>(std::max(columns_, 20) - 1));
@@ -50,7 +51,7 @@ void BatchProgress::drawLive() {
     std::fprintf(out_, "\r%s\x1b[K", line.c_str());
 }
 
-void BatchProgress::started(const std::string& transfer, double) {
+void BatchProgress::started(const std::string& transfer) {
     if (mode_ == ProgressDisplay::Mode::Quiet) return;
     std::lock_guard<std::mutex> lock(mutex_);
     running_[transfer];
@@ -64,14 +65,10 @@ void BatchProgress::started(const std::string& transfer, double) {
     printAbove("start " + transfer);
 }
 
-void BatchProgress::progress(const std::string& transfer, const std::string& task, double percent,
-                             double) {
+void BatchProgress::progress(const std::string& transfer, const std::string& task, double percent) {
     if (mode_ == ProgressDisplay::Mode::Quiet || mode_ == ProgressDisplay::Mode::Plain) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    Running& run = running_[transfer];
-    for (const PhaseTracker::Step& step : run.tracker.update(task, percent)) {
-        run.phase = step.phase;
-        run.percent = step.percent;
+    for (const PhaseTracker::Step& step : running_[transfer].update(task, percent)) {
         if (mode_ == ProgressDisplay::Mode::Json) {
             std::fprintf(out_, "%s\n",
                          FormatJsonProgress(transfer, step.phase, step.percent).c_str());
@@ -92,7 +89,7 @@ void BatchProgress::ended(const std::string& transfer, const End& end) {
     auto it = running_.find(transfer);
     if (mode_ == ProgressDisplay::Mode::Json) {
         if (it != running_.end() && end.result == "ok") {
-            for (const PhaseTracker::Step& step : it->second.tracker.complete()) {
+            for (const PhaseTracker::Step& step : it->second.complete()) {
                 std::fprintf(out_, "%s\n",
                              FormatJsonProgress(transfer, step.phase, step.percent).c_str());
             }
@@ -114,13 +111,6 @@ void BatchProgress::ended(const std::string& transfer, const End& end) {
     if (!end.reason.empty()) line += ": " + end.reason;
     if (end.result != "skipped") line += " (" + secondsText(end.seconds) + ")";
     printAbove(line);
-}
-
-void BatchProgress::tick(double) {
-    if (mode_ != ProgressDisplay::Mode::Terminal) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    drawLive();
-    std::fflush(out_);
 }
 
 void BatchProgress::finish() {

@@ -29,21 +29,13 @@ public:
     BatchProgress(const BatchProgress&) = delete;
     BatchProgress& operator=(const BatchProgress&) = delete;
 
-    void started(const std::string& transfer, double seconds);
-    void progress(const std::string& transfer, const std::string& task, double percent,
-                  double seconds);
+    void started(const std::string& transfer);
+    void progress(const std::string& transfer, const std::string& task, double percent);
     void ended(const std::string& transfer, const End& end);
-    // Redraws the live line (terminal mode), so that a phase's time moves on.
-    void tick(double seconds);
     // Clears the live line.
     void finish();
 
 private:
-    struct Running {
-        PhaseTracker tracker;
-        std::string phase;
-        double percent = 0;
-    };
     void printAbove(const std::string& line);
     void drawLive();
 
@@ -53,6 +45,6 @@ private:
     size_t total_;
     size_t ended_ = 0;
     std::mutex mutex_;
-    std::map<std::string, Running> running_;  // by name, in start order of the map's key
-    std::string live_;                        // what the live line shows now
+    std::map<std::string, PhaseTracker> running_;  // by name, in the order of the names
+    std::string live_;                             // what the live line shows now
 };

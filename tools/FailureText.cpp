@@ -1,10 +1,6 @@
 #include "tools/FailureText.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cmath>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,7 +45,11 @@ std::string trimmed(const std::string& text) {
 constexpr int kSystemErrors[] = {ENOSPC, EDQUOT,  EFBIG,  EROFS,  EACCES,       EPERM, EIO,
                                  ENOENT, ENOTDIR, EISDIR, EMFILE, ENAMETOOLONG, ENXIO};
 
-std::string describeDetail(const std::exception_ptr& failure);
+// The transfer reader's exception as the layers gave it: "sio_Exception (<kind>): <message>".
+std::string describeDetail(const sio_Exception& e) {
+    return std::string("sio_Exception (") + kindName(e.type) +
+           "): " + (e.message.empty() ? "no message" : e.message);
+}
 
 // The plain words of one failure; inner causes follow after ": ".
 FailureText describe(const std::exception_ptr& failure) {
@@ -115,11 +115,11 @@ FailureText describe(const std::exception_ptr& failure) {
         // The cell reader names the module and the row and says what is wrong with it.
         out.plain = e.detail();
         out.moduleFile = e.moduleFile();
-        out.detail = describeDetail(failure);
+        out.detail = describeDetail(e);
         return out;
     } catch (const sio_Exception& e) {
         out.plain = PlainReaderText(e);
-        out.detail = describeDetail(failure);
+        out.detail = describeDetail(e);
         return out;
     } catch (const std::exception& e) {
         out.plain = e.what();
@@ -127,17 +127,6 @@ FailureText describe(const std::exception_ptr& failure) {
     } catch (...) {
         out.plain = "unknown failure";
         return out;
-    }
-}
-
-std::string describeDetail(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const sio_Exception& e) {
-        return std::string("sio_Exception (") + kindName(e.type) +
-               "): " + (e.message.empty() ? "no message" : e.message);
-    } catch (...) {
-        return "";
     }
 }
 

@@ -70,8 +70,9 @@ int RunImportCommand(const CommandLine& commandLine) {
     std::printf("%s\n", summary.c_str());
     if (!preview.empty()) {
         std::fflush(stdout);
-        WritePreviewFile(destination, preview, commandLine.overwrite, &input.inputs());
-        std::printf("%s\n", PreviewSummary(preview).c_str());
+        const std::string written =
+            WritePreviewFile(destination, preview, commandLine.overwrite, &input.inputs());
+        std::printf("%s\n", written.c_str());
     }
     return ExitStatus::kSuccess;
 }

@@ -1,6 +1,5 @@
 #include "tools/ImportJob.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -100,7 +99,7 @@ public:
     ~ImportWorker() {
         if (!finished_) {
             importer_.TerminateCalculation();
-            while (!thread_.waitFor(std::chrono::milliseconds(100))) {
+            while (!thread_.waitFor(kPollInterval)) {
             }
         }
     }
@@ -223,7 +222,7 @@ void RequireAcceptable(ZlImportSDTS& importer, const std::string& source) {
     if (!importer.CanImportFile(source)) {
         throw ToolError(source +
                         ": not an SDTS module file: name a .DDF file of the transfer, or a "
-                        ".tar.gz, .tgz or .tar archive of it");
+                        ".tar.gz, .tgz, .tar or .zip archive of it");
     }
 }
 

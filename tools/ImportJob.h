@@ -1,7 +1,9 @@
 // One import driven the way the host drives the plug-in: an import object with the map's
-// system set, CanImportFile and CheckImportFileSize, then ImportData on a worker thread while
-// this thread polls GetProgress and GetTaskDescription and calls TerminateCalculation when a
-// signal arrives, and Release at the end.
+// system set; CanImportFile, CheckImportFileSize, then ImportData, all three on the calling
+// thread's import thread (one per calling thread, kept while it lives, so that the
+// libraries' per-thread state serves every import it runs), while the calling thread polls
+// GetProgress and GetTaskDescription and calls TerminateCalculation when a signal arrives;
+// Release at the end.
 #pragma once
 
 #include <exception>

@@ -31,17 +31,17 @@ std::string orUnknown(const std::string& text) {
 }
 
 // What the import will need, checked first (the module files, the header, the cell module's
-// capacity and, with rows, every row), then the header as the host asks for it: acceptance
-// (extension, existence, readability, the header itself), then the header's values.
+// capacity and, with rows, every row), then the host's first question, acceptance
+// (extension, existence, readability, the header itself). The header is the one the checks
+// read.
 TransferHeader readHeader(const TransferInput& input, bool rows) {
-    const std::string problem = DiagnoseTransfer(input.moduleFile(), rows);
+    TransferHeader header;
+    const std::string problem = DiagnoseTransfer(input.moduleFile(), rows, &header);
     if (!problem.empty()) throw ToolError(input.describe(problem));
-    const std::string module = input.moduleFile().string();
     try {
         ZlImportSDTS importer;
-        RequireAcceptable(importer, module);
+        RequireAcceptable(importer, input.moduleFile().string());
         importer.Release();
-        return ReadTransferHeader(module);
     } catch (const ToolError& e) {
         throw ToolError(input.describe(e.what()), input.describe(e.detail()));
     } catch (...) {
@@ -51,6 +51,7 @@ TransferHeader readHeader(const TransferInput& input, bool rows) {
                                           : input.moduleDisplayName() + ": " + text.plain),
             input.describe(text.detail));
     }
+    return header;
 }
 
 // The cell format by its own name: the header reports five of the ten formats the import

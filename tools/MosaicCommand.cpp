@@ -1,5 +1,6 @@
-// mosaic INPUT... --out OUT.tif [--t-srs SRS] [-j N] [--skip-broken] [--overwrite]: every
-// transfer found under the inputs (as batch finds them) merged into one GeoTIFF. The members
+// mosaic INPUT... --out OUT.tif [--t-srs SRS ...] [--resampling METHOD] [-j N]
+// [--skip-broken] [--overwrite] [--preview PNG] [--progress MODE]: every transfer found under
+// the inputs (as batch finds them) merged into one GeoTIFF. The members
 // are read N at a time into uncompressed grids beside the output, then placed by the host's
 // mosaic (cell for cell where they share its system and lattice, resampled otherwise, the
 // first member holding a cell winning) and written in the store's profile.
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,13 +37,13 @@
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferSearch.h"
+#include "tools/Workers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-constexpr const char* kTaskReading = "Reading the transfers...";
 
 enum class State { Waiting, Read, Failed, Interrupted };
 
@@ -134,16 +134,7 @@ public:
           events_(events) {}
 
     void run(size_t workers) {
-        std::vector<std::thread> threads;
-        try {
-            for (size_t i = 1; i < workers; ++i)
-                threads.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for: those running do the work.
-        }
-        work();
-        for (std::thread& t : threads)
-            t.join();
+        RunOnWorkers(workers, [this] { work(); });
     }
     size_t done() const { return done_; }
 
@@ -252,13 +243,6 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     if (!preview.empty()) CheckPreviewDestination(preview, destination, overwrite, nullptr);
 
     const TransferSearch search = SearchTransfers(commandLine.inputs);
-    ThrowIfInterrupted();
-    if (search.found.empty()) {
-        std::string names;
-        for (const std::string& input : commandLine.inputs)
-            names += " " + input;
-        throw ToolError("no SDTS transfer found under" + names);
-    }
     CheckDestination(destination, overwrite, &search.inputs);
     if (!preview.empty()) CheckPreviewDestination(preview, destination, overwrite, &search.inputs);
 
@@ -305,9 +289,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         MemberEvents events(mode == ProgressDisplay::Mode::Json);
         MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
                             commandLine.skipBroken, stop, events);
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const size_t workers = std::max<size_t>(
-            1, std::min<size_t>(commandLine.jobs ? commandLine.jobs : cores, toRead));
+        const size_t workers = WorkerCount(commandLine.jobs, toRead);
         runPolled([&] { reader.run(workers); }, stop,
                   [&] {
                       const size_t done = reader.done();
@@ -400,8 +382,9 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     std::printf("%s\n", ImportSummary(destination.string()).c_str());
     std::fflush(stdout);
     if (!preview.empty()) {
-        WritePreviewFile(destination, preview, overwrite, &search.inputs);
-        std::printf("%s\n", PreviewSummary(preview).c_str());
+        const std::string written =
+            WritePreviewFile(destination, preview, overwrite, &search.inputs);
+        std::printf("%s\n", written.c_str());
         std::fflush(stdout);
     }
     // The transfers left out, named at the end.

@@ -1,7 +1,7 @@
 #include "tools/PreviewFile.h"
 
+#include <cstdint>
 #include <exception>
-#include <fstream>
 #include <system_error>
 
 #include "host/ZlPreview.h"
@@ -30,15 +30,18 @@ void CheckPreviewDestination(const fs::path& png, const fs::path& output, bool o
     CheckDestination(png, overwrite, inputs);
 }
 
-void WritePreviewFile(const fs::path& tif, const fs::path& png, bool overwrite,
-                      const InputFiles* inputs) {
+std::string WritePreviewFile(const fs::path& tif, const fs::path& png, bool overwrite,
+                             const InputFiles* inputs) {
     const std::string stays = "; the GeoTIFF " + tif.string() + " is complete and stays";
     try {
         ThrowIfInterrupted();
         const OutputDirectory directory(png.parent_path());
         StagedOutput staged(png, overwrite, inputs);
+        uint32_t width = 0;
+        uint32_t height = 0;
         try {
-            ZlWritePreview(tif.string(), staged.stagedPath().string(), kPreviewMaxSide);
+            ZlWritePreview(tif.string(), staged.stagedPath().string(), kPreviewMaxSide, &width,
+                           &height);
         } catch (...) {
             const FailureText text = DescribeFailure(std::current_exception());
             throw ToolError(
@@ -47,22 +50,11 @@ void WritePreviewFile(const fs::path& tif, const fs::path& png, bool overwrite,
         }
         ThrowIfInterrupted();
         staged.commit();
+        return png.string() + ": preview of " + std::to_string(width) + " x " +
+               std::to_string(height) + " pixels";
     } catch (const Interrupted&) {
         throw;
     } catch (const ToolError& e) {
         throw ToolError(std::string(e.what()) + stays, e.detail());
     }
-}
-
-std::string PreviewSummary(const fs::path& png) {
-    // The PNG header: signature, then the IHDR chunk with width and height (big-endian).
-    std::ifstream in(png, std::ios::binary);
-    unsigned char head[24] = {};
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return png.string() + ": written";
-    const auto be32 = [&head](int at) {
-        return (uint32_t{head[at]} << 24) | (uint32_t{head[at + 1]} << 16) |
-               (uint32_t{head[at + 2]} << 8) | uint32_t{head[at + 3]};
-    };
-    return png.string() + ": preview of " + std::to_string(be32(16)) + " x " +
-           std::to_string(be32(20)) + " pixels";
 }

@@ -13,11 +13,8 @@ class InputFiles;
 void CheckPreviewDestination(const std::filesystem::path& png, const std::filesystem::path& output,
                              bool overwrite, const InputFiles* inputs);
 
-// Writes the preview of tif to png. Throws ToolError naming png and the reason, adding that
-// the GeoTIFF stays (it is complete: only its picture failed), or Interrupted.
-void WritePreviewFile(const std::filesystem::path& tif, const std::filesystem::path& png,
-                      bool overwrite, const InputFiles* inputs);
-
-// "8821.png: preview of 343 x 471 pixels" for the PNG at png; the name alone when it cannot be
-// read back.
-std::string PreviewSummary(const std::filesystem::path& png);
+// Writes the preview of tif to png and gives its summary line, "8821.png: preview of 343 x
+// 471 pixels". Throws ToolError naming png and the reason, adding that the GeoTIFF stays (it
+// is complete: only its picture failed), or Interrupted.
+std::string WritePreviewFile(const std::filesystem::path& tif, const std::filesystem::path& png,
+                             bool overwrite, const InputFiles* inputs);

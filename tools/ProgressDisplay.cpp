@@ -9,6 +9,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/TaskTexts.h"
+#include "tools/Messages.h"
 #include "tools/TextFormat.h"
 
 namespace {
@@ -25,16 +27,16 @@ struct PhaseEntry {
     const char* afterDrop;  // the phase when the progress falls back under the same text
 };
 
-// The task descriptions of the import object and the host. The current host builds the
-// overview pyramid under the reading text, its progress starting again from 0: that drop
-// is the overviews phase.
+// The task descriptions of the import object (its reading and reprojection texts) and the
+// host's. A host that builds the overview pyramid under the reading text, without a text of
+// its own, starts the progress again from 0: that drop is the overviews phase.
 constexpr PhaseEntry kPhases[] = {
     {"SDTS DEM data importing...", "reading", "overviews"},
     {"Reprojecting Data...", "reprojecting", "reprojecting"},
-    {"Building overviews...", "overviews", "overviews"},
-    {"Writing the GeoTIFF...", "writing", "writing"},
-    {"Reading the transfers...", "reading", "reading"},
-    {"Mosaicking...", "mosaicking", "mosaicking"},
+    {kTaskBuildingOverviews, "overviews", "overviews"},
+    {kTaskWritingFile, "writing", "writing"},
+    {kTaskReading, "reading", "reading"},
+    {kTaskMosaicking, "mosaicking", "mosaicking"},
 };
 
 double clampPercent(double percent) {
@@ -112,8 +114,7 @@ std::string FormatJsonProgress(const std::string& transfer, const std::string& p
     if (!transfer.empty()) j["transfer"] = transfer;
     j["phase"] = phase;
     j["percent"] = oneDecimal(clampPercent(percent));
-    // Names from the file system need not be UTF-8: invalid bytes become U+FFFD.
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return JsonLine(j);
 }
 
 std::vector<PhaseTracker::Step> PhaseTracker::update(const std::string& task, double percent) {

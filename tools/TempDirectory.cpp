@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,13 +120,32 @@ bool parseOwner(const std::string& text, Owner& owner) {
     return havePid && haveStart;
 }
 
+// This process as its marker names it, worked out once (and again in a child a fork made,
+// which has another id).
 Owner thisProcess() {
-    Owner o;
-    o.host = hostName();
-    o.boot = bootId();
-    o.pid = static_cast<long>(::getpid());
-    o.start = processStartTime(o.pid);
-    return o;
+    static std::mutex mutex;
+    static Owner self;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const long pid = static_cast<long>(::getpid());
+    if (self.pid != pid) {
+        self.host = hostName();
+        self.boot = bootId();
+        self.pid = pid;
+        self.start = processStartTime(pid);
+    }
+    return self;
+}
+
+// RemoveLeftovers the first time this process makes a directory of prefix in parent: a run
+// that dies later leaves its directories for the next run, not for this one.
+void removeLeftoversOnce(const fs::path& parent, const std::string& prefix) {
+    static std::mutex mutex;
+    static std::set<std::pair<fs::path, std::string>> done;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!done.insert({parent, prefix}).second) return;
+    }
+    RemoveLeftovers(parent, prefix);
 }
 
 // True only when the owner is surely gone; any doubt keeps the directory.
@@ -178,7 +200,7 @@ std::size_t RemoveLeftovers(const fs::path& parent, const std::string& prefix) {
 }
 
 TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) {
-    RemoveLeftovers(parent, prefix);
+    removeLeftoversOnce(parent, prefix);
     const Owner self = thisProcess();
     std::string pattern =
         (parent / (prefix + std::to_string(self.pid) + "-" + std::string(kRandomLength, 'X')))

@@ -13,10 +13,10 @@
 
 class TempDirectory {
 public:
-    // Removes the leftovers of prefix in parent (RemoveLeftovers), then makes a new directory
-    // named prefix + PID + "-XXXXXX" inside parent, readable only by the user (mkdtemp), with
-    // its marker. Throws ToolError, naming parent and the system's reason, when it cannot be
-    // made.
+    // Removes the leftovers of prefix in parent (RemoveLeftovers, the first time this process
+    // makes one there), then makes a new directory named prefix + PID + "-XXXXXX" inside
+    // parent, readable only by the user (mkdtemp), with its marker. Throws ToolError, naming parent
+    // and the system's reason, when it cannot be made.
     TempDirectory(const std::filesystem::path& parent, const std::string& prefix);
     // In the system's temporary directory ($TMPDIR, else /tmp).
     explicit TempDirectory(const std::string& prefix);

@@ -1,14 +1,11 @@
 #include "tools/TransferCheck.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/ZlSystem.h"
@@ -18,9 +15,9 @@
 #include "sdts/SDTSModule.h"
 #include "sdts/SplitPath.h"
 #include "sdts/T_ReadFromSDTS.h"
+#include "sdts/TransferModules.h"
 #include "tools/FailureText.h"
 #include "tools/Interrupt.h"
-#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 #include "tools/TransferDiscovery.h"
 #include "tools/TransferHeader.h"
@@ -114,9 +111,9 @@ std::string CheckModuleFiles(const fs::path& moduleFile) {
     return joinProblems(problems);
 }
 
-std::string CheckCellCapacity(const TransferHeader& header) {
-    const RasterHeader& h = header.raw;
-    const std::string cells = sdts::ToFileSystemName(h.szPathAndBase) + "CEL0.DDF";
+std::string CheckCellCapacity(const RasterHeader& h) {
+    const std::string cells =
+        sdts::ToFileSystemName(h.szPathAndBase) + std::string(sdts::kCellModule) + ".DDF";
     if (h.GridWidth <= 0 || h.GridHeight <= 0) {
         return cells + ": the header gives a grid of " + std::to_string(h.GridWidth) + " x " +
                std::to_string(h.GridHeight) + " cells";
@@ -138,42 +135,41 @@ std::string CheckCellCapacity(const TransferHeader& header) {
     return "";
 }
 
-std::string FindFirstBadRow(const TransferHeader& header) {
-    const int32_t width = header.raw.GridWidth;
-    const int32_t height = header.raw.GridHeight;
+std::string FindFirstBadRow(const RasterHeader& header) {
+    const int32_t width = header.GridWidth;
+    const int32_t height = header.GridHeight;
     if (width <= 0 || height <= 0) return "";
-    // The import's own reading path, row by row to the end: its failure names the row and
+    // The import's own reading path, block by block to the end: its failure names the row and
     // what is wrong with it.
     try {
-        sdts::CellStream cells(header.raw.szPathAndBase, width, height);
-        const int32_t blockRows = std::min(height, ImportRules::kRowsPerBlock);
-        std::vector<float> buffer(static_cast<size_t>(width) * static_cast<size_t>(blockRows));
-        const float voids[2] = {sdts::NarrowToFloat(header.raw.arrVoidVal[0]),
-                                sdts::NarrowToFloat(header.raw.arrVoidVal[1])};
+        sdts::CellStream cells(header.szPathAndBase, width, height);
         while (cells.nextRow() < height) {
             ThrowIfInterrupted();
-            const int32_t n = std::min(blockRows, height - cells.nextRow());
-            cells.readRows(n, voids, ImportRules::kNoData, buffer.data(), buffer.size());
+            cells.checkRows(std::min(ImportRules::kRowsPerBlock, height - cells.nextRow()));
         }
     } catch (const sdts::CellReadError& e) {
-        const fs::path base(sdts::ToFileSystemName(header.raw.szPathAndBase));
+        const fs::path base(sdts::ToFileSystemName(header.szPathAndBase));
         return (base.parent_path() / e.moduleFile()).string() + ": " + e.detail();
     }
     return "";
 }
 
-std::string DiagnoseTransfer(const fs::path& moduleFile, bool rows) {
+std::string DiagnoseTransfer(const fs::path& moduleFile, bool rows, TransferHeader* header) {
     std::string problem = CheckModuleFiles(moduleFile);
     if (!problem.empty()) return problem;
-    TransferHeader header;
+    TransferHeader read;
     try {
-        header = ReadTransferHeader(moduleFile.string());
+        read.result = ReadCheckedRasterHeader(moduleFile.string(), read.raw);
     } catch (const ToolError& e) {
         return e.what();
     } catch (const sio_Exception& e) {
         return moduleFile.string() + ": cannot read the raster header: " + PlainReaderText(e);
     }
-    problem = CheckCellCapacity(header);
-    if (!problem.empty() || !rows) return problem;
-    return FindFirstBadRow(header);
+    problem = CheckCellCapacity(read.raw);
+    if (problem.empty() && rows) problem = FindFirstBadRow(read.raw);
+    if (problem.empty() && header) {
+        DescribeTransferHeader(read);
+        *header = std::move(read);
+    }
+    return problem;
 }

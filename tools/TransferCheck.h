@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+struct RasterHeader;
 struct TransferHeader;
 
 // The file the user named is there, readable and not empty, and the modules the import
@@ -16,15 +17,16 @@ struct TransferHeader;
 std::string CheckModuleFiles(const std::filesystem::path& moduleFile);
 
 // The cell module can hold the grid the header gives (CellModuleCapacity).
-std::string CheckCellCapacity(const TransferHeader& header);
+std::string CheckCellCapacity(const RasterHeader& header);
 
 // The first row of the cell module that does not read as the import reads it, rows counted
 // from 1: "... row 280 of 471: <the reader's reason>", or "... row 280 of 471 holds 200
-// cells; the grid is 343 wide". Reads the rows in the import's blocks, and a failing block
-// row by row.
-std::string FindFirstBadRow(const TransferHeader& header);
+// cells instead of 343". Reads the rows in the import's blocks, in one pass.
+std::string FindFirstBadRow(const RasterHeader& header);
 
-// The checks in order, the header read between the module files and the capacity; with
-// rows also FindFirstBadRow. The first problem found. Throws Interrupted when a signal comes
-// while the rows are read.
-std::string DiagnoseTransfer(const std::filesystem::path& moduleFile, bool rows);
+// The checks in order, the raster header read between the module files and the capacity;
+// with rows also FindFirstBadRow. The first problem found. When all pass and header is
+// given, it receives the header read, described (DescribeTransferHeader). Throws Interrupted
+// when a signal comes while the rows are read.
+std::string DiagnoseTransfer(const std::filesystem::path& moduleFile, bool rows,
+                             TransferHeader* header = nullptr);

@@ -1,7 +1,6 @@
 #include "tools/TransferDiscovery.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <system_error>
 #include <utility>

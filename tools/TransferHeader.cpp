@@ -23,15 +23,16 @@ std::string CoordinateSystemName(const std::string& clause) {
     return CoorSysDisplayName(geo, prj);
 }
 
-TransferHeader ReadTransferHeader(const std::string& moduleFile) {
-    TransferHeader header;
-    RasterHeader& h = header.raw;
-    header.result = ReadRasterHeader(moduleFile, h);
-    if (header.result == 2) {
+int ReadCheckedRasterHeader(const std::string& moduleFile, RasterHeader& raw) {
+    const int result = ReadRasterHeader(moduleFile, raw);
+    if (result == 2) {
         throw ToolError(moduleFile + ": cannot read the transfer's raster header: " +
-                        (h.Msg[0] ? h.Msg : "a required value is unreadable"));
+                        (raw.Msg[0] ? raw.Msg : "a required value is unreadable"));
     }
-    header.coordinateSystemName = CoordinateSystemName(h.CoordSysStr);
-    header.metadata = sdts::ReadTransferMetadata(h.szPathAndBase);
-    return header;
+    return result;
+}
+
+void DescribeTransferHeader(TransferHeader& header) {
+    header.coordinateSystemName = CoordinateSystemName(header.raw.CoordSysStr);
+    header.metadata = sdts::ReadTransferMetadata(header.raw.szPathAndBase);
 }

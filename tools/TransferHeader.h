@@ -19,10 +19,15 @@ struct TransferHeader {
     std::vector<double> voidValues() const;
 };
 
-// Reads the header of the transfer holding moduleFile (UTF-8 path). Throws ToolError for the
+// Reads the raster header of the transfer holding moduleFile (UTF-8 path) into raw and gives
+// the result (0, or 1 when the DDOM module was not fully read). Throws ToolError for the
 // result 2 (a required value unreadable, with the reader's message); the reader's
 // sio_Exception passes through.
-TransferHeader ReadTransferHeader(const std::string& moduleFile);
+int ReadCheckedRasterHeader(const std::string& moduleFile, RasterHeader& raw);
+
+// Fills what header.raw does not say itself: the coordinate system's name and the metadata.
+// Never fails for anything in the transfer.
+void DescribeTransferHeader(TransferHeader& header);
 
 // The readable name of a MapInfo CoordSys clause (the projected system's, else the
 // geographic one's); "" when the host cannot read the clause.

@@ -78,5 +78,12 @@ TransferSearch SearchTransfers(const std::vector<std::string>& inputs) {
             }
         }
     }
+    ThrowIfInterrupted();
+    if (search.found.empty()) {
+        std::string names;
+        for (const std::string& input : inputs)
+            names += " " + input;
+        throw ToolError("no SDTS transfer found under" + names);
+    }
     return search;
 }

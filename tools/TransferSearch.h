@@ -30,7 +30,8 @@ struct TransferSearch {
 };
 
 // Finds the transfers and unpacks the archives. Throws ToolError when an input does not
-// exist, Interrupted on a signal.
+// exist or nothing at all is found ("no SDTS transfer found under INPUT..."; an archive
+// refused counts as found), Interrupted on a signal.
 TransferSearch SearchTransfers(const std::vector<std::string>& inputs);
 
 // text with an archive's temporary directory replaced by the archive's name (archive null:

@@ -127,8 +127,6 @@ def run(program, arguments, feedback, on_event=None, progress=True):
             elif 'error' in obj and 'transfer' not in obj:
                 error = str(obj['error'])
                 detail = obj.get('detail', detail)
-                if on_event is not None:
-                    on_event(obj)
             elif 'note' in obj:
                 if feedback is not None:
                     feedback.pushInfo(str(obj['note']))

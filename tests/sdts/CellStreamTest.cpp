@@ -303,6 +303,14 @@ TEST(CellStream, FailuresSayWhichRowAndWhat) {
         const std::string first = detailOf([&] { stream.checkRemainingRows(); });
         EXPECT_EQ(first, detailOf([&] { stream.checkRemainingRows(); }));
         EXPECT_EQ(first, detailOf([&] { stream.readRows(1, voids, kNoValue, cells.data(), 20); }));
+        // Checking in blocks: the same first bad row, and asking past the grid is refused.
+        sdts::CellStream blocks(cutShort.pathAndBase(), 20, 130);
+        blocks.checkRows(129);
+        EXPECT_EQ(blocks.nextRow(), 129);
+        EXPECT_EQ(detailOf([&] { blocks.checkRows(2); }),
+                  "2 rows from row 130 of 130 on were asked for, past the grid's last row | "
+                  "TESTCEL0.DDF");
+        EXPECT_EQ(first, detailOf([&] { blocks.checkRows(1); }));
     }
     {  // The second row's cells take an odd number of bytes.
         Transfer odd;

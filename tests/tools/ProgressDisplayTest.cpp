@@ -41,7 +41,7 @@ const std::string kWriting = "Writing the GeoTIFF...";
 
 using Poll = std::pair<std::string, double>;
 
-// The polls of an import: the current host's pyramid restarting under the reading text, then
+// The polls of an import: a host's pyramid restarting under the reading text, then
 // phases the host names itself, with jitter and out-of-range values.
 const std::vector<Poll> kPolls = {{kReading, 0},        {kReading, 27.2},    {kReading, 27.0},
                                   {kReading, 54.4},     {kReading, 96.0},    {kReading, 6.0},
