@@ -238,7 +238,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // DDOM: elevation range, unit and the void values. Only the caller's slots are filled;
     // further VALUE records are read and checked but not stored.
     {
-        const DecodedModule module(pathAndBase + L"DDOM.DDF");
+        const DecodedModule module(pathAndBase + L"DDOM.DDF", DecodedModule::Texts::kept);
         std::vector<sc_Field> fields, texts;
         getFieldVectorByMnemonic(module.records(), "DDOM", fields);
         getFieldVectorByMnemonic(module.texts(), "DDOM", texts);  // field for field
