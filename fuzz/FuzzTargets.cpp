@@ -135,12 +135,12 @@ void BuildFieldFormat(const uint8_t* data, std::size_t size) {
     if (a.str() != b.str()) broken("a copied field format differs");
 }
 
-namespace {
-
-std::string readFile(const fs::path& file) {
+std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+namespace {
 
 // Writes `bytes` over the file's old contents and sets its size.
 void overwrite(const fs::path& file, const char* bytes, std::size_t size) {
@@ -154,46 +154,61 @@ void overwrite(const fs::path& file, const char* bytes, std::size_t size) {
     if (ec) broken("a module file of the private transfer cannot be resized");
 }
 
+// The outputs of the header reader that the targets use, for one module path. The void
+// values stay NaN when the header names none.
+struct Header {
+    int result = 2;
+    wchar_t pathAndBase[sdts::kPathAndBaseCapacity] = {};
+    int32_t width = 0, height = 0;
+    double voids[sdts::kVoidValueSlots] = {std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::quiet_NaN()};
+};
+
+// Reads the header through `file`; the reader's sio_Exception passes through.
+Header readHeader(const fs::path& file) {
+    Header h;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, cellX = 0, cellY = 0, zmin = 0, zmax = 0;
+    char clause[sdts::kCoordSysCapacity] = {}, unit[sdts::kUnitNameCapacity] = {};
+    char format[sdts::kFormatCapacity] = {}, msg[sdts::kMsgCapacity] = {};
+    int zone = 0;
+    h.result = sdts::ReadLeaderFromSDTS(file.wstring().c_str(), h.pathAndBase, h.width, h.height,
+                                        xmin, xmax, ymin, ymax, cellX, cellY, clause, zmin, zmax,
+                                        h.voids, unit, zone, format, msg);
+    return h;
+}
+
 // Reads the header through `file`; for a grid of at most 16 M cells asks for the cell
 // module's capacity and reads every row. Returns the grid's height when the header and every
 // row were read, 0 otherwise.
 int32_t readHeaderAndGrid(const fs::path& file) {
-    wchar_t pathAndBase[sdts::kPathAndBaseCapacity] = {};
-    int32_t width = 0, height = 0;
-    double xmin = 0, xmax = 0, ymin = 0, ymax = 0, cellX = 0, cellY = 0, zmin = 0, zmax = 0;
-    double voids[sdts::kVoidValueSlots] = {std::numeric_limits<double>::quiet_NaN(),
-                                           std::numeric_limits<double>::quiet_NaN()};
-    char clause[sdts::kCoordSysCapacity] = {}, unit[sdts::kUnitNameCapacity] = {};
-    char format[sdts::kFormatCapacity] = {}, msg[sdts::kMsgCapacity] = {};
-    int zone = 0;
-    int result = 2;
+    Header header;
     try {
-        result = sdts::ReadLeaderFromSDTS(file.wstring().c_str(), pathAndBase, width, height, xmin,
-                                          xmax, ymin, ymax, cellX, cellY, clause, zmin, zmax, voids,
-                                          unit, zone, format, msg);
+        header = readHeader(file);
     } catch (const sio_Exception&) {
         return 0;
     }
-    if (result < 0 || result > 2) broken("header result outside 0..2");
+    if (header.result < 0 || header.result > 2) broken("header result outside 0..2");
 
     // The header's claims are the input's: grids beyond 16 M cells are not allocated.
+    const int32_t width = header.width, height = header.height;
     constexpr int64_t kMaxCells = 16 * 1024 * 1024;
     if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxCells) return 0;
     std::vector<float> grid(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     // What the import checks the claim against; the rows are read whatever it says, as the
     // exported readers' other callers may.
     try {
-        CellModuleCapacity(pathAndBase);
+        CellModuleCapacity(header.pathAndBase);
     } catch (const sio_Exception&) {
     }
-    const float voidValues[2] = {sdts::NarrowToFloat(voids[0]), sdts::NarrowToFloat(voids[1])};
+    const float voidValues[2] = {sdts::NarrowToFloat(header.voids[0]),
+                                 sdts::NarrowToFloat(header.voids[1])};
     try {
-        T_ReadRowFromSDTS<float>(pathAndBase, voidValues, grid.data(), -99999.0f, 0, height - 1,
-                                 grid.size());
+        T_ReadRowFromSDTS<float>(header.pathAndBase, voidValues, grid.data(), -99999.0f, 0,
+                                 height - 1, grid.size());
     } catch (const sio_Exception&) {
         return 0;
     }
-    return result == 0 ? height : 0;
+    return header.result == 0 ? height : 0;
 }
 
 // The bytes of the module up to the end of its `records`-th data record, as the record
@@ -213,16 +228,17 @@ std::string firstRecords(const std::string& module, int32_t records) {
 
 }  // namespace
 
-std::map<std::string, std::string> CutTransfer(const fs::path& source, int32_t rows) {
-    std::map<std::string, std::string> files;
-    std::string prefix;
+TransferFiles CutTransfer(const fs::path& source, int32_t rows) {
+    TransferFiles cut;
+    std::map<std::string, std::string>& files = cut.files;
+    std::string& prefix = cut.prefix;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(source, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.size() < 8 || name.compare(name.size() - 4, 4, ".DDF") != 0) continue;
         if (name.compare(name.size() - 8, 8, "CEL0.DDF") == 0)
             prefix = name.substr(0, name.size() - 8);
-        files[name] = readFile(entry.path());
+        files[name] = ReadFile(entry.path());
     }
     if (prefix.empty())
         throw std::runtime_error("no transfer (no *CEL0.DDF) in " + source.string());
@@ -232,21 +248,13 @@ std::map<std::string, std::string> CutTransfer(const fs::path& source, int32_t r
 
     // The grid's size as the header reader sees it, then its row count in the layer
     // definition, where NROW and NCOL follow each other as unit-terminated subfields.
-    wchar_t pathAndBase[sdts::kPathAndBaseCapacity] = {};
-    int32_t width = 0, height = 0;
-    double d[8] = {}, voids[sdts::kVoidValueSlots] = {};
-    char clause[sdts::kCoordSysCapacity] = {}, unit[sdts::kUnitNameCapacity] = {};
-    char format[sdts::kFormatCapacity] = {}, msg[sdts::kMsgCapacity] = {};
-    int zone = 0;
-    if (sdts::ReadLeaderFromSDTS((source / cells).wstring().c_str(), pathAndBase, width, height,
-                                 d[0], d[1], d[2], d[3], d[4], d[5], clause, d[6], d[7], voids,
-                                 unit, zone, format, msg) != 0 ||
-        height < rows) {
+    const Header header = readHeader(source / cells);
+    if (header.result != 0 || header.height < rows) {
         throw std::runtime_error("the header of " + source.string() + " does not read");
     }
     std::string& definition = files[layer];
-    const std::string count = std::to_string(height);
-    const std::string pattern = "\x1F" + count + "\x1F" + std::to_string(width) + "\x1F";
+    const std::string count = std::to_string(header.height);
+    const std::string pattern = "\x1F" + count + "\x1F" + std::to_string(header.width) + "\x1F";
     const std::string::size_type at = definition.find(pattern);
     std::string digits = std::to_string(rows);
     if (at == std::string::npos || definition.find(pattern, at + 1) != std::string::npos ||
@@ -257,31 +265,25 @@ std::map<std::string, std::string> CutTransfer(const fs::path& source, int32_t r
     definition.replace(at + 1, count.size(), digits);
 
     files[cells] = firstRecords(files[cells], rows);
-    return files;
+    return cut;
 }
 
 TransferCopy::TransferCopy(const fs::path& source) {
-    const std::map<std::string, std::string> files = CutTransfer(source, kTransferRows);
+    const TransferFiles cut = CutTransfer(source, kTransferRows);
     std::string tmpl = (fs::temp_directory_path() / "sdts-fuzz-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
 
-    std::string prefix;
-    for (const auto& entry : files) {
-        const std::string& name = entry.first;
-        if (name.compare(name.size() - 8, 8, "CEL0.DDF") == 0)
-            prefix = name.substr(0, name.size() - 8);
-    }
     try {
         for (const std::string& module : ReadModules()) {
             const fs::path dir = dir_ / module;
             fs::create_directory(dir);
-            for (const auto& [name, bytes] : files) {
+            for (const auto& [name, bytes] : cut.files) {
                 std::ofstream out(dir / name, std::ios::binary);
                 out << bytes;
                 if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
             }
-            slots_.push_back(dir / (prefix + module + ".DDF"));
+            slots_.push_back(dir / (cut.prefix + module + ".DDF"));
             if (readHeaderAndGrid(slots_.back()) != kTransferRows) {
                 throw std::runtime_error("the cut transfer from " + source.string() +
                                          " does not read");

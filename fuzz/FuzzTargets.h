@@ -28,13 +28,20 @@ void BuildFieldFormat(const uint8_t* data, std::size_t size);
 // directory, and one that reuses them; both hold void and elevation cells.
 constexpr int32_t kTransferRows = 2;
 
-// The module files (*.DDF, by file name) of the transfer in `source` cut to the first `rows`
-// rows of its grid: the cell module ends after its `rows`-th data record, and the row count
-// of the layer definition is written over in place with as many digits as before. Every
-// other byte is the transfer's own. Throws std::runtime_error when there is no cell module,
-// it has fewer records, or the row count is not found once as a variable-length subfield
-// before the column count.
-std::map<std::string, std::string> CutTransfer(const std::filesystem::path& source, int32_t rows);
+// The module files of a transfer: their bytes by file name, and the prefix of the names
+// (what comes before "CEL0.DDF" in the cell module's, e.g. "8821").
+struct TransferFiles {
+    std::string prefix;
+    std::map<std::string, std::string> files;
+};
+
+// The module files (*.DDF) of the transfer in `source` cut to the first `rows` rows of its
+// grid: the cell module ends after its `rows`-th data record, and the row count of the layer
+// definition is written over in place with as many digits as before. Every other byte is the
+// transfer's own. Throws std::runtime_error when there is no cell module, it has fewer
+// records, or the row count is not found once as a variable-length subfield before the
+// column count.
+TransferFiles CutTransfer(const std::filesystem::path& source, int32_t rows);
 
 // Private copies of a transfer cut to kTransferRows rows, one for each module the readers
 // open, in a temporary directory removed with them. Made once per process: an input then
@@ -70,5 +77,8 @@ void ReadTransfer(TransferCopy& transfer, const uint8_t* data, std::size_t size)
 
 // The real USGS transfer: SDTS_REAL_DATA_DIR, or the directory the build was given.
 std::filesystem::path RealTransferDir();
+
+// The whole contents of `file`; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& file);
 
 }  // namespace fuzz

@@ -12,7 +12,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,11 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kHarnessGrid = "w343x" + std::to_string(fuzz::kTransferRows) + "-bi16";
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writeSeed(const fs::path& dir, const std::string& name, const std::string& bytes) {
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
@@ -98,7 +92,7 @@ std::vector<Module> writerModules(const fs::path& scratch) {
         for (const char* m :
              {"CATD", "IDEN", "IREF", "XREF", "LDEF", "RSDF", "SPDM", "DDOM", "DDSH", "CEL0"}) {
             modules.push_back(
-                {v.name + "-" + m, m, readFile(dir / sdts::ModuleFileName(params, m))});
+                {v.name + "-" + m, m, fuzz::ReadFile(dir / sdts::ModuleFileName(params, m))});
         }
     }
     return modules;
@@ -111,7 +105,7 @@ std::vector<Module> realModules(const fs::path& dir) {
         const std::string file = entry.path().filename().string();
         if (file.size() < 8 || file.compare(file.size() - 4, 4, ".DDF") != 0) continue;
         const std::string module = file.substr(file.size() - 8, 4);
-        modules.push_back({"real-" + module, module, readFile(entry.path())});
+        modules.push_back({"real-" + module, module, fuzz::ReadFile(entry.path())});
     }
     if (modules.empty()) throw std::runtime_error("no module files in " + dir.string());
     return modules;
@@ -163,7 +157,8 @@ int main(int argc, char** argv) {
         // The transfer reader replaces a module of the cut real transfer by its seed, so only
         // that transfer's modules and the writer's of the same grid size fit it.
         std::vector<Module> transferModules;
-        for (const auto& [file, bytes] : fuzz::CutTransfer(realDir, fuzz::kTransferRows)) {
+        const fuzz::TransferFiles cut = fuzz::CutTransfer(realDir, fuzz::kTransferRows);
+        for (const auto& [file, bytes] : cut.files) {
             const std::string module = file.substr(file.size() - 8, 4);
             transferModules.push_back({"cut-" + module, module, bytes});
         }

@@ -15,14 +15,7 @@ build="$root/build-fuzz"
 harnesses=(iso8211_reader format_controls transfer_reader)
 
 # One line per step; a step's own output only when it fails.
-quietly() {
-  local log status=0
-  log=$(mktemp)
-  "$@" >"$log" 2>&1 || status=$?
-  ((status == 0)) || cat "$log" >&2
-  rm -f "$log"
-  return "$status"
-}
+source "$root/scripts/steps.sh"
 echo "building the fuzz harnesses in build-fuzz" >&2
 quietly cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

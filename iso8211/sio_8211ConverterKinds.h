@@ -36,23 +36,20 @@ struct sio_8211BinaryKind {
     bool isReal;       // IEEE floating point; otherwise a two's-complement or unsigned integer
     double lo, hi;     // the integer range a value saturates to (unused for the real kinds)
     const sio_8211Converter* converter;
-    // Whether the SDTS raster header reports a cell format of this kind by name; for the
-    // others it reports "Unknown format".
-    bool reportedByHeader;
 };
 
 // In the order BI8, BI16, BI24, BI32, BUI8, BUI16, BUI24, BUI32, BFP32, BFP64.
 inline constexpr sio_8211BinaryKind sio_8211BinaryKinds[] = {
-    {"BI8", 1, false, -128.0, 127.0, &_BI8_converter, false},
-    {"BI16", 2, false, -32768.0, 32767.0, &_BI16_converter, true},
-    {"BI24", 3, false, -8388608.0, 8388607.0, &_BI24_converter, false},
-    {"BI32", 4, false, -2147483648.0, 2147483647.0, &_BI32_converter, true},
-    {"BUI8", 1, false, 0.0, 255.0, &_BUI8_converter, true},
-    {"BUI16", 2, false, 0.0, 65535.0, &_BUI16_converter, false},
-    {"BUI24", 3, false, 0.0, 16777215.0, &_BUI24_converter, false},
-    {"BUI32", 4, false, 0.0, 4294967295.0, &_BUI32_converter, false},
-    {"BFP32", 4, true, 0.0, 0.0, &_BFP32_converter, true},
-    {"BFP64", 8, true, 0.0, 0.0, &_BFP64_converter, true},
+    {"BI8", 1, false, -128.0, 127.0, &_BI8_converter},
+    {"BI16", 2, false, -32768.0, 32767.0, &_BI16_converter},
+    {"BI24", 3, false, -8388608.0, 8388607.0, &_BI24_converter},
+    {"BI32", 4, false, -2147483648.0, 2147483647.0, &_BI32_converter},
+    {"BUI8", 1, false, 0.0, 255.0, &_BUI8_converter},
+    {"BUI16", 2, false, 0.0, 65535.0, &_BUI16_converter},
+    {"BUI24", 3, false, 0.0, 16777215.0, &_BUI24_converter},
+    {"BUI32", 4, false, 0.0, 4294967295.0, &_BUI32_converter},
+    {"BFP32", 4, true, 0.0, 0.0, &_BFP32_converter},
+    {"BFP64", 8, true, 0.0, 0.0, &_BFP64_converter},
 };
 
 // The binary kind named exactly (case-sensitive) `name`; null for any other text.

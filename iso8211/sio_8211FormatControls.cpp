@@ -1,9 +1,10 @@
-// The hand-written scanner, the type and converter rules and the character converters; the
-// parser is generated from sio_8211FormatControls.y.
+// The hand-written scanner of the format controls and the rules that give a parsed subfield
+// its type and its converter; the parser is generated from sio_8211FormatControls.y.
 #include "iso8211/sio_8211FormatControls.h"
 
 #include <cstdint>
 
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "sio_8211FormatControlsParser.h"
 
 int sio_8211_yylex(int* value, sio_8211ParseContext& context) {

@@ -8,7 +8,6 @@
 #include <cstddef>
 
 #include "iso8211/sio_8211Converter.h"
-#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_8211FieldFormat.h"
 #include "iso8211/sio_8211SubfieldFormat.h"
 #include "iso8211/sio_Utils.h"

@@ -17,6 +17,7 @@
 #include "sdts/CellValues.h"
 #include "sdts/SDTSMessages.h"
 #include "sdts/SDTSModule.h"
+#include "sdts/SplitPath.h"
 
 namespace sdts {
 
@@ -203,10 +204,12 @@ bool hasUsualLayout(const sio_8211Reader::schema_type& schema, const sio_8211Bin
            sf.getConverter() == kind.converter && sf.getLength() / 8 == kind.bytes;
 }
 
-// The file name part of a module path, for the user.
+// The file name part of a module path, for the user. A drive with no directory after it
+// ("C:8821CEL0.DDF") stays in the name: nothing separates it from the file's own name.
 std::string fileNameOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"/\\");
-    return ToFileSystemName(slash == std::wstring::npos ? path : path.substr(slash + 1));
+    const SplitPathParts parts = SplitPath(path);
+    return ToFileSystemName((parts.dir.empty() ? parts.drive : std::wstring()) + parts.fname +
+                            parts.ext);
 }
 
 std::ifstream openCellModule(const std::wstring& fileName) {

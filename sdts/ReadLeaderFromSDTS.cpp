@@ -1,11 +1,13 @@
 #include "sdts/ReadLeaderFromSDTS.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,7 +15,6 @@
 
 #include "iso8211/sc_Field.h"
 #include "iso8211/sc_Subfield.h"
-#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_Exception.h"
 #include "sdts/SDTSMessages.h"
 #include "sdts/SDTSModule.h"
@@ -106,9 +107,10 @@ void snapToCells(double lo, double hi, double size, double& outLo, double& outHi
     outHi = size * std::floor(hi / size);
 }
 
+// The cell formats the header names in Format; for any other text it gives "Unknown format".
 bool isReportedFormat(const std::string& fmt) {
-    const sio_8211BinaryKind* kind = sio_8211FindBinaryKind(fmt);
-    return kind && kind->reportedByHeader;
+    static const char* const kReported[] = {"BUI8", "BI16", "BI32", "BFP32", "BFP64"};
+    return std::find(std::begin(kReported), std::end(kReported), fmt) != std::end(kReported);
 }
 
 }  // namespace
@@ -236,7 +238,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // DDOM: elevation range, unit and the void values. Only the caller's slots are filled;
     // further VALUE records are read and checked but not stored.
     {
-        const DecodedModule module(pathAndBase + L"DDOM.DDF");
+        const DecodedModule module(pathAndBase + L"DDOM.DDF", DecodedModule::Texts::kept);
         std::vector<sc_Field> fields, texts;
         getFieldVectorByMnemonic(module.records(), "DDOM", fields);
         getFieldVectorByMnemonic(module.texts(), "DDOM", texts);  // field for field

@@ -60,9 +60,12 @@ fs::path findIgnoringCase(const fs::path& wanted) {
 }
 
 // Opens the module and hands every data record, in file order, to `visit` until it returns
-// false. The record is examined as delivered: the decoding's success flag is not looked at.
+// false. With `text`, the record's unconverted text form is decoded into *text before each
+// visit. The records are examined as delivered: the decoding's success flag is not looked at,
+// and a record that fails to decode holds what the one before left beyond the failure (one
+// working record for each form).
 template <class Visit>
-void forEachRecord(const std::wstring& fileName, Visit visit) {
+void forEachRecord(const std::wstring& fileName, Visit visit, sc_Record* text = nullptr) {
     std::ifstream in;
     if (!OpenModule(fileName, in)) {
         throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
@@ -72,6 +75,7 @@ void forEachRecord(const std::wstring& fileName, Visit visit) {
     sc_Record record;
     for (sio_8211ForwardIterator it(reader); it; ++it) {
         it.get(record);
+        if (text) it.getAsText(*text);
         if (!visit(record)) return;
     }
 }
@@ -180,22 +184,17 @@ auto recordsOf(const std::vector<sc_Record>& records) {
 
 }  // namespace
 
-sdts::DecodedModule::DecodedModule(const std::wstring& fileName) {
-    std::ifstream in;
-    if (!OpenModule(fileName, in)) {
-        throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
-    }
-    const sio_8211ConverterDictionary dictionary;
-    sio_8211Reader reader(in, &dictionary);
-    // One working record for each form, as the file lookups keep one: a record that fails
-    // to decode holds what the one before left beyond the failure.
-    sc_Record record, text;
-    for (sio_8211ForwardIterator it(reader); it; ++it) {
-        it.get(record);
-        it.getAsText(text);
-        records_.push_back(record);
-        texts_.push_back(text);
-    }
+sdts::DecodedModule::DecodedModule(const std::wstring& fileName, Texts texts) {
+    const bool keepTexts = texts == Texts::kept;
+    sc_Record text;
+    forEachRecord(
+        fileName,
+        [&](const sc_Record& record) {
+            records_.push_back(record);
+            if (keepTexts) texts_.push_back(text);
+            return true;
+        },
+        keepTexts ? &text : nullptr);
 }
 
 sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& fieldName,

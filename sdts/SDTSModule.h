@@ -33,12 +33,15 @@ std::string TrimTrailingBlanks(const std::string& text);
 // closed once read.
 class DecodedModule {
 public:
+    // Whether the records' text forms (texts()) are decoded too.
+    enum class Texts { skipped, kept };
+
     // Throws sio_Exception cannot_open "Couldn't open file " when the module cannot be opened.
-    explicit DecodedModule(const std::wstring& fileName);
+    explicit DecodedModule(const std::wstring& fileName, Texts texts = Texts::skipped);
 
     const std::vector<sc_Record>& records() const { return records_; }
-    // The same records with their character subfields as unconverted text (type A), field for
-    // field and subfield for subfield beside records().
+    // With Texts::kept, the same records with their character subfields as unconverted text
+    // (type A), field for field and subfield for subfield beside records(); empty otherwise.
     const std::vector<sc_Record>& texts() const { return texts_; }
 
 private:

@@ -31,21 +31,22 @@ float toFloat(double v) {
     return static_cast<float>(v);
 }
 
-// Appends the big-endian bytes of an encoded value.
-void appendCell(std::string& out, CellFormat format, double value) {
-    const sio_8211BinaryKind& f = info(format);
+// Appends the big-endian bytes of `encoded`, a value EncodedCellValue gave for the format
+// of `kind`.
+void appendCell(std::string& out, const sio_8211BinaryKind& kind, double encoded) {
     uint64_t bits = 0;
-    if (format == CellFormat::BFP32) {
-        const float v = toFloat(value);
+    if (kind.isReal && kind.bytes == 4) {
+        // Exact: the encoded value is a float's (a NaN becomes the float quiet NaN again).
+        const float v = static_cast<float>(encoded);
         uint32_t b = 0;
         std::memcpy(&b, &v, sizeof b);
         bits = b;
-    } else if (format == CellFormat::BFP64) {
-        std::memcpy(&bits, &value, sizeof bits);
+    } else if (kind.isReal) {
+        std::memcpy(&bits, &encoded, sizeof bits);
     } else {
-        bits = static_cast<uint64_t>(static_cast<int64_t>(EncodedCellValue(format, value)));
+        bits = static_cast<uint64_t>(static_cast<int64_t>(encoded));
     }
-    for (int i = f.bytes - 1; i >= 0; --i)
+    for (int i = kind.bytes - 1; i >= 0; --i)
         out += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
@@ -230,23 +231,32 @@ std::string ModuleFileName(const TransferParams& params, const std::string& modu
 
 namespace {
 
+// The cell format of a transfer: its table entry and the void values as its cells hold them.
+struct CellEncoding {
+    explicit CellEncoding(CellFormat format, const double (&voidValues)[2])
+        : kind(info(format)),
+          void0(EncodedCellValue(format, voidValues[0])),
+          void1(EncodedCellValue(format, voidValues[1])) {}
+
+    const sio_8211BinaryKind& kind;
+    double void0, void1;
+};
+
 // Streams the CEL0 module, one record per row, and returns the elevation range of the cells
 // that do not equal a void value once encoded (0 to 0 when there are none). The rows are
 // taken even when CEL0 is omitted or left empty, for that range.
 std::pair<double, double> WriteCellModule(const fs::path& directory, const TransferParams& params,
-                                          const RowSource& rows) {
-    const sio_8211BinaryKind& format = info(params.format);
-    const double void0 = EncodedCellValue(params.format, params.voidValues[0]);
-    const double void1 = EncodedCellValue(params.format, params.voidValues[1]);
+                                          const CellEncoding& encoding, const RowSource& rows) {
     double zmin = std::numeric_limits<double>::infinity(), zmax = -zmin;
     std::vector<double> row(static_cast<std::size_t>(params.width));
+    // Takes row `index` and encodes its cells in place.
     const auto nextRow = [&](int32_t index) {
         rows(index, row.data());
-        for (double c : row) {
-            const double v = EncodedCellValue(params.format, c);
-            if (v == void0 || v == void1) continue;
-            zmin = std::min(zmin, v);
-            zmax = std::max(zmax, v);
+        for (double& c : row) {
+            c = EncodedCellValue(params.format, c);
+            if (c == encoding.void0 || c == encoding.void1) continue;
+            zmin = std::min(zmin, c);
+            zmax = std::max(zmax, c);
         }
     };
 
@@ -257,7 +267,7 @@ std::pair<double, double> WriteCellModule(const fs::path& directory, const Trans
     if (!params.omitModules.count("CEL0")) {
         const int digits = std::max(5, static_cast<int>(std::to_string(params.height).size()));
         const std::string cellField = "(A(4),3I(" + std::to_string(digits) + "))";
-        const std::string cvls = "(B(" + std::to_string(8 * format.bytes) + "))";
+        const std::string cvls = "(B(" + std::to_string(8 * encoding.kind.bytes) + "))";
         ModuleWriter writer(directory / ModuleFileName(params, "CEL0"), params.prefix + "CEL0.DDF",
                             {{"CELL", "Cell", "MODN!RCID!ROWI!COLI", cellField},
                              {"CVLS", "Cell Values", "*ELEVATION", cvls, '2', '6'}},
@@ -271,7 +281,7 @@ std::pair<double, double> WriteCellModule(const fs::path& directory, const Trans
                 std::string& values = fields[1].second;
                 values.clear();
                 for (double c : row)
-                    appendCell(values, params.format, c);
+                    appendCell(values, encoding.kind, c);
                 writer.writeRecord(fields);
             }
         }
@@ -300,11 +310,10 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params, cons
     if (params.width < 0 || params.height < 0) {
         throw std::invalid_argument("negative grid size");
     }
-    const sio_8211BinaryKind& format = info(params.format);
-    const double void0 = EncodedCellValue(params.format, params.voidValues[0]);
-    const double void1 = EncodedCellValue(params.format, params.voidValues[1]);
+    const CellEncoding encoding(params.format, params.voidValues);
+    const sio_8211BinaryKind& format = encoding.kind;
     // The cells first: DDOM records the range they hold.
-    const std::pair<double, double> range = WriteCellModule(directory, params, rows);
+    const std::pair<double, double> range = WriteCellModule(directory, params, encoding, rows);
     const double zmin = range.first, zmax = range.second;
 
     const double east = params.west + (params.width - 1) * params.cellSizeX;
@@ -399,8 +408,8 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params, cons
         std::vector<DomainRecord> domain = params.domainRecords;
         std::vector<std::string> descriptions;
         if (domain.empty()) {
-            domain = {{"VALUE", valueText(void0), ""},
-                      {"VALUE", valueText(void1), ""},
+            domain = {{"VALUE", valueText(encoding.void0), ""},
+                      {"VALUE", valueText(encoding.void1), ""},
                       {"MIN", valueText(zmin), params.unit},
                       {"MAX", valueText(zmax), params.unit}};
             descriptions = {"Void area in DEM", "Fill Value used to make the DEM a rectangle",

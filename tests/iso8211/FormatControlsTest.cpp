@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "iso8211/sio_8211Converter.h"
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_8211FieldFormat.h"
 #include "iso8211/sio_8211FormatControls.h"
