@@ -18,7 +18,7 @@
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlFileIo.h"
 #include "host/cog/ZlTiling.h"
-#include "host/gdal/ZlGdal.h"
+#include "host/ZlGeoTiffConventions.h"
 
 SpatialAPI::SpatialAPI() : metadata_(std::make_unique<ZlGridMetadata>()) {}
 
@@ -106,7 +106,7 @@ bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, ui
             raw_->writeRows(firstRow, rows, cells);
         } else {
             if (!writer_)
-                writer_ = std::make_unique<ZlCogWriter>(path_, *layout_, zl_gdal::cogEncoding());
+                writer_ = std::make_unique<ZlCogWriter>(path_, *layout_, zl_geotiff::cogEncoding());
             writer_->writeRows(firstRow, rows, cells);
         }
     } catch (...) {

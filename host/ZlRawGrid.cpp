@@ -10,7 +10,7 @@
 #include "host/ZlSystem.h"
 #include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlWriteFileException.h"
-#include "host/gdal/ZlGdal.h"
+#include "host/ZlGeoTiffConventions.h"
 
 namespace {
 
@@ -80,14 +80,14 @@ std::string ZlRawGrid::vrtText(const double geoTransform[6], bool hasNoData, dou
     std::ostringstream vrt;
     vrt.precision(17);
     vrt << "<VRTDataset rasterXSize=\"" << width_ << "\" rasterYSize=\"" << height_ << "\">";
-    if (!crsWkt.empty()) vrt << "<SRS>" << zl_gdal::xmlEscaped(crsWkt) << "</SRS>";
+    if (!crsWkt.empty()) vrt << "<SRS>" << zl_geotiff::xmlEscaped(crsWkt) << "</SRS>";
     vrt << "<GeoTransform>";
     for (int i = 0; i < 6; ++i)
         vrt << (i ? ", " : "") << geoTransform[i];
     vrt << "</GeoTransform>";
     vrt << "<VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">";
     if (hasNoData) vrt << "<NoDataValue>" << noData << "</NoDataValue>";
-    vrt << "<SourceFilename relativeToVRT=\"0\">" << zl_gdal::xmlEscaped(path_)
+    vrt << "<SourceFilename relativeToVRT=\"0\">" << zl_geotiff::xmlEscaped(path_)
         << "</SourceFilename>"
         << "<ImageOffset>0</ImageOffset><PixelOffset>4</PixelOffset>"
         << "<LineOffset>" << uint64_t{width_} * sizeof(float) << "</LineOffset>"

@@ -17,7 +17,8 @@
 #include <memory>
 #include <mutex>
 
-#include "host/gdal/ZlSystemCache.h"
+#include "host/ZlKnownSystems.h"
+#include "host/ZlSystemCache.h"
 
 namespace zl_gdal {
 
@@ -161,6 +162,15 @@ bool fromWkt(const std::string& wkt, OGRSpatialReference& srs) {
     srs.Clear();
     if (wkt.empty()) return false;
     ErrorTrap trap;
+    if (const int code = zl_systems::codeOf(wkt)) {
+        // A reference to the registry's system.
+        if (srs.importFromEPSG(code) != OGRERR_NONE || srs.IsEmpty()) {
+            srs.Clear();
+            return false;
+        }
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        return true;
+    }
     if (srs.importFromWkt(wkt.c_str()) != OGRERR_NONE || srs.IsEmpty()) {
         srs.Clear();
         return false;
@@ -185,6 +195,21 @@ bool fromWkt(const std::string& wkt, OGRSpatialReference& srs) {
         }
     }
     return true;
+}
+
+std::string definitionOf(const OGRSpatialReference& srs) {
+    std::string wkt = toWkt(srs);
+    const int code = epsgCodeOf(srs);
+    if (wkt.empty() || code == 0) return wkt;
+    // The registry's WKT of each code, worked out once per process.
+    static T_SystemCache<std::string> registered;
+    const std::string registry = registered.resolve(std::to_string(code), [code] {
+        ErrorTrap trap;
+        OGRSpatialReference system;
+        if (system.importFromEPSG(code) != OGRERR_NONE) return std::string();
+        return toWkt(system);
+    });
+    return wkt == registry ? zl_systems::reference(code) : wkt;
 }
 
 void identifyEpsg(OGRSpatialReference& srs) {

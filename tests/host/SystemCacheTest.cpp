@@ -15,7 +15,7 @@
 #include "host/Projection.h"
 #include "host/ReprojectionNet.h"
 #include "host/base/ZlIncorrectCoorSysException.h"
-#include "host/gdal/ZlSystemCache.h"
+#include "host/ZlSystemCache.h"
 #include "tests/common/ProjQueries.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"

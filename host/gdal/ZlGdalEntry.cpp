@@ -1,0 +1,52 @@
+// The GDAL half's one entry point: its services, for the lean host that loaded it.
+#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdal.h"
+#include "host/gdal/ZlGdalHalf.h"
+#include "host/products/ZlMosaicPlan.h"
+
+namespace {
+
+class Services : public ZlGdalServices {
+public:
+    bool readClause(const std::string& clause, GeoCoorSys& geo, PrjCoorSys& prj) const override {
+        return zl_gdal::readClause(clause, geo, prj);
+    }
+    bool readGeographic(const std::string& definition, GeoCoorSys& out) const override {
+        return zl_gdal::readGeographic(definition, out);
+    }
+    bool readProjected(const std::string& definition, PrjCoorSys& out) const override {
+        return zl_gdal::readProjected(definition, out);
+    }
+    MapSystem makeMapSystem(const std::string& text) const override {
+        return zl_gdal::makeMapSystem(text);
+    }
+    uint32_t compatibility(const std::string& source, const std::string& target) const override {
+        return zl_gdal::compatibility(source, target);
+    }
+    const ZlCogEncoding& cogEncoding() const override { return zl_gdal::cogEncoding(); }
+    ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
+                           Projection* targetProjection, int method, std::atomic<bool>* stop,
+                           std::atomic<double>& progress, std::string& lastError) const override {
+        return zl_gdal::reproject(layer, directory, target, targetProjection, method, stop,
+                                  progress, lastError);
+    }
+    bool readRasterFileInfo(const std::wstring& path, RasterFileInfo& out) const override {
+        return zl_gdal::readRasterFileInfo(path, out);
+    }
+    void writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                      uint32_t* width, uint32_t* height) const override {
+        zl_gdal::writePreview(geotiff, path, maxSide, width, height);
+    }
+    std::unique_ptr<ZlMosaicImp> planMosaic(std::vector<ZlMosaic::Member> members,
+                                            const ZlMosaic::Options& options) const override {
+        return zl_gdal::planMosaic(std::move(members), options);
+    }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const ZlGdalServices* zl_gdal_services(
+    unsigned version) {
+    static const Services services;
+    return version == ZlGdalServices::kVersion ? &services : nullptr;
+}

@@ -1,0 +1,38 @@
+// Inside the GDAL half (libZlHostGdal): the implementations behind ZlGdalServices, each as the
+// lean host's function of the same purpose describes it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/MapSystem.h"
+#include "host/products/ZlMosaic.h"
+
+class CoorSys;
+class GeoCoorSys;
+class PrjCoorSys;
+class Projection;
+class ZlGridLayer;
+struct RasterFileInfo;
+struct ZlMosaicImp;
+
+namespace zl_gdal {
+
+bool readClause(const std::string& clause, GeoCoorSys& geo, PrjCoorSys& prj);
+bool readGeographic(const std::string& definition, GeoCoorSys& out);
+bool readProjected(const std::string& definition, PrjCoorSys& out);
+MapSystem makeMapSystem(const std::string& userText);
+uint32_t compatibility(const std::string& source, const std::string& target);
+ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
+                       Projection* targetProjection, int method, std::atomic<bool>* stop,
+                       std::atomic<double>& progress, std::string& lastError);
+bool readRasterFileInfo(const std::wstring& path, RasterFileInfo& out);
+void writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                  uint32_t* width, uint32_t* height);
+std::unique_ptr<ZlMosaicImp> planMosaic(std::vector<ZlMosaic::Member> members,
+                                        const ZlMosaic::Options& options);
+
+}  // namespace zl_gdal

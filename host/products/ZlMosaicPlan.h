@@ -1,0 +1,22 @@
+// Inside the products: a planned mosaic, as ZlMosaic forwards to it. Made by the GDAL half
+// (zl_gdal::planMosaic); each member is ZlMosaic's of that name.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+class ZlTaskText;
+struct ZlGridMetadata;
+
+struct ZlMosaicImp {
+    virtual ~ZlMosaicImp() = default;
+    virtual const std::string& planCrsName() const = 0;
+    virtual const double* planGeoTransform() const = 0;
+    virtual size_t planSystemCount() const = 0;
+    virtual size_t planResampledCount() const = 0;
+    virtual bool planCellSizesDiffer() const = 0;
+    virtual bool write(const std::string& path, const ZlGridMetadata& metadata,
+                       ZlTaskText* description, std::atomic<double>* progress,
+                       std::atomic<bool>* stop) = 0;
+};
