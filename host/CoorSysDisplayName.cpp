@@ -14,8 +14,8 @@ std::string withCode(const std::string& name, int epsgCode) {
 
 const std::string& CoorSysWkt(const GeoCoorSys* geo, const PrjCoorSys* prj) {
     static const std::string none;
-    if (prj && !prj->IsEmpty()) return prj->GetWkt();
-    if (geo && !geo->IsEmpty()) return geo->GetWkt();
+    if (prj && !prj->IsEmpty()) return prj->GetDefinition();
+    if (geo && !geo->IsEmpty()) return geo->GetDefinition();
     return none;
 }
 

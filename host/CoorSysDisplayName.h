@@ -8,8 +8,8 @@
 class GeoCoorSys;
 class PrjCoorSys;
 
-// The WKT of the system the records stand for: prj's when prj is set and not empty, otherwise
-// geo's; "" when neither holds a system.
+// The definition ("EPSG:n" or WKT2, GeoCoorSys::GetDefinition) of the system the records stand
+// for: prj's when prj is set and not empty, otherwise geo's; "" when neither holds a system.
 const std::string& CoorSysWkt(const GeoCoorSys* geo, const PrjCoorSys* prj);
 
 // The projected system's name when prj is not empty, otherwise the geographic system's,

@@ -17,6 +17,11 @@ bool GeoCoorSys::SetWkt(const std::string& wkt) {
     return true;
 }
 
+const std::string& GeoCoorSys::GetWkt() const {
+    if (zl_systems::codeOf(definition_) == 0) return definition_;
+    return ZlGdalServices::get().registryWkt(zl_systems::codeOf(definition_));
+}
+
 void GeoCoorSys::Clear() {
     *this = GeoCoorSys();
 }

@@ -17,6 +17,11 @@ bool PrjCoorSys::SetWkt(const std::string& wkt) {
     return true;
 }
 
+const std::string& PrjCoorSys::GetWkt() const {
+    if (zl_systems::codeOf(definition_) == 0) return definition_;
+    return ZlGdalServices::get().registryWkt(zl_systems::codeOf(definition_));
+}
+
 void PrjCoorSys::Clear() {
     *this = PrjCoorSys();
 }

@@ -12,11 +12,14 @@ class PrjCoorSys {
 public:
     PrjCoorSys() = default;
 
-    bool IsEmpty() const { return wkt_.empty(); }
+    bool IsEmpty() const { return definition_.empty(); }
     // The system's readable name, e.g. "NAD27 / UTM zone 12N"; "" when empty.
     const std::string& GetName() const { return name_; }
-    // The projected system's definition, "EPSG:26712" or WKT2 text; "" when empty.
-    const std::string& GetWkt() const { return wkt_; }
+    // The system's definition, "EPSG:26712" or WKT2 text; "" when empty. What the host passes on.
+    const std::string& GetDefinition() const { return definition_; }
+    // The system as WKT2 text; "" when empty. For a definition "EPSG:n" the text is the
+    // registry's, from the GDAL half (ZlGdalServices), loaded for it.
+    const std::string& GetWkt() const;
     // The system's EPSG code, e.g. 26712; 0 when it has none or is empty.
     int GetEpsgCode() const { return epsgCode_; }
 
@@ -29,13 +32,13 @@ public:
 
     // Host-internal: the record as the host's resolution of a system found it.
     void Set_(std::string wkt, std::string name, int epsgCode) {
-        wkt_ = std::move(wkt);
+        definition_ = std::move(wkt);
         name_ = std::move(name);
         epsgCode_ = epsgCode;
     }
 
 private:
-    std::string wkt_;
+    std::string definition_;
     std::string name_;
     int epsgCode_ = 0;
 };

@@ -45,6 +45,9 @@ public:
     virtual bool readGeographic(const std::string& definition, GeoCoorSys& out) const = 0;
     virtual bool readProjected(const std::string& definition, PrjCoorSys& out) const = 0;
     virtual MapSystem makeMapSystem(const std::string& text) const = 0;
+    // The WKT2 of the registry's system of that code ("" when there is none); the text lives
+    // as long as the process.
+    virtual const std::string& registryWkt(int code) const = 0;
     // ReprojectionNet::Compatibility of two systems given by their definitions.
     virtual uint32_t compatibility(const std::string& source, const std::string& target) const = 0;
     // The COG encoding of systems the host does not know (GeoKeys from GDAL's own writer).

@@ -76,7 +76,8 @@ class HostEncoding : public ZlCogEncoding {
 public:
     bool geoKeys(const std::string& definition, ZlGeoKeys& out) const override {
         if (definition.empty()) return zl_systems::geoKeys(0, 0, out);
-        if (zl_systems::geoKeys(zl_systems::codeOf(definition), 0, out)) return true;
+        const int code = zl_systems::codeOf(definition);
+        if (code != 0 && zl_systems::geoKeys(code, 0, out)) return true;
         return ZlGdalServices::get().cogEncoding().geoKeys(definition, out);
     }
     std::string metadataXml(const ZlMetadataItems& datasetItems, const ZlMetadataItems& bandItems,

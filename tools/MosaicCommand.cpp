@@ -310,7 +310,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     if (target) {
         const PrjCoorSys* prj = ReprojectionNet::ProjectionToU(target->projection.get());
         const GeoCoorSys* geo = ReprojectionNet::CoorSysToU(target->coorSys.get());
-        options.targetWkt = prj && !prj->IsEmpty() ? prj->GetWkt() : geo->GetWkt();
+        options.targetWkt = prj && !prj->IsEmpty() ? prj->GetDefinition() : geo->GetDefinition();
         options.resolutionX = target->coorSys->GetResolutionX();
         options.resolutionY = target->coorSys->GetResolutionY();
     }

@@ -201,15 +201,20 @@ std::string definitionOf(const OGRSpatialReference& srs) {
     std::string wkt = toWkt(srs);
     const int code = epsgCodeOf(srs);
     if (wkt.empty() || code == 0) return wkt;
-    // The registry's WKT of each code, worked out once per process.
-    static T_SystemCache<std::string> registered;
-    const std::string registry = registered.resolve(std::to_string(code), [code] {
+    // The registry's system under the same name, equivalent axis order included (the test
+    // fromWkt makes when it reads a text naming its code); worked out once per text.
+    static T_SystemCache<bool> registered;
+    const bool isRegistered = registered.resolve(wkt, [&srs, code] {
         ErrorTrap trap;
         OGRSpatialReference system;
-        if (system.importFromEPSG(code) != OGRERR_NONE) return std::string();
-        return toWkt(system);
+        if (system.importFromEPSG(code) != OGRERR_NONE) return false;
+        const char* name = srs.GetName();
+        const char* registryName = system.GetName();
+        const char* criteria[] = {"CRITERION=EQUIVALENT", nullptr};
+        return name && registryName && std::strcmp(name, registryName) == 0 &&
+               srs.IsSame(&system, criteria);
     });
-    return wkt == registry ? zl_systems::reference(code) : wkt;
+    return isRegistered ? zl_systems::reference(code) : wkt;
 }
 
 void identifyEpsg(OGRSpatialReference& srs) {

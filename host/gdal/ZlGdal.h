@@ -98,8 +98,8 @@ private:
 // Spatial references travel between host objects as their definitions (no GDAL type in the
 // headers): "EPSG:n" for the registry's system of that code, WKT2 text for any other.
 std::string toWkt(const OGRSpatialReference& srs);
-// The definition of srs: "EPSG:n" when its WKT is the registry's system n (its axes aside),
-// else its WKT2 ("" for none).
+// The definition of srs: "EPSG:n" when it is the registry's system n under its own name (an
+// equivalent definition, axis order included), else its WKT2 ("" for none).
 std::string definitionOf(const OGRSpatialReference& srs);
 // Parses a definition ("EPSG:n", or WKT) into srs with the traditional longitude-first axis
 // mapping; false when unreadable or empty. A text whose system carries an EPSG code gives the registry's system of that code

@@ -20,6 +20,9 @@ public:
     MapSystem makeMapSystem(const std::string& text) const override {
         return zl_gdal::makeMapSystem(text);
     }
+    const std::string& registryWkt(int code) const override {
+        return zl_gdal::registryWkt(code);
+    }
     uint32_t compatibility(const std::string& source, const std::string& target) const override {
         return zl_gdal::compatibility(source, target);
     }

@@ -25,6 +25,7 @@ bool readClause(const std::string& clause, GeoCoorSys& geo, PrjCoorSys& prj);
 bool readGeographic(const std::string& definition, GeoCoorSys& out);
 bool readProjected(const std::string& definition, PrjCoorSys& out);
 MapSystem makeMapSystem(const std::string& userText);
+const std::string& registryWkt(int code);
 uint32_t compatibility(const std::string& source, const std::string& target);
 ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
                        Projection* targetProjection, int method, std::atomic<bool>* stop,

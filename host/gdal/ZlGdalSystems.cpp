@@ -2,11 +2,15 @@
 // the geographic and projected records of any definition.
 #include <ogr_spatialref.h>
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <string>
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
+#include "host/ZlKnownSystems.h"
 #include "host/ZlSystemCache.h"
 #include "host/gdal/ZlGdal.h"
 #include "host/gdal/ZlGdalHalf.h"
@@ -90,6 +94,21 @@ bool readClause(const std::string& clause, GeoCoorSys& geo, PrjCoorSys& prj) {
     return true;
 }
 
+const std::string& registryWkt(int code) {
+    // Node-based: a text, once made, stays where it is.
+    static std::mutex mutex;
+    static std::unordered_map<int, std::string> texts;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = texts.find(code);
+    if (found != texts.end()) return found->second;
+    ensureInit();
+    ErrorTrap trap;
+    OGRSpatialReference srs;
+    std::string wkt;
+    if (srs.importFromEPSG(code) == OGRERR_NONE) wkt = toWkt(srs);
+    return texts.emplace(code, std::move(wkt)).first->second;
+}
+
 bool readGeographic(const std::string& definition, GeoCoorSys& out) {
     static T_SystemCache<GeoCoorSys> cache;
     // An empty record stands for a text that is not a readable system.
@@ -99,6 +118,19 @@ bool readGeographic(const std::string& definition, GeoCoorSys& out) {
         OGRSpatialReference srs;
         if (!fromWkt(definition, srs)) return record;
         if (!srs.IsGeographic() && !srs.IsProjected()) return record;
+        // The registry's projected system is based on the registry's geographic one: taken by
+        // its code (a clone of the base would depend on what GDAL did with the system before).
+        const char* baseAuthority = srs.GetAuthorityName("GEOGCS");
+        const char* baseCode = srs.GetAuthorityCode("GEOGCS");
+        if (zl_systems::codeOf(definition) != 0 && srs.IsProjected() && baseAuthority &&
+            baseCode && EQUAL(baseAuthority, "EPSG")) {
+            OGRSpatialReference base;
+            const int code = std::atoi(baseCode);
+            if (base.importFromEPSG(code) == OGRERR_NONE) {
+                record.Set_(zl_systems::reference(code), nameOf(base), code);
+                return record;
+            }
+        }
         std::unique_ptr<OGRSpatialReference> geographic(srs.CloneGeogCS());
         if (!geographic) return record;
         geographic->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);

@@ -55,10 +55,11 @@ public:
     struct Member {
         const ZlRawGrid* cells = nullptr;  // kept alive by the caller until write() returns
         double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-        std::string crsWkt;  // "" for none: then no member may have one
+        std::string crsWkt;  // its definition ("EPSG:n" or WKT2); "" for none: then no member
+                             // may have one
     };
     struct Options {
-        std::string targetWkt;   // "" takes the members' system
+        std::string targetWkt;   // a definition ("EPSG:n" or WKT2); "" takes the members' system
         int resampling = 1;      // ReprojectionNet's method (kBilinear)
         double resolutionX = 0;  // the target's cell size when above 0 (needs targetWkt)
         double resolutionY = 0;
