@@ -1,6 +1,6 @@
 #include "host/GeoCoorSys.h"
 
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
 
 bool GeoCoorSys::SetWkt(const std::string& wkt) {

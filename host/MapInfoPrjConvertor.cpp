@@ -5,7 +5,7 @@
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
 
 namespace {

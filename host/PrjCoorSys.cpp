@@ -1,6 +1,6 @@
 #include "host/PrjCoorSys.h"
 
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
 
 bool PrjCoorSys::SetWkt(const std::string& wkt) {

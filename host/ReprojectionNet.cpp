@@ -8,7 +8,7 @@
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
 
 const char* ReprojectionNet::ResamplingName(int method) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
 
 namespace zl_geotiff {

@@ -1,5 +1,5 @@
 // The GDAL half's one entry point: its services, for the lean host that loaded it.
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/gdal/ZlGdal.h"
 #include "host/gdal/ZlGdalHalf.h"
 #include "host/products/ZlMosaicPlan.h"

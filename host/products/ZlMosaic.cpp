@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/base/ZlGridMetadata.h"
 #include "host/products/ZlMosaicPlan.h"
 

@@ -1,6 +1,6 @@
 #include "host/products/ZlPreview.h"
 
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 
 void ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
                     uint32_t* width, uint32_t* height) {

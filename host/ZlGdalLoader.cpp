@@ -1,4 +1,4 @@
-#include "host/ZlGdalServices.h"
+#include "host/gdal/ZlGdalServices.h"
 
 #include <dlfcn.h>
 
