@@ -27,6 +27,8 @@ public:
     // the recorded system ("" for none).
     const std::string& path() const { return path_; }
     const std::string& recordedCrs() const;
+    // The recorded system's display name (CoorSysDisplayName; "" for none).
+    std::string recordedCrsName() const;
 
 protected:
     std::string path_;

@@ -19,6 +19,7 @@
 #include "host/cog/ZlFileIo.h"
 #include "host/cog/ZlTiling.h"
 #include "host/ZlGeoTiffConventions.h"
+#include "host/ZlWrittenFiles.h"
 
 SpatialAPI::SpatialAPI() : metadata_(std::make_unique<ZlGridMetadata>()) {}
 
@@ -203,6 +204,10 @@ bool SpatialAPI::finish_(bool reportProgress) {
         written_ = writer_->finish(pyramid_, reportProgress ? progress_ : nullptr,
                                    reportProgress ? stop_ : nullptr, pyramidScale_);
         ended_ = true;
+        if (written_) {
+            ZlWrittenFiles::Record(
+                path_, ZlWrittenFiles::Describe(*writer_, pyramid_, *metadata_, recordedCrsName()));
+        }
         return written_;
     } catch (...) {
         fail_();

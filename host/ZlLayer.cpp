@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/ZlWrittenFiles.h"
 #include "host/ZlSystem.h"
 #include "host/base/ZlTestSeams.h"
 
@@ -51,6 +52,7 @@ bool ZlLayer::RenameLayerFiles(const std::wstring& source, const std::wstring& t
     }
     const bool replaced = fs::exists(to, ec);
     if (!moveFile(from, to)) return false;
+    ZlWrittenFiles::Moved(from.string(), to.string());
 
     bool ok = true;
     for (const char* suffix : kSideSuffixes) {

@@ -377,9 +377,12 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     display.complete(secondsSince(start));
     for (MosaicMember& m : members)
         m.grid = TransferGrid();
+    // What the writer knew of the staged file, before it moves.
+    const std::string summary =
+        ImportSummary(staged.stagedPath().string(), destination.string());
     staged.commit();
 
-    std::printf("%s\n", ImportSummary(destination.string()).c_str());
+    std::printf("%s\n", summary.c_str());
     std::fflush(stdout);
     if (!preview.empty()) {
         const std::string written =

@@ -549,6 +549,14 @@ bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std:
     return true;
 }
 
+bool ZlCogWriter::validRange(double& minimum, double& maximum) const {
+    const ZlCellStatistics& statistics = imp_->statistics;
+    if (imp_->state != ZlCogWriterImp::State::Finished || statistics.validCount == 0) return false;
+    minimum = statistics.minimum;
+    maximum = statistics.maximum;
+    return true;
+}
+
 void ZlCogWriter::abort() noexcept {
     if (imp_) imp_->discard_();
 }

@@ -21,6 +21,7 @@
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
+#include "host/ZlWrittenFiles.h"
 #include "host/base/ZlTestSeams.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
@@ -233,6 +234,16 @@ ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSy
         if (!writer.finish(profile.computeOverviews, nullptr, stopFlag)) {
             throw ReprojectFailure("stopped");
         }
+        ZlWrittenFiles::Record(
+            output.path(),
+            ZlWrittenFiles::Describe(
+                writer, profile.computeOverviews, store->metadata(),
+                CoorSysDisplayName(
+                    ReprojectionNet::CoorSysToU(target) ? *ReprojectionNet::CoorSysToU(target)
+                                                        : GeoCoorSys(),
+                    ReprojectionNet::ProjectionToU(targetProjection)
+                        ? *ReprojectionNet::ProjectionToU(targetProjection)
+                        : PrjCoorSys())));
         ZlGridLayer* reprojected =
             ZlGridLayer::NewLayer(std::make_unique<SpatialAPI>(output.release()).release());
         progress = 100.0;

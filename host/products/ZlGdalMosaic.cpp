@@ -23,6 +23,7 @@
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlTaskText.h"
+#include "host/ZlWrittenFiles.h"
 #include "host/base/ZlGridMetadata.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlCogWriter.h"
@@ -576,7 +577,10 @@ bool GdalMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
     if (stopped()) return false;
     // The writer sets the progress to 0 as it starts.
     if (description) description->set(kTaskWritingFile);
-    return writer.finish(profile.computeOverviews, progress, stop);
+    if (!writer.finish(profile.computeOverviews, progress, stop)) return false;
+    ZlWrittenFiles::Record(
+        path, ZlWrittenFiles::Describe(writer, profile.computeOverviews, metadata, crsName));
+    return true;
 }
 
 std::unique_ptr<ZlMosaicImp> zl_gdal::planMosaic(std::vector<ZlMosaic::Member> members,
