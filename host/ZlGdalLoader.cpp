@@ -54,18 +54,22 @@ struct Loaded {
     const ZlGdalServices* services;
 };
 
-std::string loaderError() {
+// The loader's reason, without the path it starts with ("PATH: cannot open shared object
+// file: ...").
+std::string loaderError(const std::string& path) {
     const char* text = dlerror();
-    return text ? text : "unknown loader error";
+    std::string reason = text ? text : "unknown loader error";
+    if (reason.compare(0, path.size() + 2, path + ": ") == 0) reason.erase(0, path.size() + 2);
+    return reason;
 }
 
 Loaded load() {
     const std::string path = libraryPath();
     dlerror();
     Library library(path);
-    if (!library.handle()) throw ZlHostLibraryException(path, loaderError());
+    if (!library.handle()) throw ZlHostLibraryException(path, loaderError(path));
     void* symbol = dlsym(library.handle(), kZlGdalServicesEntry);
-    if (!symbol) throw ZlHostLibraryException(path, loaderError());
+    if (!symbol) throw ZlHostLibraryException(path, loaderError(path));
     const auto entry = reinterpret_cast<ZlGdalServicesEntry>(symbol);
     const ZlGdalServices* services = entry(ZlGdalServices::kVersion);
     if (!services) {

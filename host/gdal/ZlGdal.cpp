@@ -210,7 +210,9 @@ std::string definitionOf(const OGRSpatialReference& srs) {
         if (system.importFromEPSG(code) != OGRERR_NONE) return false;
         const char* name = srs.GetName();
         const char* registryName = system.GetName();
-        const char* criteria[] = {"CRITERION=EQUIVALENT", nullptr};
+        // The system itself: how data axes map onto it is not part of it.
+        const char* criteria[] = {"CRITERION=EQUIVALENT",
+                                  "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
         return name && registryName && std::strcmp(name, registryName) == 0 &&
                srs.IsSame(&system, criteria);
     });
