@@ -112,6 +112,8 @@ struct ZlCogWriterImp {
     ZlCellStatistics statistics;
 
     zl_gdal::GeoKeyTags geoKeys;
+    std::string crsWkt;
+    int verticalSystem = 0;
     zl_gdal::MetadataItems metadata;
     std::string description;
     std::string unitType;
@@ -485,10 +487,25 @@ void ZlCogWriter::setCrs(const std::string& wkt) {
     ZlCogWriterImp& imp = *imp_;
     imp.requireOpen_("recording the coordinate system");
     zl_gdal::GeoKeyTags keys;
-    if (!zl_gdal::geoKeyTagsFor(wkt, keys)) {
+    if (!zl_gdal::geoKeyTagsFor(wkt, keys, imp.verticalSystem)) {
         throw ZlWriteFileException(imp.path, "the coordinate system to record is not readable");
     }
     imp.geoKeys = std::move(keys);
+    imp.crsWkt = wkt;
+}
+
+void ZlCogWriter::setVerticalSystem(int epsgCode) {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("recording the vertical system");
+    if (epsgCode == imp.verticalSystem) return;
+    zl_gdal::GeoKeyTags keys;
+    if (!zl_gdal::geoKeyTagsFor(imp.crsWkt, keys, epsgCode)) {
+        throw ZlWriteFileException(imp.path,
+                                   "the vertical system EPSG:" + std::to_string(epsgCode) +
+                                       " cannot be joined to the coordinate system");
+    }
+    imp.geoKeys = std::move(keys);
+    imp.verticalSystem = epsgCode;
 }
 
 void ZlCogWriter::setMetadataItem(const std::string& name, const std::string& value) {
@@ -511,6 +528,7 @@ void ZlCogWriter::setMetadata(const ZlGridMetadata& metadata) {
         setMetadataItem(name, value);
     setBandDescription(metadata.bandDescription);
     setUnitType(metadata.unitType);
+    setVerticalSystem(metadata.verticalSystem);
 }
 
 bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,

@@ -308,11 +308,16 @@ bool parseGeoKeys(const std::vector<uint8_t>& file, GeoKeyTags& out) {
     return true;
 }
 
-bool writeGeoKeys(const std::string& wkt, GeoKeyTags& out) {
+bool writeGeoKeys(const std::string& wkt, int verticalCode, GeoKeyTags& out) {
     ensureInit();
     ErrorTrap trap;
     OGRSpatialReference srs;
     if (!wkt.empty() && !fromWkt(wkt, srs)) return false;
+    if (!wkt.empty() && verticalCode != 0) {
+        OGRSpatialReference compound;
+        if (!compoundSystem(srs, verticalCode, compound)) return false;
+        srs = compound;
+    }
     static std::atomic<unsigned> serial{0};
     const std::string name = "/vsimem/zl-geokeys-" + std::to_string(++serial) + ".tif";
     GDALDriverH driver = GDALGetDriverByName("GTiff");
@@ -372,16 +377,62 @@ MetadataItems sortedItems(const MetadataItems& items) {
 
 }  // namespace
 
-bool geoKeyTagsFor(const std::string& wkt, GeoKeyTags& out) {
-    // What GDAL writes for a system depends on its text alone: worked out once per process.
+bool compoundSystem(const OGRSpatialReference& horizontal, int verticalCode,
+                    OGRSpatialReference& out) {
+    out.Clear();
+    if (horizontal.IsEmpty() || horizontal.IsCompound()) return false;
+    ErrorTrap trap;
+    OGRSpatialReference vertical;
+    if (vertical.importFromEPSG(verticalCode) != OGRERR_NONE || !vertical.IsVertical()) {
+        return false;
+    }
+    const std::string name = nameOf(horizontal) + " + " + nameOf(vertical);
+    if (out.SetCompoundCS(name.c_str(), &horizontal, &vertical) != OGRERR_NONE) {
+        out.Clear();
+        return false;
+    }
+    out.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return true;
+}
+
+bool geoKeyTagsFor(const std::string& wkt, GeoKeyTags& out, int verticalCode) {
+    // What GDAL writes for a system depends on its text and vertical code alone: worked out
+    // once per process. WKT holds no NUL, so the key is unambiguous.
     static T_SystemCache<std::pair<bool, GeoKeyTags>> cache;
-    const std::pair<bool, GeoKeyTags> found = cache.resolve(wkt, [&] {
+    const int vertical = wkt.empty() ? 0 : verticalCode;
+    std::string key = wkt;
+    if (vertical != 0) key += '\0' + std::to_string(vertical);
+    const std::pair<bool, GeoKeyTags> found = cache.resolve(key, [&] {
         GeoKeyTags tags;
-        const bool ok = writeGeoKeys(wkt, tags);
+        const bool ok = writeGeoKeys(wkt, vertical, tags);
         return std::make_pair(ok, std::move(tags));
     });
     if (found.first) out = found.second;
     return found.first;
+}
+
+bool splitCompound(const std::string& wkt, std::string& horizontalWkt, int& verticalCode,
+                   std::string& verticalName) {
+    ErrorTrap trap;
+    OGRSpatialReference srs;
+    if (!fromWkt(wkt, srs)) return false;
+    verticalCode = 0;
+    verticalName.clear();
+    if (!srs.IsCompound()) {
+        horizontalWkt = wkt;
+        return true;
+    }
+    // GDAL's WKT1 view of a compound system: COMPD_CS[name, PROJCS|GEOGCS[...], VERT_CS[...]].
+    const char* verticalAuthority = srs.GetAuthorityName("VERT_CS");
+    const char* code = srs.GetAuthorityCode("VERT_CS");
+    if (verticalAuthority && code && EQUAL(verticalAuthority, "EPSG")) {
+        verticalCode = std::atoi(code);
+    }
+    if (const char* name = srs.GetAttrValue("VERT_CS")) verticalName = name;
+    OGRSpatialReference horizontal(srs);
+    if (horizontal.StripVertical() != OGRERR_NONE) return false;
+    horizontalWkt = toWkt(horizontal);
+    return !horizontalWkt.empty();
 }
 
 std::string gdalMetadataXml(const MetadataItems& datasetItems, const MetadataItems& bandItems,

@@ -127,10 +127,28 @@ struct GeoKeyTags {
     std::string ascii;
 };
 
-// Fills out with the GeoKey tags of the system given as WKT ("" for none), as GDAL writes them
-// into a GeoTIFF; false when the WKT cannot be read. GDAL and PROJ run once per distinct text:
-// the answers are kept for the life of the process (safe to call from several threads).
-bool geoKeyTagsFor(const std::string& wkt, GeoKeyTags& out);
+// The compound system of a horizontal system (geographic or projected) and the EPSG vertical
+// system of that code, named "<horizontal> + <vertical>" as EPSG names its compound systems
+// ("NAD27 / UTM zone 12N + NGVD29 height (m)"). False (out cleared) when the vertical code
+// is not an EPSG vertical system or the horizontal one is empty or itself compound. The one
+// place where the host makes a compound system: the GeoKeys below are written from it.
+bool compoundSystem(const OGRSpatialReference& horizontal, int verticalCode,
+                    OGRSpatialReference& out);
+
+// Fills out with the GeoKey tags of the system given as WKT ("" for none) and, with a
+// verticalCode other than 0, of the compound system of it and that EPSG vertical system
+// (compoundSystem), as GDAL writes them into a GeoTIFF (VerticalCSTypeGeoKey and its
+// citation beside the horizontal keys, which GDAL reads back as the compound system); false
+// when the WKT cannot be read or the compound not made. A vertical system without a
+// horizontal one ("" WKT) is not written. GDAL and PROJ run once per distinct pair: the
+// answers are kept for the life of the process (safe to call from several threads).
+bool geoKeyTagsFor(const std::string& wkt, GeoKeyTags& out, int verticalCode = 0);
+
+// The parts of a system given as WKT: its horizontal system (the whole of a system that is
+// not compound) as WKT, and the EPSG code of its vertical part (0 when it has none, or one
+// without an EPSG code). False when the text cannot be read.
+bool splitCompound(const std::string& wkt, std::string& horizontalWkt, int& verticalCode,
+                   std::string& verticalName);
 
 // The GDAL_METADATA tag text (XML) that GDAL's GeoTIFF writer records for these dataset items
 // and, for band 1, these items, unit type and description (each left out when empty), in the

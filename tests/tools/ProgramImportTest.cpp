@@ -35,6 +35,9 @@ constexpr double kSouth = 4915260;
 constexpr double kNorth = 4929360;
 constexpr double kCell = 30;
 const char* const kSystemName = "NAD27 / UTM zone 12N (EPSG:26712)";
+// What the GeoTIFF records: the horizontal system with the heights' vertical one.
+const char* const kFileSystemName =
+    "NAD27 / UTM zone 12N (EPSG:26712) + NGVD29 height (m) (EPSG:7968)";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -58,7 +61,7 @@ void expectRealTransferGeoTiff(const fs::path& path) {
         EXPECT_DOUBLE_EQ(info.geoTransform[i], expected[i]) << i;
     EXPECT_TRUE(info.hasNoData);
     EXPECT_EQ(info.noData, -99999.0);
-    EXPECT_EQ(info.crsName, kSystemName);
+    EXPECT_EQ(info.crsName, kFileSystemName);
     EXPECT_EQ(info.blockWidth, 128);
     EXPECT_EQ(info.blockHeight, 128);
     EXPECT_GT(info.overviewCount, 0);  // taller than 400 cells
@@ -174,7 +177,7 @@ TEST(ProgramImport, RealTransferGivesTheGeoTiffAndOneSummaryLine) {
     expectRealTransferGeoTiff(tmp / "out.tif");
     EXPECT_EQ(run.out,
               "out.tif (OREGON BASIN, WY-24000): 343 x 471 cells of 30 x 30, NAD27 / UTM zone 12N "
-              "(EPSG:26712), elevation 1520 to 1826 m\n");
+              "(EPSG:26712) + NGVD29 height (m) (EPSG:7968), elevation 1520 to 1826 m\n");
     // Not a terminal: plain progress lines, each 10 % of the reading once, up to 100 %
     // (the pyramid of so small a grid may pass between two polls).
     std::string reading;
@@ -232,11 +235,13 @@ TEST(ProgramImport, ReprojectionIntoWgs84CoversTheTransfer) {
     const auto run = RunProgram({"import", sdts_test::realModule("CEL0").string(), out.string(),
                                  "--t-srs", "EPSG:4326", "-q"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, ", WGS 84 (EPSG:4326), elevation ")) << run.out;
+    EXPECT_TRUE(
+        contains(run.out, ", WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968), elevation "))
+        << run.out;
     EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"wgs84.tif"});
 
     const RasterFileInfo info = ReadBack(out);
-    EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326)");
+    EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968)");
     EXPECT_EQ(info.noData, -99999.0);
     EXPECT_TRUE(info.hasValid);
     EXPECT_GE(info.minValue, 1520 - 1e-3);
@@ -432,8 +437,8 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     std::vector<tools_test::ArchiveEntry> entries;
     for (const auto& e : fs::directory_iterator(tmp / "q"))
         entries.push_back({"q/" + e.path().filename().string(), tools_test::ReadFile(e.path())});
-    // A quality report of 256 MiB of zeros in an archive of a few hundred KiB.
-    tools_test::WriteArchiveWithZeros(tmp / "q.tar.gz", entries, "q/QUADDQAA.DDF", 256 << 20);
+    // A statistics module of 256 MiB of zeros in an archive of a few hundred KiB.
+    tools_test::WriteArchiveWithZeros(tmp / "q.tar.gz", entries, "q/QUADSTAT.DDF", 256 << 20);
     fs::create_directory(tmp / "tmp");
     ProgramOptions options;
     options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
@@ -444,5 +449,5 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
     // info still names the module the import did not need.
     const auto info = RunProgram({"info", (tmp / "q.tar.gz").string()}, options);
-    EXPECT_TRUE(contains(info.out, "QUADDQAA.DDF")) << info.out;
+    EXPECT_TRUE(contains(info.out, "QUADSTAT.DDF")) << info.out;
 }
