@@ -431,6 +431,17 @@ bool splitCompound(const std::string& wkt, std::string& horizontalWkt, int& vert
     if (const char* name = srs.GetAttrValue("VERT_CS")) verticalName = name;
     OGRSpatialReference horizontal(srs);
     if (horizontal.StripVertical() != OGRERR_NONE) return false;
+    // A projected system without an EPSG code reads back from a GeoTIFF under the compound's
+    // name ("WGS 66 / UTM zone 13N + NAVD88 height"): it gets its own back.
+    const std::string suffix = " + " + verticalName;
+    const char* name = horizontal.GetName();
+    const std::string horizontalName = name ? name : "";
+    if (horizontal.IsProjected() && !verticalName.empty() &&
+        horizontalName.size() > suffix.size() &&
+        horizontalName.compare(horizontalName.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        horizontal.SetProjCS(
+            horizontalName.substr(0, horizontalName.size() - suffix.size()).c_str());
+    }
     horizontalWkt = toWkt(horizontal);
     return !horizontalWkt.empty();
 }
