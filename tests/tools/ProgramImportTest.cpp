@@ -1,5 +1,6 @@
 // info and import on the real USGS transfer, as a directory, a module file and an archive,
 // and with reprojection into WGS 84.
+#include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 #include <nlohmann/json.hpp>
@@ -69,6 +70,15 @@ void expectRealTransferGeoTiff(const fs::path& path) {
     EXPECT_TRUE(info.hasValid);
     EXPECT_EQ(info.minValue, 1520);
     EXPECT_EQ(info.maxValue, 1826);
+    // The quality report came along (from an archive too: its modules are unpacked).
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    ASSERT_TRUE(ds);
+    const char* level = GDALGetMetadataItem(ds, "DEM_LEVEL", nullptr);
+    EXPECT_STREQ(level ? level : "", "1");
+    const char* completeness = GDALGetMetadataItem(ds, "COMPLETENESS", nullptr);
+    EXPECT_EQ(std::string(completeness ? completeness : "").rfind("VOID AREAS: No void areas.", 0),
+              0u);
+    GDALClose(ds);
 }
 
 }  // namespace
@@ -90,7 +100,9 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
               "Cell format:       BI16", "Module files:      18: 8821CATD.DDF 8821CATS.DDF",
               "Title:             OREGON BASIN, WY-24000", "Map date:          1997",
               "Creation date:     2001820", "Unit:              METERS (m)",
-              "Vertical datum:    NGVD"}) {
+              "Vertical datum:    NGVD (states a shift to NAVD 1988 of +1.09 m)",
+              "DEM level:         1", "Vertical RMSE:     1 METERS",
+              "Edge match:        West 1, North 3, East 3, South 3"}) {
             EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
         }
     }
@@ -121,6 +133,15 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
     EXPECT_EQ(j["creationDate"], "2001820");
     EXPECT_EQ(j["datasetId"].get<std::string>().rfind("LAT::", 0), 0u) << j["datasetId"];
     EXPECT_EQ(j["verticalDatum"], "NGVD");
+    EXPECT_EQ(j["verticalDatumShift"], 1.09);
+    EXPECT_EQ(j["demLevel"], "1");
+    EXPECT_EQ(j["verticalRmse"], 1.0);
+    EXPECT_EQ(j["edgeMatch"], "West 1, North 3, East 3, South 3");
+    EXPECT_EQ(j["quality"]["attributeAccuracy"],
+              "No Attribute Accuracy to report.  See Positional Accuracy module, \nbecause the "
+              "cell values are elevation measurements.");
+    for (const char* text : {"lineage", "positionalAccuracy", "logicalConsistency", "completeness"})
+        EXPECT_GT(j["quality"][text].get<std::string>().size(), 300u) << text;
     EXPECT_EQ(j["unit"], "m");
 }
 
