@@ -168,10 +168,10 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
         ->needs(srs);
     command->add_option("--unit", cl.unit, mosaic ? kMosaicUnitHelp : kUnitHelp)
         ->check(CLI::IsMember({"m", "ft"}))
-        ->type_name("m|ft");
+        ->type_name("UNIT");
     command->add_option("--vertical-datum", cl.verticalDatum, kVerticalDatumHelp)
         ->check(CLI::IsMember({"NAVD88"}))
-        ->type_name("NAVD88");
+        ->type_name("DATUM");
     command
         ->add_option_function<std::string>(
             "--progress",
