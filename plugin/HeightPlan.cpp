@@ -87,10 +87,11 @@ void DescribeHeights(const HeightPlan& plan, const sdts::TransferMetadata& meta,
     description.verticalSystem = plan.verticalSystem;
     if (plan.converted()) {
         const bool feet = plan.sourceUnitType == "ft" || plan.unitType == "ft";
-        description.set("UNIT_CONVERSION", "cells converted from " + plan.sourceUnitType + " to " +
-                                               plan.unitType + ", each multiplied by " +
-                                               HeightNumberText(plan.unitFactor(), false, 10) +
-                                               (feet ? " (the US survey foot, 1200/3937 m)" : ""));
+        description.set("UNIT_CONVERSION",
+                        "cells converted from " + plan.sourceUnitType + " to " + plan.unitType +
+                            ", each multiplied by " +
+                            HeightNumberText(plan.unitFactor(), false, 10) +
+                            (feet ? std::string(" (") + kSurveyFootNote + ")" : ""));
     }
     if (plan.shifted()) {
         description.set("VERTICAL_DATUM", "NAVD");

@@ -45,6 +45,9 @@ ZlVerticalDatum VerticalDatumOf(const std::string& vdat);
 // shift cannot be converted into).
 HeightPlan PlanHeights(const sdts::TransferMetadata& meta, const HeightRequest& request);
 
+// How the items name the foot wherever one is involved.
+inline constexpr const char* kSurveyFootNote = "the US survey foot, 1200/3937 m";
+
 // A height, shift or factor as the items give it: up to `digits` significant digits, with its
 // sign when asked ("+1.09").
 std::string HeightNumberText(double v, bool sign = false, int digits = 6);

@@ -169,7 +169,7 @@ ZlGridMetadata MosaicDescription(const std::vector<const TransferGrid*>& members
             units += (units.empty() ? "" : ", ") + unit;
         merged.set("UNIT_CONVERSION", std::to_string(converted) + of + " converted from " + units +
                                           " to " + merged.unitType +
-                                          (feet ? " (the US survey foot, 1200/3937 m)" : "") +
+                                          (feet ? std::string(" (") + kSurveyFootNote + ")" : "") +
                                           "; see SOURCES");
     }
     if (shifted > 0) {
