@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "host/ZlIncorrectFileFormatException.h"
+#include "host/base/ZlIncorrectFileFormatException.h"
 
 namespace {
 

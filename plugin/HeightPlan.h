@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "host/ZlGridMetadata.h"
-#include "host/ZlHeights.h"
+#include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlHeights.h"
 #include "sdts/CellStream.h"
 #include "sdts/TransferMetadata.h"
 

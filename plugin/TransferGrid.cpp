@@ -10,10 +10,9 @@
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
-#include "host/ProcessTerminatedException.h"
 #include "host/ZlGridGeoreference.h"
-#include "host/ZlIncorrectFileFormatException.h"
-#include "host/ZlMosaic.h"
+#include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlIncorrectFileFormatException.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "sdts/CellStream.h"
@@ -121,12 +120,8 @@ std::string sourceFacts(const TransferGrid& m) {
 
 }  // namespace
 
-ZlGridMetadata MosaicDescription(const std::vector<const TransferGrid*>& members,
-                                 const std::vector<std::string>& titles) {
-    std::vector<const ZlGridMetadata*> descriptions;
-    for (const TransferGrid* m : members)
-        descriptions.push_back(&m->metadata);
-    ZlGridMetadata merged = ZlMosaic::mergedMetadata(descriptions, titles);
+void DescribeMosaicMembers(ZlGridMetadata& merged, const std::vector<const TransferGrid*>& members,
+                           const std::vector<std::string>& titles) {
 
     int lowestLevel = 0;
     double worstRmse = -1.0;
@@ -182,5 +177,4 @@ ZlGridMetadata MosaicDescription(const std::vector<const TransferGrid*>& members
                        " m); see SOURCES");
     }
     merged.set("SOURCES", sources);
-    return merged;
 }

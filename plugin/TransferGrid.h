@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
+#include "host/base/ZlGridMetadata.h"
 #include "plugin/HeightPlan.h"
 #include "sdts/ImportSDTSExports.h"
 
@@ -58,10 +58,11 @@ struct TransferDescription {
 TransferDescription ReadTransferDescription(const wchar_t* pathAndBase,
                                             const HeightRequest& request);
 
-// The metadata of a mosaic of these members (ZlMosaic::mergedMetadata over their metadata and
-// titles), with what holds for the whole: DEM_LEVEL the lowest and VERTICAL_RMSE the largest
-// of those the members state; UNIT_CONVERSION and VERTICAL_DATUM_SHIFT saying how many members
-// were converted or shifted, when any was; and SOURCES, one line per member, its title and
-// what its quality report and its import say of its heights.
-IMPORTSDTS_API ZlGridMetadata MosaicDescription(const std::vector<const TransferGrid*>& members,
-                                                const std::vector<std::string>& titles);
+// Adds to merged, the metadata a mosaic of these members agrees on (the host's mosaic merges
+// it), what holds for the whole: DEM_LEVEL the lowest and VERTICAL_RMSE the largest of those
+// the members state; UNIT_CONVERSION and VERTICAL_DATUM_SHIFT saying how many members were
+// converted or shifted, when any was; and SOURCES, one line per member, its title (titles[i])
+// and what its quality report and its import say of its heights.
+IMPORTSDTS_API void DescribeMosaicMembers(ZlGridMetadata& merged,
+                                          const std::vector<const TransferGrid*>& members,
+                                          const std::vector<std::string>& titles);

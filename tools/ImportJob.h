@@ -12,7 +12,7 @@
 #include <string>
 
 #include "plugin/HeightPlan.h"
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 class InputFiles;
 struct MapSystem;

@@ -18,26 +18,26 @@
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
-#include "host/ProcessTerminatedException.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
-#include "host/ZlMosaic.h"
 #include "host/ZlTaskText.h"
+#include "host/base/ProcessTerminatedException.h"
+#include "host/products/ZlMosaic.h"
 #include "plugin/TransferGrid.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
 #include "tools/ImportSummary.h"
-#include "tools/Interrupt.h"
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
-#include "tools/TransferSearch.h"
 #include "tools/Workers.h"
+#include "tools/base/Interrupt.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/TransferSearch.h"
 
 namespace fs = std::filesystem;
 
@@ -394,13 +394,16 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     }
 
     // Mosaicking and writing.
+    std::vector<const ZlGridMetadata*> descriptions;
     std::vector<const TransferGrid*> grids;
     std::vector<std::string> titles;
     for (const MosaicMember* m : placed) {
+        descriptions.push_back(&m->grid.metadata);
         grids.push_back(&m->grid);
         titles.push_back(titleOf(*m));
     }
-    const ZlGridMetadata metadata = MosaicDescription(grids, titles);
+    ZlGridMetadata metadata = ZlMosaic::mergedMetadata(descriptions, titles);
+    DescribeMosaicMembers(metadata, grids, titles);
     ZlTaskText task(kTaskMosaicking);
     std::atomic<double> percent{0.0};
     bool complete = false;

@@ -12,7 +12,7 @@
 #include <ogr_srs_api.h>
 
 #include "host/MapSystem.h"
-#include "host/ZlIncorrectFileFormatException.h"
+#include "host/base/ZlIncorrectFileFormatException.h"
 #include "tests/common/RealData.h"
 #include "tests/host/CogSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
