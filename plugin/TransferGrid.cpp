@@ -122,7 +122,6 @@ std::string sourceFacts(const TransferGrid& m) {
 
 void DescribeMosaicMembers(ZlGridMetadata& merged, const std::vector<const TransferGrid*>& members,
                            const std::vector<std::string>& titles) {
-
     int lowestLevel = 0;
     double worstRmse = -1.0;
     size_t converted = 0;
