@@ -160,11 +160,19 @@ inline float transformed(float v, const CellTransform& t) {
 template <class Decode, bool Transform>
 void decodeCells(const unsigned char* p, std::size_t n, float* out, float void0, float void1,
                  float noValue, const CellTransform& t) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const float v = Decode::at(p + i * Decode::bytes);
-        if constexpr (Transform) {
-            out[i] = (v == void0 || v == void1) ? noValue : transformed(v, t);
-        } else {
+    if constexpr (Transform) {
+        // Every cell converted, then the voids chosen: a loop the vectoriser takes whole.
+        const double scale = t.scale;
+        const double offset = t.offset;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float v = Decode::at(p + i * Decode::bytes);
+            const float converted = static_cast<float>(static_cast<double>(v) * scale + offset);
+            const bool isVoid = (v == void0) | (v == void1);
+            out[i] = isVoid ? noValue : converted;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const float v = Decode::at(p + i * Decode::bytes);
             out[i] = (v == void0 || v == void1) ? noValue : v;
         }
     }
