@@ -2,6 +2,8 @@
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
+#include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 namespace {
 
@@ -26,9 +28,23 @@ std::string CoorSysDisplayName(const GeoCoorSys& geo, const PrjCoorSys& prj) {
 }
 
 std::string CoorSysDisplayName(const std::string& wkt) {
-    GeoCoorSys geo;
-    PrjCoorSys prj;
-    geo.SetWkt(wkt);
-    prj.SetWkt(wkt);
-    return CoorSysDisplayName(geo, prj);
+    if (wkt.empty()) return {};
+    // A system the host knows is named by it; any other (a compound one, read back from a
+    // file, say) by the GDAL half.
+    if (zl_systems::codeOf(wkt) != 0) {
+        GeoCoorSys geo;
+        PrjCoorSys prj;
+        if (geo.SetWkt(wkt)) {
+            prj.SetWkt(wkt);
+            return CoorSysDisplayName(geo, prj);
+        }
+    }
+    return ZlGdalServices::get().displayName(wkt);
+}
+
+std::string CoorSysDisplayName(const std::string& horizontalName, int verticalCode) {
+    if (horizontalName.empty() || verticalCode == 0) return horizontalName;
+    const std::string vertical = zl_systems::verticalName(verticalCode);
+    if (vertical.empty()) return {};
+    return horizontalName + " + " + withCode(vertical, verticalCode);
 }

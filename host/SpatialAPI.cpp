@@ -7,10 +7,12 @@
 
 #include "host/RasterInfo.h"
 #include "host/TaskTexts.h"
+#include "host/ZlGeoTiffConventions.h"
 #include "host/ZlGridGeoreference.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
 #include "host/ZlTaskText.h"
+#include "host/ZlWrittenFiles.h"
 #include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlGridMetadata.h"
 #include "host/base/ZlTestSeams.h"
@@ -18,8 +20,6 @@
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlFileIo.h"
 #include "host/cog/ZlTiling.h"
-#include "host/ZlGeoTiffConventions.h"
-#include "host/ZlWrittenFiles.h"
 
 SpatialAPI::SpatialAPI() : metadata_(std::make_unique<ZlGridMetadata>()) {}
 
@@ -162,6 +162,10 @@ void SpatialAPI::putUnitType(const std::string& unitType) {
     metadata_->unitType = unitType;
 }
 
+void SpatialAPI::putVerticalSystem(int epsgCode) {
+    metadata_->verticalSystem = epsgCode;
+}
+
 void SpatialAPI::Discard() noexcept {
     fail_();
 }
@@ -197,16 +201,17 @@ bool SpatialAPI::finish_(bool reportProgress) {
                                               " were never written");
     }
     try {
-        writer_->setCrs(recordedCrs());
+        // The metadata first: its vertical system joins the horizontal one as that is set,
+        // so only the compound's keys are worked out.
         writer_->setMetadata(*metadata_);
+        writer_->setCrs(recordedCrs());
         // The writer sets the progress to 0 as it starts.
         if (reportProgress && description_) description_->set(kTaskWritingFile);
         written_ = writer_->finish(pyramid_, reportProgress ? progress_ : nullptr,
                                    reportProgress ? stop_ : nullptr, pyramidScale_);
         ended_ = true;
         if (written_) {
-            ZlWrittenFiles::Record(
-                path_, ZlWrittenFiles::Describe(*writer_, pyramid_, *metadata_, recordedCrsName()));
+            ZlWrittenFiles::Record(path_, *writer_, pyramid_, *metadata_, recordedCrsName());
         }
         return written_;
     } catch (...) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 namespace zl_geotiff {
 
@@ -74,11 +74,12 @@ void appendItem(std::string& xml, const std::string& name, const std::string& va
 
 class HostEncoding : public ZlCogEncoding {
 public:
-    bool geoKeys(const std::string& definition, ZlGeoKeys& out) const override {
+    bool geoKeys(const std::string& definition, int verticalCode, ZlGeoKeys& out) const override {
+        // No system records no keys, with or without a vertical one.
         if (definition.empty()) return zl_systems::geoKeys(0, 0, out);
         const int code = zl_systems::codeOf(definition);
-        if (code != 0 && zl_systems::geoKeys(code, 0, out)) return true;
-        return ZlGdalServices::get().cogEncoding().geoKeys(definition, out);
+        if (code != 0 && zl_systems::geoKeys(code, verticalCode, out)) return true;
+        return ZlGdalServices::get().cogEncoding().geoKeys(definition, verticalCode, out);
     }
     std::string metadataXml(const ZlMetadataItems& datasetItems, const ZlMetadataItems& bandItems,
                             const std::string& unitType,

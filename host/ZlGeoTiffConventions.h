@@ -25,8 +25,9 @@ std::string metadataXml(const ZlMetadataItems& datasetItems, const ZlMetadataIte
                         const std::string& unitType, const std::string& description);
 
 // The host's COG encoding: metadataXml, and the GeoKeys of a system given as its definition
-// ("EPSG:n" or WKT2; "" for none) with its vertical system's EPSG code (0 for none), computed
-// here for the known systems and by the GDAL half for the others. One for the process, safe on
+// ("EPSG:n" or WKT2; "" for none) with its vertical system's EPSG code (0 for none; the
+// compound of the two otherwise), computed here when the host knows both and by the GDAL half
+// for any other. One for the process, safe on
 // any thread.
 const ZlCogEncoding& cogEncoding();
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "host/CoorSysDisplayName.h"
 #include "host/base/ZlGridMetadata.h"
 #include "host/cog/ZlCogWriter.h"
 
@@ -24,9 +25,8 @@ Written& written() {
 
 }  // namespace
 
-RasterFileInfo ZlWrittenFiles::Describe(const ZlCogWriter& writer, bool withOverviews,
-                                        const ZlGridMetadata& metadata,
-                                        const std::string& crsName) {
+void ZlWrittenFiles::Record(const std::string& path, const ZlCogWriter& writer, bool withOverviews,
+                            const ZlGridMetadata& metadata, const std::string& crsName) {
     const ZlCogProfile& profile = writer.profile();
     RasterFileInfo info;
     info.width = static_cast<int32_t>(profile.width);
@@ -34,7 +34,8 @@ RasterFileInfo ZlWrittenFiles::Describe(const ZlCogWriter& writer, bool withOver
     std::copy(profile.geoTransform, profile.geoTransform + 6, info.geoTransform);
     info.hasNoData = profile.hasNoData;
     info.noData = profile.hasNoData ? profile.noData : 0.0;
-    info.crsName = crsName;
+    info.crsName = CoorSysDisplayName(crsName, metadata.verticalSystem);
+    if (info.crsName.empty() && !crsName.empty()) return;
     info.blockWidth = static_cast<int32_t>(profile.tileWidth);
     info.blockHeight = static_cast<int32_t>(profile.tileHeight);
     info.overviewCount = withOverviews ? static_cast<int32_t>(writer.overviewCount()) : 0;
@@ -43,7 +44,7 @@ RasterFileInfo ZlWrittenFiles::Describe(const ZlCogWriter& writer, bool withOver
     info.title = metadata.get("TITLE");
     info.bandDescription = metadata.bandDescription;
     info.unitType = metadata.unitType;
-    return info;
+    Record(path, info);
 }
 
 void ZlWrittenFiles::Record(const std::string& path, const RasterFileInfo& info) {

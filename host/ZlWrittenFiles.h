@@ -14,12 +14,13 @@ struct ZlGridMetadata;
 
 class ZlWrittenFiles {
 public:
-    // The record of the file writer has just finished (with its overview levels when
-    // withOverviews), with the metadata handed to the writer and the system's display name
-    // (CoorSysDisplayName; "" for none).
-    static RasterFileInfo Describe(const ZlCogWriter& writer, bool withOverviews,
-                                   const ZlGridMetadata& metadata, const std::string& crsName);
-    // The host wrote path (UTF-8): what it knows of it.
+    // The host's writer has just finished path (UTF-8; with its overview levels when
+    // withOverviews), with the metadata handed to it and the horizontal system's display name
+    // (CoorSysDisplayName; "" for none), joined by the metadata's vertical one. A vertical
+    // system the host cannot name itself leaves the file unrecorded (it is read back).
+    static void Record(const std::string& path, const ZlCogWriter& writer, bool withOverviews,
+                       const ZlGridMetadata& metadata, const std::string& crsName);
+    // What the host knows of path.
     static void Record(const std::string& path, const RasterFileInfo& info);
     // The file at from was moved to to (a rename by the host or its caller).
     static void Moved(const std::string& from, const std::string& to);

@@ -1,7 +1,7 @@
 // The GDAL half's one entry point: its services, for the lean host that loaded it.
-#include "host/gdal/ZlGdalServices.h"
 #include "host/gdal/ZlGdal.h"
 #include "host/gdal/ZlGdalHalf.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/products/ZlMosaicPlan.h"
 
 namespace {
@@ -20,9 +20,10 @@ public:
     MapSystem makeMapSystem(const std::string& text) const override {
         return zl_gdal::makeMapSystem(text);
     }
-    const std::string& registryWkt(int code) const override {
-        return zl_gdal::registryWkt(code);
+    std::string displayName(const std::string& definition) const override {
+        return zl_gdal::displayName(definition);
     }
+    const std::string& registryWkt(int code) const override { return zl_gdal::registryWkt(code); }
     uint32_t compatibility(const std::string& source, const std::string& target) const override {
         return zl_gdal::compatibility(source, target);
     }

@@ -26,6 +26,7 @@ bool readGeographic(const std::string& definition, GeoCoorSys& out);
 bool readProjected(const std::string& definition, PrjCoorSys& out);
 MapSystem makeMapSystem(const std::string& userText);
 const std::string& registryWkt(int code);
+std::string displayName(const std::string& definition);
 uint32_t compatibility(const std::string& source, const std::string& target);
 ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
                        Projection* targetProjection, int method, std::atomic<bool>* stop,

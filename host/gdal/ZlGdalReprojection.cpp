@@ -16,18 +16,18 @@
 #include "host/Projection.h"
 #include "host/ReprojectionNet.h"
 #include "host/SpatialAPI.h"
-#include "host/ZlGridLayer.h"
 #include "host/ZlGeoTiffConventions.h"
+#include "host/ZlGridLayer.h"
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
+#include "host/ZlSystemCache.h"
 #include "host/ZlWrittenFiles.h"
 #include "host/base/ZlTestSeams.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
 #include "host/gdal/ZlGdal.h"
 #include "host/gdal/ZlGdalHalf.h"
-#include "host/ZlSystemCache.h"
 
 namespace {
 
@@ -234,16 +234,11 @@ ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSy
         if (!writer.finish(profile.computeOverviews, nullptr, stopFlag)) {
             throw ReprojectFailure("stopped");
         }
-        ZlWrittenFiles::Record(
-            output.path(),
-            ZlWrittenFiles::Describe(
-                writer, profile.computeOverviews, store->metadata(),
-                CoorSysDisplayName(
-                    ReprojectionNet::CoorSysToU(target) ? *ReprojectionNet::CoorSysToU(target)
-                                                        : GeoCoorSys(),
-                    ReprojectionNet::ProjectionToU(targetProjection)
-                        ? *ReprojectionNet::ProjectionToU(targetProjection)
-                        : PrjCoorSys())));
+        const GeoCoorSys* targetGeo = ReprojectionNet::CoorSysToU(target);
+        const PrjCoorSys* targetPrj = ReprojectionNet::ProjectionToU(targetProjection);
+        ZlWrittenFiles::Record(output.path(), writer, profile.computeOverviews, store->metadata(),
+                               CoorSysDisplayName(targetGeo ? *targetGeo : GeoCoorSys(),
+                                                  targetPrj ? *targetPrj : PrjCoorSys()));
         ZlGridLayer* reprojected =
             ZlGridLayer::NewLayer(std::make_unique<SpatialAPI>(output.release()).release());
         progress = 100.0;

@@ -45,6 +45,8 @@ public:
     virtual bool readGeographic(const std::string& definition, GeoCoorSys& out) const = 0;
     virtual bool readProjected(const std::string& definition, PrjCoorSys& out) const = 0;
     virtual MapSystem makeMapSystem(const std::string& text) const = 0;
+    // CoorSysDisplayName of a definition the host does not know (a compound one included).
+    virtual std::string displayName(const std::string& definition) const = 0;
     // The WKT2 of the registry's system of that code ("" when there is none); the text lives
     // as long as the process.
     virtual const std::string& registryWkt(int code) const = 0;
@@ -61,8 +63,8 @@ public:
 
     // ReadRasterFileInfo, ZlWritePreview and the mosaic's plan (ZlMosaic's constructor).
     virtual bool readRasterFileInfo(const std::wstring& path, RasterFileInfo& out) const = 0;
-    virtual void writePreview(const std::string& geotiff, const std::string& path,
-                              uint32_t maxSide, uint32_t* width, uint32_t* height) const = 0;
+    virtual void writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                              uint32_t* width, uint32_t* height) const = 0;
     virtual std::unique_ptr<ZlMosaicImp> planMosaic(std::vector<ZlMosaic::Member> members,
                                                     const ZlMosaic::Options& options) const = 0;
 };

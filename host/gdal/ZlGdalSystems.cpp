@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 
+#include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
 #include "host/ZlKnownSystems.h"
@@ -109,6 +110,29 @@ const std::string& registryWkt(int code) {
     return texts.emplace(code, std::move(wkt)).first->second;
 }
 
+std::string displayName(const std::string& definition) {
+    static T_SystemCache<std::string> names;
+    return names.resolve(definition, [&definition] {
+        ensureInit();
+        std::string horizontal;
+        std::string verticalName;
+        int verticalCode = 0;
+        if (!splitCompound(definition, horizontal, verticalCode, verticalName)) {
+            return std::string();
+        }
+        GeoCoorSys geo;
+        PrjCoorSys prj;
+        geo.SetWkt(horizontal);
+        prj.SetWkt(horizontal);
+        std::string name = CoorSysDisplayName(geo, prj);
+        if (!name.empty() && !verticalName.empty()) {
+            name += " + " + verticalName;
+            if (verticalCode != 0) name += " (EPSG:" + std::to_string(verticalCode) + ")";
+        }
+        return name;
+    });
+}
+
 bool readGeographic(const std::string& definition, GeoCoorSys& out) {
     static T_SystemCache<GeoCoorSys> cache;
     // An empty record stands for a text that is not a readable system.
@@ -122,8 +146,8 @@ bool readGeographic(const std::string& definition, GeoCoorSys& out) {
         // its code (a clone of the base would depend on what GDAL did with the system before).
         const char* baseAuthority = srs.GetAuthorityName("GEOGCS");
         const char* baseCode = srs.GetAuthorityCode("GEOGCS");
-        if (zl_systems::codeOf(definition) != 0 && srs.IsProjected() && baseAuthority &&
-            baseCode && EQUAL(baseAuthority, "EPSG")) {
+        if (zl_systems::codeOf(definition) != 0 && srs.IsProjected() && baseAuthority && baseCode &&
+            EQUAL(baseAuthority, "EPSG")) {
             OGRSpatialReference base;
             const int code = std::atoi(baseCode);
             if (base.importFromEPSG(code) == OGRERR_NONE) {

@@ -20,6 +20,7 @@
 #include "host/CoorSysDisplayName.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
+#include "host/ZlGeoTiffConventions.h"
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlTaskText.h"
@@ -29,7 +30,6 @@
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlTiling.h"
 #include "host/cog/ZlWorkerPool.h"
-#include "host/ZlGeoTiffConventions.h"
 #include "host/gdal/ZlGdal.h"
 #include "host/gdal/ZlGdalHalf.h"
 #include "host/products/ZlMosaic.h"
@@ -578,8 +578,7 @@ bool GdalMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
     // The writer sets the progress to 0 as it starts.
     if (description) description->set(kTaskWritingFile);
     if (!writer.finish(profile.computeOverviews, progress, stop)) return false;
-    ZlWrittenFiles::Record(
-        path, ZlWrittenFiles::Describe(writer, profile.computeOverviews, metadata, crsName));
+    ZlWrittenFiles::Record(path, writer, profile.computeOverviews, metadata, crsName);
     return true;
 }
 

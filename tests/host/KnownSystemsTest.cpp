@@ -1,6 +1,7 @@
 // What the host writes without GDAL equals what GDAL writes: the names and GeoKeys of the
 // systems it knows by itself (every UTM zone of NAD27, NAD83, WGS 72 and WGS 84 in both
-// hemispheres, and their geographic systems), and the GDAL_METADATA text.
+// hemispheres, and their geographic systems, alone and with each vertical system of the
+// heights), and the GDAL_METADATA text.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,8 +52,17 @@ TEST(KnownSystemsTest, NamesAndGeoKeysAreGdalsForEveryKnownSystem) {
             ASSERT_TRUE(zl_systems::geoKeys(code, 0, ours));
             ASSERT_TRUE(zl_gdal::geoKeyTagsFor(reference, gdal));
             expectSameKeys(ours, gdal);
-            ASSERT_TRUE(zl_geotiff::cogEncoding().geoKeys(reference, ours));
+            ASSERT_TRUE(zl_geotiff::cogEncoding().geoKeys(reference, 0, ours));
             expectSameKeys(ours, gdal);
+            // With the heights' vertical systems: the compound's keys.
+            for (const int vertical : {5702, 5703, 6360, 7968}) {
+                SCOPED_TRACE(vertical);
+                ZlGeoKeys compound;
+                ZlGeoKeys gdalCompound;
+                ASSERT_TRUE(zl_geotiff::cogEncoding().geoKeys(reference, vertical, compound));
+                ASSERT_TRUE(zl_gdal::geoKeyTagsFor(reference, gdalCompound, vertical));
+                expectSameKeys(compound, gdalCompound);
+            }
 
             // The records the host makes itself are those the GDAL half makes.
             GeoCoorSys geo;
@@ -82,8 +92,8 @@ TEST(KnownSystemsTest, NamesAndGeoKeysAreGdalsForEveryKnownSystem) {
     // No system: no keys, as GDAL writes none.
     ZlGeoKeys none;
     ZlGeoKeys gdalNone;
-    ASSERT_TRUE(zl_geotiff::cogEncoding().geoKeys("", none));
-    ASSERT_TRUE(zl_gdal::geoKeyTagsFor("", gdalNone));
+    ASSERT_TRUE(zl_geotiff::cogEncoding().geoKeys("", 7968, none));
+    ASSERT_TRUE(zl_gdal::geoKeyTagsFor("", gdalNone, 7968));
     expectSameKeys(none, gdalNone);
 }
 

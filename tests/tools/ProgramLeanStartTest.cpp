@@ -52,7 +52,7 @@ TEST(ProgramLeanStart, PlainImportInfoAndBatchLoadNoGdal) {
     EXPECT_EQ(again.out, (tmp / "a.tif").string() + " (" + info.title + "): 40 x 30 cells of " +
                              "30 x 30, " + info.crsName + ", elevation 1001 to 1068 " +
                              info.unitType + "\n");
-    EXPECT_EQ(info.crsName, "NAD83 / UTM zone 13N (EPSG:26913)");
+    EXPECT_EQ(info.crsName, "NAD83 / UTM zone 13N (EPSG:26913) + NGVD29 height (m) (EPSG:7968)");
 
     const ProgramResult warped = RunProgram(
         {"import", transfer.string(), (tmp / "w.tif").string(), "--t-srs", "EPSG:4326"}, traced);
