@@ -62,22 +62,6 @@ private:
     std::string path_;
 };
 
-// Rewrites the block size of a warped VRT's text: the rows are read in bands of the whole
-// width, so that each band is one warp spread over GDAL's threads.
-std::string withBlockSize(std::string xml, int blockWidth, int blockHeight) {
-    const auto replace = [&xml](const std::string& tag, int value) {
-        const std::string open = "<" + tag + ">";
-        const std::string close = "</" + tag + ">";
-        const size_t start = xml.find(open);
-        const size_t end = start == std::string::npos ? start : xml.find(close, start);
-        if (end == std::string::npos) return false;
-        xml.replace(start + open.size(), end - start - open.size(), std::to_string(value));
-        return true;
-    };
-    if (!replace("BlockXSize", blockWidth) || !replace("BlockYSize", blockHeight)) return {};
-    return xml;
-}
-
 // Thrown inside Reproject for the reasons it gives null; never leaves it.
 struct ReprojectFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -206,32 +190,27 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         const zl_gdal::WarpOptions options = zl_gdal::newWarpOptions(
             targetWkt, algorithm, grid.hasNoData ? &grid.noData : nullptr, noData, more);
         if (!options) throw ReprojectFailure("the warp cannot start: " + trap.text());
-        GDALDatasetH sources[] = {static_cast<GDALDatasetH>(source.get())};
-        int usageError = FALSE;
-        Dataset planned(GDALWarp("", nullptr, 1, sources, options.get(), &usageError));
-        if (!planned) throw ReprojectFailure("no transformation: " + trap.text());
-        const int width = GDALGetRasterXSize(planned.get());
-        const int height = GDALGetRasterYSize(planned.get());
-        if (width < 1 || height < 1) {
-            throw ReprojectFailure("the grid cannot be mapped into the target");
+        zl_gdal::WarpPlan plan;
+        if (!zl_gdal::planWarp(source.get(), options, plan)) {
+            throw ReprojectFailure("no transformation: " + trap.text());
         }
-        char** xml = GDALGetMetadata(planned.get(), "xml:VRT");
+        const int width = plan.width;
+        const int height = plan.height;
         const int bandRows =
             std::clamp((height + kBands - 1) / kBands, kMinRowsPerBand, kMaxRowsPerBand);
-        const std::string banded =
-            xml && xml[0] ? withBlockSize(xml[0], width, bandRows) : std::string();
-        if (banded.empty()) throw ReprojectFailure("the warp cannot be planned: " + trap.text());
+        if (!zl_gdal::readInBands(plan, bandRows)) {
+            throw ReprojectFailure("the warp cannot be planned: " + trap.text());
+        }
         ZlCogWriter::Profile profile;
         profile.width = static_cast<uint32_t>(width);
         profile.height = static_cast<uint32_t>(height);
         profile.tileWidth = grid.tileWidth;
         profile.tileHeight = grid.tileHeight;
-        GDALGetGeoTransform(planned.get(), profile.geoTransform);
+        std::copy(plan.geoTransform, plan.geoTransform + 6, profile.geoTransform);
         profile.hasNoData = true;
         profile.noData = noData;
         profile.computeOverviews = ZlTiling::carriesPyramid(profile.width, profile.height);
-        planned.reset();
-        Dataset warped(GDALOpen(banded.c_str(), GA_ReadOnly));
+        Dataset warped(GDALOpen(plan.vrt.c_str(), GA_ReadOnly));
         if (!warped) throw ReprojectFailure("the warp cannot be planned: " + trap.text());
 
         const std::wstring outputPath = ZlSystem::CreateUniqueFile(directory, L"zlr", L".tif");

@@ -384,15 +384,12 @@ std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files) const {
             if (!warpOptions) {
                 throw ZlMosaicMemberError(i, "its warp cannot start: " + trap.text());
             }
-            GDALDatasetH sources[] = {static_cast<GDALDatasetH>(grid.get())};
-            int usageError = FALSE;
-            Dataset warped(GDALWarp("", nullptr, 1, sources, warpOptions.get(), &usageError));
-            char** xml = warped ? GDALGetMetadata(warped.get(), "xml:VRT") : nullptr;
-            if (!xml || !xml[0]) {
+            zl_gdal::WarpPlan plan;
+            if (!zl_gdal::planWarp(grid.get(), warpOptions, plan)) {
                 throw ZlMosaicMemberError(i,
                                           "no transformation into " + crsName + ": " + trap.text());
             }
-            source = files.put("w" + std::to_string(i) + ".vrt", xml[0]);
+            source = files.put("w" + std::to_string(i) + ".vrt", plan.vrt);
         }
         vrt << "<ComplexSource><SourceFilename relativeToVRT=\"0\">" << zl_gdal::xmlEscaped(source)
             << "</SourceFilename><SourceBand>1</SourceBand>"
