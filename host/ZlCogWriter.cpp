@@ -32,7 +32,8 @@
 namespace {
 
 // Bytes of full-resolution rows that may wait for compression at once; with at least three
-// rows of tiles in flight the workers always have the next row of tiles to start on.
+// rows of tiles in flight the workers always have the next row of tiles to start on, unless
+// the grid is so wide that fewer rows of tiles fill the bytes.
 constexpr size_t kRowsInFlightBytes = size_t{48} << 20;
 constexpr uint32_t kMinimumRowsInFlight = 3;
 
@@ -438,8 +439,10 @@ ZlCogWriter::ZlCogWriter(std::string path, const Profile& requested, ZlWorkerPoo
     const uint32_t wanted = (3 * imp.group.threadCount() + base.across - 1) / base.across;
     const auto affordable =
         static_cast<uint32_t>(std::min<size_t>(kRowsInFlightBytes / rowBytes, uint32_t{1} << 16));
+    // What memory affords comes first: a grid so wide that a few rows of tiles exceed it keeps
+    // one in flight (its many tiles still keep the pool busy).
     imp.rowsInFlightLimit =
-        std::max(kMinimumRowsInFlight, std::min(wanted, std::max(affordable, 1u)));
+        std::min(std::max(kMinimumRowsInFlight, wanted), std::max(affordable, 1u));
     // Until setCrs(): what GDAL records for no system (nothing, as it is).
     zl_gdal::geoKeyTagsFor(std::string(), imp.geoKeys);
 }

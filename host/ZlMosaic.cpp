@@ -36,8 +36,10 @@ using zl_gdal::numberText;
 
 // The no-data value of the members' grids and of the mosaic: the host's own.
 constexpr double kNoData = ZlTiling::kNoData;
-// Rows read at a time: one row of tiles.
+// Rows read at a time: one row of tiles, fewer for a grid so wide that the bands waiting for the
+// writer would take more than kBandBytes together.
 constexpr uint32_t kBandRows = 128;
+constexpr size_t kBandBytes = size_t{32} << 20;
 // Reader threads, each with its own handle on the mosaic; bands read ahead of the writer.
 constexpr unsigned kMaxReaders = 4;
 constexpr uint32_t kBandsAhead = 2;
@@ -439,9 +441,12 @@ public:
     BandReader(const std::string& vrt, uint32_t width, uint32_t height, unsigned readers,
                std::atomic<bool>* stop)
         : vrt_(vrt), width_(width), height_(height), stop_(stop) {
-        bands_ = (height + kBandRows - 1) / kBandRows;
-        readers = std::max(1u, std::min(readers, bands_));
+        readers = std::max(1u, std::min(readers, (height + kBandRows - 1) / kBandRows));
         window_ = readers * kBandsAhead;
+        const size_t rowBytes = size_t{width} * sizeof(float) * window_;
+        rows_ = static_cast<uint32_t>(
+            std::clamp<size_t>(kBandBytes / rowBytes, 1, std::min(kBandRows, height)));
+        bands_ = (height + rows_ - 1) / rows_;
         try {
             for (unsigned t = 0; t < readers; ++t)
                 threads_.emplace_back([this] { read_(); });
@@ -455,6 +460,7 @@ public:
     BandReader& operator=(const BandReader&) = delete;
 
     uint32_t bands() const { return bands_; }
+    uint32_t rows() const { return rows_; }  // rows of each band but the last
 
     // The cells of band b (the bands are taken in order from 0); empty once the stop flag
     // ended the reading. Throws what a reader met.
@@ -493,8 +499,8 @@ private:
                     changed_.notify_all();
                     return;
                 }
-                const uint32_t row = b * kBandRows;
-                const uint32_t rows = std::min(kBandRows, height_ - row);
+                const uint32_t row = b * rows_;
+                const uint32_t rows = std::min(rows_, height_ - row);
                 std::vector<float> cells(size_t{width_} * rows);
                 if (GDALRasterIO(band, GF_Read, 0, static_cast<int>(row), static_cast<int>(width_),
                                  static_cast<int>(rows), cells.data(), static_cast<int>(width_),
@@ -529,6 +535,7 @@ private:
     uint32_t width_;
     uint32_t height_;
     std::atomic<bool>* stop_;
+    uint32_t rows_ = 1;
     uint32_t bands_ = 0;
     uint32_t window_ = 1;
     std::mutex mutex_;
@@ -577,7 +584,7 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
             if (stopped()) return false;
             const std::vector<float> cells = reader.take(b);
             if (cells.empty()) return false;
-            const uint32_t row = b * kBandRows;
+            const uint32_t row = b * reader.rows();
             writer.writeRows(row, static_cast<uint32_t>(cells.size() / imp_->width), cells.data());
             if (progress) progress->store(100.0 * (b + 1) / reader.bands());
         }
