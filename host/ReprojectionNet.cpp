@@ -17,8 +17,10 @@
 #include "host/Projection.h"
 #include "host/SpatialAPI.h"
 #include "host/ZlCogWriter.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/ZlGdal.h"
 #include "host/ZlGridLayer.h"
+#include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
 #include "host/ZlSystemCache.h"
@@ -150,10 +152,21 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         if (!store->complete()) throw ReprojectFailure("the layer's grid is incomplete");
         const std::string sourceWkt = store->recordedCrs();
         if (sourceWkt.empty()) throw ReprojectFailure("the layer has no coordinate system");
+        const std::string& targetText =
+            CoorSysWkt(CoorSysToU(target), ProjectionToU(targetProjection));
         OGRSpatialReference targetSrs;
-        if (!usableSystem(CoorSysWkt(CoorSysToU(target), ProjectionToU(targetProjection)),
-                          targetSrs)) {
+        if (!usableSystem(targetText, targetSrs)) {
             throw ReprojectFailure("the target coordinate system is missing or unusable");
+        }
+        // The one operation the cells move by, named in the file when it shifts the datum.
+        const ZlCoordinateOperation operation = ZlCoordinateOperationFor(
+            sourceWkt, targetText, grid.geoTransform, grid.width, grid.height);
+        if (operation.pipeline.empty()) {
+            throw ReprojectFailure("PROJ knows no operation from " + CoorSysDisplayName(sourceWkt) +
+                                   " to " + CoorSysDisplayName(targetText));
+        }
+        if (operation.isBallpark() && !(target && target->GetAllowBallpark())) {
+            throw ReprojectFailure(operation.ballparkRefusal());
         }
         if (stopped()) throw ReprojectFailure("stopped");
 
@@ -174,18 +187,15 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         if (!source) throw ReprojectFailure("the layer's grid cannot be read: " + trap.text());
         const double noData = grid.hasNoData ? grid.noData : ZlTiling::kNoData;
 
-        // The warp as gdalwarp runs it, into a virtual dataset read below in bands of rows. The
-        // datum shift: PROJ takes its best-ranked operation for the grid's extent that runs with
-        // the grids installed. Without the NADCON grid, NAD27 to NAD83 goes through WGS 84
-        // (Helmert shifts of 7 to 24 m accuracy); only between datums PROJ knows no operation
-        // for does it fall back to a ballpark, which keeps latitude and longitude as they are.
+        // The warp as gdalwarp runs it with the operation chosen above (-ct), into a virtual
+        // dataset read below in bands of rows.
         const std::string targetWkt = zl_gdal::toWkt(targetSrs);
         std::vector<std::string> more;
         if (resolutionX > 0.0 && resolutionY > 0.0) {
             more = {"-tr", numberText(resolutionX), numberText(resolutionY)};
         }
         more.insert(more.end(),
-                    {"-wm", numberText(kWarpMemoryLimit), "-wo",
+                    {"-ct", operation.pipeline, "-wm", numberText(kWarpMemoryLimit), "-wo",
                      "NUM_THREADS=" + std::to_string(ZlWorkerPool::configuredThreads())});
         const zl_gdal::WarpOptions options = zl_gdal::newWarpOptions(
             targetWkt, algorithm, grid.hasNoData ? &grid.noData : nullptr, noData, more);
@@ -220,7 +230,9 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         PendingOutput output(ZlSystem::WideToUtf8(outputPath));
         ZlCogWriter writer(output.path(), profile);
         writer.setCrs(targetWkt);
-        writer.setMetadata(store->metadata());
+        ZlGridMetadata metadata = store->metadata();
+        metadata.set(ZlCoordinateOperation::kMetadataItem, operation.text());
+        writer.setMetadata(metadata);
 
         // Bands of rows in order: each read warps its band on GDAL's threads while the writer
         // compresses the band before on the worker pool.

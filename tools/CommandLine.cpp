@@ -22,6 +22,9 @@ const char* const kResamplingHelp = "how cells are resampled into --t-srs (defau
 const char* const kResolutionHelp =
     "the cell size in --t-srs's units, X and Y (Y = X when only X is given; default: the "
     "warper's own choice)";
+const char* const kBallparkHelp =
+    "take a datum shift of unknown accuracy (PROJ's ballpark, tens to hundreds of metres off) "
+    "where PROJ knows no other; without it such a reprojection is refused";
 const char* const kProgressHelp =
     "progress on standard error: auto (a redrawn line on a terminal, plain lines otherwise), "
     "plain (a line every 10 % of each phase), json (one JSON object per line), none";
@@ -150,6 +153,14 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
         ->check(CLI::PositiveNumber)
         ->type_name("X [Y]")
         ->needs(srs);
+    CLI::Option* ballpark =
+        command->add_flag("--allow-ballpark", cl.target.allowBallpark,
+                          mosaic ? "take a datum shift of unknown accuracy (PROJ's ballpark, tens "
+                                   "to hundreds of metres off) for transfers on another datum "
+                                   "where PROJ knows no other; without it such a transfer "
+                                   "cannot be placed"
+                                 : kBallparkHelp);
+    if (!mosaic) ballpark->needs(srs);
     command
         ->add_option_function<std::string>(
             "--progress",

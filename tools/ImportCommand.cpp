@@ -2,6 +2,8 @@
 // transfer into one GeoTIFF, and its picture.
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tools/Commands.h"
 #include "tools/ImportJob.h"
@@ -44,6 +46,8 @@ int RunImportCommand(const CommandLine& commandLine) {
     request.inputs = &input.inputs();
     request.describe = [&input](const std::string& text) { return input.describe(text); };
     request.sourceName = input.moduleDisplayName();
+    std::vector<std::string> notes;
+    request.notes = &notes;
     // The summary reads the written file back where the import ran.
     std::string summary;
     request.whenWritten = [&](const fs::path& written) {
@@ -67,6 +71,8 @@ int RunImportCommand(const CommandLine& commandLine) {
         RunImport(request, observer);
         display.complete(elapsed());
     }
+    for (const std::string& note : notes)
+        PrintNote(commandLine.progress, note);
     std::printf("%s\n", summary.c_str());
     if (!preview.empty()) {
         std::fflush(stdout);
