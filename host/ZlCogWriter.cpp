@@ -516,6 +516,24 @@ void ZlCogWriter::setMetadata(const ZlGridMetadata& metadata) {
     setUnitType(metadata.unitType);
 }
 
+ZlCellStatistics ZlCogWriter::statistics() {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("counting the cells");
+    if (imp.rowsWritten != imp.profile.height) {
+        throw ZlWriteFileException(imp.path, "only " + std::to_string(imp.rowsWritten) + " of " +
+                                                 std::to_string(imp.profile.height) +
+                                                 " rows were written");
+    }
+    try {
+        imp.waitForTasks_();
+        imp.drain_();
+    } catch (...) {
+        imp.discard_();
+        throw;
+    }
+    return imp.statistics;
+}
+
 bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
                          double scale) {
     ZlCogWriterImp& imp = *imp_;

@@ -22,6 +22,7 @@
 #include <string>
 
 class ZlWorkerPool;
+struct ZlCellStatistics;
 struct ZlCogWriterImp;
 struct ZlGridMetadata;
 
@@ -66,6 +67,11 @@ public:
     // are copied before the call returns. Blocks while a few rows of tiles are still being
     // compressed, so memory stays bounded by the grid's width.
     void writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells);
+
+    // The statistics of the grid's valid cells, once every row has been written (otherwise
+    // ZlWriteFileException): waits for the rows still being compressed. Before finish(), so a
+    // caller can refuse a grid before anything is written.
+    ZlCellStatistics statistics();
 
     // Settings recorded by finish(); each replaces what was set before. The coordinate system
     // as WKT ("" for none) throws ZlWriteFileException when GDAL cannot read it.

@@ -20,7 +20,9 @@
 #include "host/CoorSysDisplayName.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
+#include "host/ZlCellStatistics.h"
 #include "host/ZlCogWriter.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/ZlGdal.h"
 #include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
@@ -92,6 +94,8 @@ private:
 struct ZlMosaicImp {
     struct Placed {
         bool resampled = false;
+        // How a member outside the mosaic's system is carried into it (no pipeline for one in it).
+        ZlCoordinateOperation operation;
         // Its window on the mosaic's grid (column, row, size).
         int64_t column = 0, row = 0, columns = 0, rows = 0;
     };
@@ -107,6 +111,7 @@ struct ZlMosaicImp {
     uint32_t width = 0, height = 0;
     std::vector<Placed> placed;
     bool written = false;
+    double validPercent = 0.0;
 
     void plan();
     std::string memberVrt(size_t i) const {
@@ -126,6 +131,7 @@ Bounds ZlMosaicImp::suggestedFootprint(size_t i, double& cellSize) const {
     }
     CPLStringList transformerOptions;
     transformerOptions.SetNameValue("DST_SRS", crsWkt.c_str());
+    transformerOptions.SetNameValue("COORDINATE_OPERATION", placed[i].operation.pipeline.c_str());
     void* transformer = GDALCreateGenImgProjTransformer2(static_cast<GDALDatasetH>(source.get()),
                                                          nullptr, transformerOptions.List());
     if (!transformer) {
@@ -223,6 +229,18 @@ void ZlMosaicImp::plan() {
     std::vector<Bounds> footprints(n);  // in the mosaic's system
     std::vector<double> suggestedCell(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
+        if (!native[i]) {
+            const ZlMosaic::Member& m = members[i];
+            ZlCoordinateOperation& operation = placed[i].operation;
+            operation = ZlCoordinateOperationFor(m.crsWkt, crsWkt, m.geoTransform, m.cells->width(),
+                                                 m.cells->height());
+            if (operation.pipeline.empty()) {
+                throw ZlMosaicMemberError(i, "PROJ knows no operation into " + crsName);
+            }
+            if (operation.isBallpark() && !options.allowBallpark) {
+                throw ZlMosaicMemberError(i, operation.ballparkRefusal(), true);
+            }
+        }
         if (native[i]) {
             footprints[i] = boundsOf(members[i].geoTransform, members[i].cells->width(),
                                      members[i].cells->height());
@@ -382,7 +400,7 @@ std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files) const {
                 crsWkt, algorithm, &kNoData, kNoData,
                 {"-te", numberText(west), numberText(north - p.rows * cellY),
                  numberText(west + p.columns * cellX), numberText(north), "-ts",
-                 std::to_string(p.columns), std::to_string(p.rows)});
+                 std::to_string(p.columns), std::to_string(p.rows), "-ct", p.operation.pipeline});
             if (!warpOptions) {
                 throw ZlMosaicMemberError(i, "its warp cannot start: " + trap.text());
             }
@@ -430,6 +448,24 @@ size_t ZlMosaic::resampledCount() const {
 }
 bool ZlMosaic::cellSizesDiffer() const {
     return imp_->cellSizesDiffer;
+}
+std::vector<std::pair<ZlCoordinateOperation, size_t>> ZlMosaic::datumShifts() const {
+    std::vector<std::pair<ZlCoordinateOperation, size_t>> shifts;
+    for (const ZlMosaicImp::Placed& p : imp_->placed) {
+        if (!p.operation.changesDatum()) continue;
+        auto same = std::find_if(shifts.begin(), shifts.end(), [&p](const auto& s) {
+            return s.first.text() == p.operation.text();
+        });
+        if (same == shifts.end()) {
+            shifts.emplace_back(p.operation, 1);
+        } else {
+            ++same->second;
+        }
+    }
+    return shifts;
+}
+double ZlMosaic::validPercent() const {
+    return imp_->validPercent;
 }
 
 namespace {
@@ -574,7 +610,13 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
     profile.computeOverviews = ZlTiling::carriesPyramid(profile.width, profile.height);
     ZlCogWriter writer(path, profile);
     writer.setCrs(imp_->crsWkt);
-    writer.setMetadata(metadata);
+    ZlGridMetadata recorded = metadata;
+    std::string shifts;
+    for (const auto& [operation, count] : datumShifts()) {
+        shifts += (shifts.empty() ? "" : "; ") + operation.text();
+    }
+    recorded.set(ZlCoordinateOperation::kMetadataItem, shifts);
+    writer.setMetadata(recorded);
 
     // A stop returns with the writer unfinished: it empties the destination as it goes.
     {
@@ -590,6 +632,13 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
         }
     }
     if (stopped()) return false;
+    const ZlCellStatistics statistics = writer.statistics();
+    if (statistics.validCount == 0) {
+        throw ZlReprojectionImpossibleException(
+            "none of the mosaic's " + std::to_string(statistics.cellCount) +
+            " cells holds an elevation: the transfers hold only voids where they fall on its grid");
+    }
+    imp_->validPercent = statistics.validPercent();
     // The writer sets the progress to 0 as it starts.
     if (description) description->set(kTaskWritingFile);
     return writer.finish(profile.computeOverviews, progress, stop);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
+#include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/TextFormat.h"
@@ -47,6 +49,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// A mosaic with less of its cells valid than this is said to be mostly void.
+constexpr double kMostlyVoidPercent = 10.0;
 
 enum class State { Waiting, Read, Failed, Interrupted };
 
@@ -225,7 +229,9 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
             return std::make_unique<ZlMosaic>(grids, options);
         } catch (const ZlMosaicMemberError& e) {
             MosaicMember& m = *placed.at(e.member());
-            const std::string text = m.found.name + ": cannot be placed in the mosaic: " + e.what();
+            const std::string text = m.found.name +
+                                     ": cannot be placed in the mosaic: " + e.what() +
+                                     (e.ballpark() ? "; --allow-ballpark takes it anyway" : "");
             if (!skipBroken) throw ToolError(text, std::string(e.typeName()) + ": " + e.what());
             m.state = State::Failed;
             m.error = text;
@@ -322,6 +328,20 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         options.resolutionX = target->coorSys->GetResolutionX();
         options.resolutionY = target->coorSys->GetResolutionY();
     }
+    options.allowBallpark = commandLine.target.allowBallpark;
+    if (target) {
+        std::vector<TransferPlacement> grids;
+        for (const MosaicMember& m : members) {
+            if (m.state != State::Read) continue;
+            TransferPlacement grid;
+            grid.width = m.grid.cells->width();
+            grid.height = m.grid.cells->height();
+            std::copy(m.grid.geoTransform, m.grid.geoTransform + 6, grid.geoTransform);
+            grid.crsWkt = m.grid.crsWkt;
+            grids.push_back(grid);
+        }
+        CheckResolution(grids, *target);
+    }
     const int resampling = ResamplingCode(commandLine.target.resampling);
     options.resampling = resampling >= 0 ? resampling : ReprojectionNet::kBilinear;
     const char* resamplingName =
@@ -348,6 +368,11 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                 ", which holds the most cells; " + resampledText);
     } else if (resampled > 0) {
         PrintNote(progress, resampledText + ": not on the mosaic's grid of cells");
+    }
+    for (const auto& [operation, count] : mosaic->datumShifts()) {
+        for (const std::string& note : DatumShiftNotes(
+                 operation, std::to_string(count) + " of " + transfersText(placed.size())))
+            PrintNote(progress, note);
     }
     if (mosaic->cellSizesDiffer()) {
         PrintNote(progress, "the transfers' cell sizes differ: took the finest, " +
@@ -389,6 +414,17 @@ int RunMosaicCommand(const CommandLine& commandLine) {
 
     std::printf("%s\n", ImportSummary(destination.string()).c_str());
     std::fflush(stdout);
+    if (mosaic->validPercent() < kMostlyVoidPercent) {
+        // One decimal, so that 99.96 % void does not read as 100.
+        const auto tenths = [](double percent) {
+            return FormatNumber(std::floor(percent * 10.0) / 10.0);
+        };
+        const double valid = mosaic->validPercent();
+        PrintNote(progress, "the mosaic is " + tenths(100.0 - valid) +
+                                " % void: its transfers hold " +
+                                (valid < 0.1 ? "under 0.1" : tenths(valid)) +
+                                " % of its cells (are they far apart?)");
+    }
     if (!preview.empty()) {
         const std::string written =
             WritePreviewFile(destination, preview, overwrite, &search.inputs);
