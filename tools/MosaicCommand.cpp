@@ -415,15 +415,10 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     std::printf("%s\n", ImportSummary(destination.string()).c_str());
     std::fflush(stdout);
     if (mosaic->validPercent() < kMostlyVoidPercent) {
-        // One decimal, so that 99.96 % void does not read as 100.
-        const auto tenths = [](double percent) {
-            return FormatNumber(std::floor(percent * 10.0) / 10.0);
-        };
-        const double valid = mosaic->validPercent();
-        PrintNote(progress, "the mosaic is " + tenths(100.0 - valid) +
-                                " % void: its transfers hold " +
-                                (valid < 0.1 ? "under 0.1" : tenths(valid)) +
-                                " % of its cells (are they far apart?)");
+        // Rounded down, so that 99.96 % does not read as all of it.
+        const double voidPercent = std::floor((100.0 - mosaic->validPercent()) * 10.0) / 10.0;
+        PrintNote(progress, "the mosaic is " + FormatNumber(voidPercent) +
+                                " % void: its transfers lie far apart on its grid");
     }
     if (!preview.empty()) {
         const std::string written =
