@@ -227,19 +227,12 @@ void printTable(const std::vector<BatchItem>& items) {
 }
 
 // A --resolution that cannot work for the first transfer to import ends the batch before it
-// starts (each import checks its own transfer again). A transfer whose header does not read
-// fails on its own turn.
+// starts (each import checks its own transfer again).
 void checkFirstResolution(const std::vector<BatchItem>& items, const MapSystem* target) {
     if (!target) return;
     for (const BatchItem& item : items) {
         if (item.result != Result::NotStarted) continue;
-        TransferPlacement placement;
-        try {
-            placement = ReadTransferPlacement(item.found.moduleFile.string());
-        } catch (...) {
-            return;
-        }
-        CheckResolution({placement}, *target);
+        CheckResolution({item.found.moduleFile}, *target);
         return;
     }
 }

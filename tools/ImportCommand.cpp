@@ -11,6 +11,7 @@
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
+#include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/ToolError.h"
@@ -33,6 +34,8 @@ int RunImportCommand(const CommandLine& commandLine) {
     if (!preview.empty()) {
         CheckPreviewDestination(preview, destination, commandLine.overwrite, &input.inputs());
     }
+    // A cell size that cannot work is refused before anything is made.
+    if (target) CheckResolution({input.moduleFile()}, *target);
     const OutputDirectory directory(destination.parent_path());
     if (!directory.made().empty()) {
         PrintNote(commandLine.progress, "made the directory " + directory.made().string());

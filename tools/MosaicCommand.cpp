@@ -283,6 +283,14 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         }
     }
 
+    // A cell size that cannot work is refused before anything is read or made.
+    if (target) {
+        std::vector<fs::path> moduleFiles;
+        for (const MosaicMember& m : members) {
+            if (m.state == State::Waiting) moduleFiles.push_back(m.found.moduleFile);
+        }
+        CheckResolution(moduleFiles, *target);
+    }
     const OutputDirectory directory(destination.parent_path());
     if (!directory.made().empty()) {
         PrintNote(progress, "made the directory " + directory.made().string());
@@ -329,19 +337,6 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         options.resolutionY = target->coorSys->GetResolutionY();
     }
     options.allowBallpark = commandLine.target.allowBallpark;
-    if (target) {
-        std::vector<TransferPlacement> grids;
-        for (const MosaicMember& m : members) {
-            if (m.state != State::Read) continue;
-            TransferPlacement grid;
-            grid.width = m.grid.cells->width();
-            grid.height = m.grid.cells->height();
-            std::copy(m.grid.geoTransform, m.grid.geoTransform + 6, grid.geoTransform);
-            grid.crsWkt = m.grid.crsWkt;
-            grids.push_back(grid);
-        }
-        CheckResolution(grids, *target);
-    }
     const int resampling = ResamplingCode(commandLine.target.resampling);
     options.resampling = resampling >= 0 ? resampling : ReprojectionNet::kBilinear;
     const char* resamplingName =

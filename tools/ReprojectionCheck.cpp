@@ -109,6 +109,20 @@ void CheckResolution(const std::vector<TransferPlacement>& grids, const MapSyste
                      unit);
 }
 
+void CheckResolution(const std::vector<std::filesystem::path>& moduleFiles,
+                     const MapSystem& target) {
+    if (!(target.coorSys->GetResolutionX() > 0.0)) return;
+    std::vector<TransferPlacement> grids;
+    for (const std::filesystem::path& moduleFile : moduleFiles) {
+        try {
+            grids.push_back(ReadTransferPlacement(moduleFile.string()));
+        } catch (...) {
+            // Read again, and refused with its reason, when its turn comes.
+        }
+    }
+    CheckResolution(grids, target);
+}
+
 std::vector<std::string> ReprojectionNotes(const TransferPlacement& grid, const MapSystem& target,
                                            const std::string& source) {
     const ZlCoordinateOperation op = ZlCoordinateOperationFor(

@@ -5,6 +5,7 @@
 // operation when it warps (ZlCoordinateOperationFor), so the notes say what happens.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ZlCoordinateOperation;
 // cells are about 0.00032 degrees". Does nothing without a resolution, or for grids PROJ
 // cannot carry into target (the warp says why).
 void CheckResolution(const std::vector<TransferPlacement>& grids, const MapSystem& target);
+// The same for the transfers holding these module files, from their headers alone (a transfer
+// whose header does not read is left out: it fails on its own turn).
+void CheckResolution(const std::vector<std::filesystem::path>& moduleFiles,
+                     const MapSystem& target);
 
 // The note lines on bringing grid into target: "datum shift: NAD27 to WGS 84 (6), 7 m" and the
 // note on a more accurate datum shift whose grid is missing; none when the datum stays. Throws
