@@ -184,6 +184,11 @@ class ImportTest(TempDirTest):
                        '+datum=NAD83 +units=m +no_defs', 'RESAMPLING': 0},
              ['--t-srs', '+proj=aea +lat_1=29.5 +lat_2=45.5 +lat_0=23 +lon_0=-96 '
                          '+datum=NAD83 +units=m +no_defs', '--resampling', 'nearest']),
+            # A datum PROJ knows no shift to: the ballpark, allowed.
+            ('ballpark allowed',
+             {'T_SRS': 'PROJ4:+proj=longlat +ellps=clrk80 +no_defs', 'ALLOW_BALLPARK': 1},
+             ['--t-srs', '+proj=longlat +ellps=clrk80 +no_defs', '--resampling', 'bilinear',
+              '--allow-ballpark']),
         ]
         for n, (name, parameters, arguments) in enumerate(cases):
             with self.subTest(name):
