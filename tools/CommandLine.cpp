@@ -20,8 +20,9 @@ const char* const kSrsHelp =
     "or a MapInfo CoordSys clause";
 const char* const kResamplingHelp = "how cells are resampled into --t-srs (default: bilinear)";
 const char* const kResolutionHelp =
-    "the cell size in --t-srs's units, X and Y (Y = X when only X is given; default: the "
-    "warper's own choice)";
+    "the cell size in --t-srs's units (degrees for a geographic system), X and Y (Y = X when "
+    "only X is given; default: the warper's own choice); one giving fewer than 2 x 2 cells or "
+    "more than 100 times the transfer's is refused";
 const char* const kBallparkHelp =
     "take a datum shift of unknown accuracy (PROJ's ballpark, tens to hundreds of metres off) "
     "where PROJ knows no other; without it such a reprojection is refused";
@@ -53,7 +54,9 @@ const char* const kInfoFooter =
     "Example: sdts-import info 8821.tar.gz --check";
 const char* const kImportFooter =
     "Output: OUT.tif, a GeoTIFF with one Float32 band (tiled, DEFLATE, no-data -99999, "
-    "internal overviews), and one summary line on standard output.\n"
+    "internal overviews), and one summary line on standard output. A --t-srs on another datum "
+    "notes the datum shift PROJ chose and its accuracy on standard error (also recorded as "
+    "COORDINATE_OPERATION), and a more accurate one whose grid is not installed.\n"
     "Exit status: 0 success; 1 failure (nothing is left at OUT.tif); 2 usage error; 128+N "
     "ended by signal N (130 for Ctrl-C), the unfinished output removed.\n"
     "Example: sdts-import import 8821.tar.gz 8821.tif --t-srs EPSG:4326 --resampling cubic "
@@ -68,7 +71,8 @@ const char* const kMosaicFooter =
     "Output: OUT.tif, one GeoTIFF of every transfer found (as import writes them: Float32, "
     "tiled, DEFLATE, no-data -99999, internal overviews), the members' metadata where they "
     "agree and their titles (MOSAIC_MEMBERS); notes on standard error when the members' "
-    "systems or cell sizes differ; one summary line on standard output.\n"
+    "systems, datums (the shift and its accuracy, also as COORDINATE_OPERATION) or cell sizes "
+    "differ, and when the mosaic is more than 90 % void; one summary line on standard output.\n"
     "Exit status: 0 success; 1 failure (a member that cannot be read fails the mosaic unless "
     "--skip-broken; nothing is left at OUT.tif); 2 usage error; 128+N ended by signal N, the "
     "unfinished output removed.\n"
@@ -146,8 +150,10 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
     if (!mosaic) resampling->needs(srs);
     command
         ->add_option("--resolution", cl.target.resolution,
-                     mosaic ? "the mosaic's cell size in --t-srs's units, X and Y (Y = X when only "
-                              "X is given; default: the finest of the transfers)"
+                     mosaic ? "the mosaic's cell size in --t-srs's units (degrees for a "
+                              "geographic system), X and Y (Y = X when only X is given; default: "
+                              "the finest of the transfers); one giving fewer than 2 x 2 cells or "
+                              "more than 100 times the transfers' is refused"
                             : kResolutionHelp)
         ->expected(1, 2)
         ->check(CLI::PositiveNumber)
