@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "host/ZlSystemCache.h"
+#include "host/gdal/ZlSystemCache.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 class InputFiles;
 struct MapSystem;

@@ -9,8 +9,8 @@
 #include "host/MapSystem.h"
 #include "host/ReprojectionNet.h"
 #include "host/ZlCoordinateOperation.h"
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
 
 namespace {
 

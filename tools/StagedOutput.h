@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/TempDirectory.h"
+#include "tools/input/TempDirectory.h"
 
 class InputFiles;
 
