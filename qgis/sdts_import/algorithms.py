@@ -112,7 +112,8 @@ class SdtsAlgorithm(QgsProcessingAlgorithm):
                 self.tr('{} could not be started: {}').format(path, e.strerror or e))
 
     def add_target_parameters(self, with_resampling=True):
-        """The optional target system (QGIS's CRS widget) and, for it, the resampling."""
+        """The optional target system (QGIS's CRS widget) and, for it, the resampling and
+        whether a ballpark datum shift may be taken."""
         self.addParameter(QgsProcessingParameterCrs(
             'T_SRS', self.tr('Target coordinate system (none: the transfer\'s own)'),
             optional=True))
@@ -120,16 +121,28 @@ class SdtsAlgorithm(QgsProcessingAlgorithm):
             self.addParameter(QgsProcessingParameterEnum(
                 'RESAMPLING', self.tr('Resampling into the target system'),
                 options=RESAMPLING_METHODS, defaultValue=DEFAULT_RESAMPLING))
+        ballpark = QgsProcessingParameterBoolean(
+            'ALLOW_BALLPARK', self.tr('Allow a datum shift of unknown accuracy (PROJ\'s '
+                                      'ballpark, tens to hundreds of metres off) where PROJ '
+                                      'knows no other'), defaultValue=False)
+        ballpark.setFlags(ballpark.flags() | QgsProcessingParameterDefinition.FlagAdvanced)
+        self.addParameter(ballpark)
 
-    def target_arguments(self, parameters, context, with_resampling=True):
+    def target_arguments(self, parameters, context, with_resampling=True,
+                         ballpark_alone=False):
+        """The program's arguments for the target parameters. The ballpark's applies with a
+        target system, or alone where members on another datum are shifted anyway (a
+        mosaic)."""
+        ballpark = (['--allow-ballpark']
+                    if self.parameterAsBoolean(parameters, 'ALLOW_BALLPARK', context) else [])
         srs = program.srs_argument(self.parameterAsCrs(parameters, 'T_SRS', context))
         if srs is None:
-            return []
+            return ballpark if ballpark_alone else []
         arguments = ['--t-srs', srs]
         if with_resampling:
             method = self.parameterAsEnum(parameters, 'RESAMPLING', context)
             arguments += ['--resampling', RESAMPLING_METHODS[method]]
-        return arguments
+        return arguments + ballpark
 
     def add_height_parameters(self, mosaic=False):
         """The unit of the heights and their vertical datum."""
@@ -323,7 +336,8 @@ class MosaicAlgorithm(SdtsAlgorithm):
             raise QgsProcessingException(self.tr('Give at least one SDTS transfer'))
         output = self.parameterAsOutputLayer(parameters, 'OUTPUT', context)
         arguments = ['mosaic'] + inputs + ['--out', output, '--overwrite']
-        arguments += self.target_arguments(parameters, context, with_resampling=False)
+        arguments += self.target_arguments(parameters, context, with_resampling=False,
+                                           ballpark_alone=True)
         arguments += self.height_arguments(parameters, context, mosaic=True)
         if self.parameterAsBoolean(parameters, 'SKIP_BROKEN', context):
             arguments.append('--skip-broken')

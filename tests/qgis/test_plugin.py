@@ -186,6 +186,11 @@ class ImportTest(TempDirTest):
                          '+datum=NAD83 +units=m +no_defs', '--resampling', 'nearest']),
             ('US survey feet on NAVD 1988', {'UNIT': 2, 'VERTICAL_DATUM': 1},
              ['--unit', 'ft', '--vertical-datum', 'NAVD88']),
+            # A datum PROJ knows no shift to: the ballpark, allowed.
+            ('ballpark allowed',
+             {'T_SRS': 'PROJ4:+proj=longlat +ellps=clrk80 +no_defs', 'ALLOW_BALLPARK': 1},
+             ['--t-srs', '+proj=longlat +ellps=clrk80 +no_defs', '--resampling', 'bilinear',
+              '--allow-ballpark']),
         ]
         for n, (name, parameters, arguments) in enumerate(cases):
             with self.subTest(name):
