@@ -24,7 +24,8 @@ struct CommandLine {
     std::string output;  // import: OUT.tif; batch: --out DIR; mosaic: --out OUT.tif
     TargetOptions target;
     bool overwrite = false;
-    bool skipExisting = false;                       // batch --skip-existing
+    bool forceName = false;     // import, mosaic --force-name: outputs not named .tif, .png
+    bool skipExisting = false;  // batch --skip-existing
     ProgressChoice progress = ProgressChoice::Auto;  // --quiet is None
     std::string preview;    // import, mosaic --preview PNG: a picture of the output
     bool previews = false;  // batch --previews: PREFIX.png beside each output
