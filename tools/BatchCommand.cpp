@@ -344,9 +344,12 @@ int RunBatchCommand(const CommandLine& commandLine) {
     std::string destinationDetail;
     {
         BatchProgress display(stderr, mode, ProgressDisplay::TerminalColumns(stderr), items.size());
-        // What ended before any import (archives refused, outputs skipped) is told first.
+        // What ended before any import (archives refused, outputs skipped or refused) is told
+        // first; a skipped output whose picture is to be made ends when it is made.
         for (const BatchItem& item : items) {
-            if (item.result != Result::NotStarted) display.ended(item.found.name, endOf(item));
+            if (item.result != Result::NotStarted && !item.previewOnly) {
+                display.ended(item.found.name, endOf(item));
+            }
         }
         if (toRun > 0) {
             BatchRun run(items, commandLine, search.inputs, display);

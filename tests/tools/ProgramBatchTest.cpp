@@ -149,6 +149,8 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
         << previews.out;
     EXPECT_TRUE(contains(lineWith(previews.out, (in / "a/BBBB").string()), "(made BBBB.png)"))
         << previews.out;
+    // Each transfer ends once.
+    EXPECT_TRUE(contains(previews.err, "[2/2] ") && !contains(previews.err, "[3/")) << previews.err;
     EXPECT_TRUE(fs::is_regular_file(tmp / "out/AAAA.png"));
     EXPECT_TRUE(fs::is_regular_file(tmp / "out/BBBB.png"));
     EXPECT_EQ(tools_test::ReadFile(tmp / "out/AAAA.tif"), aaaa);
