@@ -21,9 +21,9 @@ public:
     // (freeBytes untouched) when neither can be examined.
     static bool GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes);
 
-    // UTF-8 <-> wide (UTF-32 on Linux). Invalid input never fails: each byte of a malformed,
-    // overlong or surrogate UTF-8 sequence, and each wide value that is a surrogate or above
-    // U+10FFFF, becomes U+FFFD.
+    // UTF-8 <-> wide (UTF-32 on Linux), as ZlUtf8ToWide and ZlWideToUtf8 convert. Invalid
+    // input never fails: each byte of a malformed, overlong or surrogate UTF-8 sequence, and
+    // each wide value that is a surrogate or above U+10FFFF, becomes U+FFFD.
     static std::wstring Utf8ToWide(const std::string& text);
     static std::string WideToUtf8(const std::wstring& text);
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "tools/Commands.h"
 #include "tools/DemoTerrain.h"
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 int RunDemoCommand(const CommandLine& commandLine) {
     const std::filesystem::path cellModule = WriteDemoTransfer(

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tools/ProgressDisplay.h"
+#include "tools/ProgressChoice.h"
 
 // "sdts-import: TEXT", or {"note":"TEXT"} in json mode.
 void PrintNote(ProgressChoice progress, const std::string& text);

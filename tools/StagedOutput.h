@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/TempDirectory.h"
+#include "tools/input/TempDirectory.h"
 
 class InputFiles;
 

@@ -6,9 +6,9 @@
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
-#include "tools/Interrupt.h"
 #include "tools/Messages.h"
-#include "tools/ToolError.h"
+#include "tools/base/Interrupt.h"
+#include "tools/base/ToolError.h"
 
 namespace {
 
