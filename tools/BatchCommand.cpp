@@ -207,6 +207,7 @@ private:
         request.moduleFile = found.moduleFile;
         request.destination = item.output;
         request.overwrite = commandLine_.overwrite;
+        request.heights = HeightsAsked(commandLine_, false);
         request.inputs = &inputs_;
         const ArchiveInput* archive = found.archive;
         request.describe = [archive](const std::string& text) {

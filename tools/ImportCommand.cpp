@@ -41,6 +41,7 @@ int RunImportCommand(const CommandLine& commandLine) {
     request.destination = destination;
     request.overwrite = commandLine.overwrite;
     request.target = target.get();
+    request.heights = HeightsAsked(commandLine, false);
     request.inputs = &input.inputs();
     request.describe = [&input](const std::string& text) { return input.describe(text); };
     request.sourceName = input.moduleDisplayName();

@@ -263,6 +263,7 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     try {
         ZlImportSDTS importer;
         ReleaseGuard release(importer);
+        importer.heights = request.heights;
         if (request.target) {
             importer.coorSys = request.target->coorSys.get();
             importer.projection = request.target->projection.get();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "plugin/HeightPlan.h"
 #include "tools/base/ToolError.h"
 
 class InputFiles;
@@ -29,6 +30,7 @@ struct ImportRequest {
     // The map's system (--t-srs), its CoorSys carrying the resampling and resolution; null
     // keeps the transfer's.
     const MapSystem* target = nullptr;
+    HeightRequest heights;  // the unit and vertical datum asked for; default: the transfer's
     // Files the run reads: a destination that is one of them is refused. May be null.
     const InputFiles* inputs = nullptr;
     // Turns texts naming temporary paths into what the user knows (an archive's name); may be

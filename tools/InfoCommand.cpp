@@ -95,7 +95,20 @@ void printText(const TransferInput& input, const TransferHeader& header, bool ch
                                  : (m.unit() + (m.unitType() != m.unit() ? " (" + m.unitType() + ")"
                                                                          : std::string()))
                                        .c_str());
-    std::printf("Vertical datum:    %s\n", orUnknown(m.verticalDatum).c_str());
+    std::printf("Vertical datum:    %s%s\n", orUnknown(m.verticalDatum).c_str(),
+                m.verticalShift ? (" (states a shift to NAVD 1988 of " +
+                                   std::string(*m.verticalShift >= 0 ? "+" : "") +
+                                   FormatNumber(*m.verticalShift) + " m)")
+                                      .c_str()
+                                : "");
+    const sdts::QualityReport& q = m.quality;
+    std::printf("DEM level:         %s\n", orUnknown(q.demLevel).c_str());
+    std::printf(
+        "Vertical RMSE:     %s\n",
+        q.verticalRmse
+            ? (FormatNumber(*q.verticalRmse) + (m.unit().empty() ? "" : " " + m.unit())).c_str()
+            : "unknown");
+    std::printf("Edge match:        %s\n", orUnknown(q.edgeMatch).c_str());
     std::printf("Void values:       %s\n", voids.empty() ? "none" : joined(voids, ", ").c_str());
     std::printf("Cell format:       %s\n", cellFormatText(header).c_str());
     if (checked) std::printf("Cells:             all %d rows read, 0 problems\n", h.GridHeight);
@@ -125,7 +138,17 @@ void printJson(const TransferInput& input, const TransferHeader& header, bool ch
     j["creationDate"] = m.creationDate;
     j["datasetId"] = m.datasetId;
     j["verticalDatum"] = m.verticalDatum;
+    j["verticalDatumShift"] = m.verticalShift ? nlohmann::ordered_json(*m.verticalShift) : nullptr;
     j["unit"] = m.unitType();
+    const sdts::QualityReport& q = m.quality;
+    j["demLevel"] = q.demLevel;
+    j["verticalRmse"] = q.verticalRmse ? nlohmann::ordered_json(*q.verticalRmse) : nullptr;
+    j["edgeMatch"] = q.edgeMatch;
+    j["quality"] = {{"lineage", q.lineage},
+                    {"positionalAccuracy", q.positionalAccuracy},
+                    {"attributeAccuracy", q.attributeAccuracy},
+                    {"logicalConsistency", q.logicalConsistency},
+                    {"completeness", q.completeness}};
     j["checked"] = checked;
     // Texts from the transfer need not be UTF-8: invalid bytes become U+FFFD.
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)

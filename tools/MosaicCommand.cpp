@@ -124,11 +124,12 @@ private:
 class MemberReader {
 public:
     MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
-                 const fs::path& destination, bool skipBroken, std::atomic<bool>& stop,
-                 MemberEvents& events)
+                 const fs::path& destination, const HeightRequest& heights, bool skipBroken,
+                 std::atomic<bool>& stop, MemberEvents& events)
         : members_(members),
           directory_(directory),
           destination_(destination),
+          heights_(heights),
           skipBroken_(skipBroken),
           stop_(stop),
           events_(events) {}
@@ -157,7 +158,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         const ArchiveInput* archive = m.found.archive;
         try {
-            m.grid = ReadTransferGrid(m.found.moduleFile.string(), directory_, &stop_);
+            m.grid = ReadTransferGrid(m.found.moduleFile.string(), directory_, heights_, &stop_);
             m.state = State::Read;
         } catch (const ProcessTerminatedException&) {
             m.state = State::Interrupted;
@@ -182,6 +183,7 @@ private:
     std::vector<MosaicMember>& members_;
     const std::string directory_;
     const fs::path destination_;
+    const HeightRequest heights_;
     const bool skipBroken_;
     std::atomic<bool>& stop_;
     MemberEvents& events_;
@@ -198,6 +200,30 @@ std::string transfersText(size_t n) {
 std::string titleOf(const MosaicMember& m) {
     const std::string title = m.grid.metadata.get("TITLE");
     return title.empty() ? m.found.name : title;
+}
+
+// Members on different vertical datums are not mixed: refused, naming which is on which,
+// unless they are all brought to NAVD 1988.
+void requireOneVerticalDatum(const std::vector<MosaicMember>& members) {
+    std::vector<std::pair<ZlVerticalDatum, std::string>> datums;  // each datum, its members
+    for (const MosaicMember& m : members) {
+        if (m.state != State::Read) continue;
+        const ZlVerticalDatum datum = m.grid.heights.datum;
+        auto it = std::find_if(datums.begin(), datums.end(),
+                               [datum](const auto& d) { return d.first == datum; });
+        if (it == datums.end()) {
+            datums.emplace_back(datum, m.found.name);
+        } else {
+            it->second += ", " + m.found.name;
+        }
+    }
+    if (datums.size() < 2) return;
+    std::string list;
+    for (const auto& [datum, names] : datums) {
+        list += (list.empty() ? "" : "; ") + std::string(ZlVerticalDatumName(datum)) + ": " + names;
+    }
+    throw ToolError("the transfers' heights lie on different vertical datums (" + list +
+                    "): give --vertical-datum NAVD88 to bring them all to NAVD 1988");
 }
 
 // The mosaic planned over the members read; with skipBroken a member that cannot be brought
@@ -239,6 +265,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     const fs::path preview = commandLine.preview;
     const bool overwrite = commandLine.overwrite;
     const ProgressChoice progress = commandLine.progress;
+    const HeightRequest heights = HeightsAsked(commandLine, true);
     CheckDestination(destination, overwrite, nullptr);
     if (!preview.empty()) CheckPreviewDestination(preview, destination, overwrite, nullptr);
 
@@ -288,7 +315,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     {
         MemberEvents events(mode == ProgressDisplay::Mode::Json);
         MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
-                            commandLine.skipBroken, stop, events);
+                            heights, commandLine.skipBroken, stop, events);
         const size_t workers = WorkerCount(commandLine.jobs, toRead);
         runPolled([&] { reader.run(workers); }, stop,
                   [&] {
@@ -304,6 +331,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
             throw ToolError(failed->error, failed->detail);
         }
     }
+
+    if (!heights.toNavd88) requireOneVerticalDatum(members);
 
     // Planning: the system, the lattice, what is resampled.
     ZlMosaic::Options options;
@@ -346,6 +375,23 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                 FormatNumber(-mosaic->geoTransform()[5]) +
                                 "): resampled onto it (" + resamplingName + ")");
     }
+    {
+        size_t converted = 0;
+        std::vector<std::string> from;  // the units converted from, each once
+        for (const MosaicMember* m : placed) {
+            if (!m->grid.heights.converted()) continue;
+            ++converted;
+            const std::string& unit = m->grid.heights.sourceUnitType;
+            if (std::find(from.begin(), from.end(), unit) == from.end()) from.push_back(unit);
+        }
+        std::string units;
+        for (const std::string& unit : from)
+            units += (units.empty() ? "" : ", ") + unit;
+        if (converted > 0) {
+            PrintNote(progress, std::to_string(converted) + " of " + transfersText(placed.size()) +
+                                    " converted from " + units + " to " + heights.unitType);
+        }
+    }
     if (mosaic->cellSizesDiffer()) {
         PrintNote(progress, "the transfers' cell sizes differ: took the finest, " +
                                 FormatNumber(mosaic->geoTransform()[1]) + " x " +
@@ -354,12 +400,15 @@ int RunMosaicCommand(const CommandLine& commandLine) {
 
     // Mosaicking and writing.
     std::vector<const ZlGridMetadata*> descriptions;
+    std::vector<const TransferGrid*> grids;
     std::vector<std::string> titles;
     for (const MosaicMember* m : placed) {
         descriptions.push_back(&m->grid.metadata);
+        grids.push_back(&m->grid);
         titles.push_back(titleOf(*m));
     }
-    const ZlGridMetadata metadata = ZlMosaic::mergedMetadata(descriptions, titles);
+    ZlGridMetadata metadata = ZlMosaic::mergedMetadata(descriptions, titles);
+    DescribeMosaicMembers(metadata, grids, titles);
     ZlTaskText task(kTaskMosaicking);
     std::atomic<double> percent{0.0};
     bool complete = false;

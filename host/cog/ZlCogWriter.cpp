@@ -114,6 +114,8 @@ struct ZlCogWriterImp {
     ZlCellStatistics statistics;
 
     ZlGeoKeys geoKeys;
+    std::string crsWkt;
+    int verticalSystem = 0;
     ZlMetadataItems metadata;
     std::string description;
     std::string unitType;
@@ -443,7 +445,7 @@ ZlCogWriter::ZlCogWriter(std::string path, const ZlCogProfile& requested,
     imp.rowsInFlightLimit =
         std::max(kMinimumRowsInFlight, std::min(wanted, std::max(affordable, 1u)));
     // Until setCrs(): what a file without a system records.
-    encoding.geoKeys(std::string(), imp.geoKeys);
+    encoding.geoKeys(std::string(), 0, imp.geoKeys);
 }
 
 ZlCogWriter::~ZlCogWriter() {
@@ -487,10 +489,25 @@ void ZlCogWriter::setCrs(const std::string& wkt) {
     ZlCogWriterImp& imp = *imp_;
     imp.requireOpen_("recording the coordinate system");
     ZlGeoKeys keys;
-    if (!imp.encoding.geoKeys(wkt, keys)) {
+    if (!imp.encoding.geoKeys(wkt, imp.verticalSystem, keys)) {
         throw ZlWriteFileException(imp.path, "the coordinate system to record is not readable");
     }
     imp.geoKeys = std::move(keys);
+    imp.crsWkt = wkt;
+}
+
+void ZlCogWriter::setVerticalSystem(int epsgCode) {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("recording the vertical system");
+    if (epsgCode == imp.verticalSystem) return;
+    ZlGeoKeys keys;
+    if (!imp.encoding.geoKeys(imp.crsWkt, epsgCode, keys)) {
+        throw ZlWriteFileException(imp.path,
+                                   "the vertical system EPSG:" + std::to_string(epsgCode) +
+                                       " cannot be joined to the coordinate system");
+    }
+    imp.geoKeys = std::move(keys);
+    imp.verticalSystem = epsgCode;
 }
 
 void ZlCogWriter::setMetadataItem(const std::string& name, const std::string& value) {
@@ -513,6 +530,7 @@ void ZlCogWriter::setMetadata(const ZlGridMetadata& metadata) {
         setMetadataItem(name, value);
     setBandDescription(metadata.bandDescription);
     setUnitType(metadata.unitType);
+    setVerticalSystem(metadata.verticalSystem);
 }
 
 bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,

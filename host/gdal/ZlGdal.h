@@ -120,11 +120,28 @@ std::string nameOf(const OGRSpatialReference& srs);
 // The system's EPSG code when the system itself (not only a part) carries one; 0 otherwise.
 int epsgCodeOf(const OGRSpatialReference& srs);
 
+// The compound system of a horizontal system (geographic or projected) and the EPSG vertical
+// system of that code, named "<horizontal> + <vertical>" as EPSG names its compound systems
+// ("NAD27 / UTM zone 12N + NGVD29 height (m)"). False (out cleared) when the vertical code
+// is not an EPSG vertical system or the horizontal one is empty or itself compound. The one
+// place where the host makes a compound system: the GeoKeys below are written from it.
+bool compoundSystem(const OGRSpatialReference& horizontal, int verticalCode,
+                    OGRSpatialReference& out);
+
 // Fills out with the GeoKey tags GDAL's GeoTIFF writer records for the system given as WKT
-// ("" for none), with the AREA_OR_POINT=Area raster type; false when the WKT cannot be read.
-// GDAL and PROJ run once per distinct text: the answers are kept for the life of the process
-// (safe to call from several threads).
-bool geoKeyTagsFor(const std::string& wkt, ZlGeoKeys& out);
+// ("" for none) and, with a verticalCode other than 0, for the compound of it and that EPSG
+// vertical system (compoundSystem: VerticalCSTypeGeoKey and its citation beside the
+// horizontal keys, which GDAL reads back as the compound system), with the AREA_OR_POINT=Area
+// raster type; false when the WKT cannot be read or the compound not made. A vertical system
+// without a horizontal one ("" WKT) is not written. GDAL and PROJ run once per distinct pair:
+// the answers are kept for the life of the process (safe to call from several threads).
+bool geoKeyTagsFor(const std::string& wkt, ZlGeoKeys& out, int verticalCode = 0);
+
+// The parts of a system given as WKT: its horizontal system (the whole of a system that is
+// not compound) as WKT, and the EPSG code and name of its vertical part (0 and "" when it has
+// none; 0 for one without an EPSG code). False when the text cannot be read.
+bool splitCompound(const std::string& wkt, std::string& horizontalWkt, int& verticalCode,
+                   std::string& verticalName);
 
 // The GDAL_METADATA tag text (XML) that GDAL's GeoTIFF writer records for these dataset items
 // and, for band 1, these items, unit type and description (each left out when empty), in the

@@ -622,5 +622,8 @@ ZlGridMetadata ZlMosaic::mergedMetadata(const std::vector<const ZlGridMetadata*>
     if (agreed([](const ZlGridMetadata& m) { return m.unitType; })) {
         merged.unitType = first.unitType;
     }
+    if (agreed([](const ZlGridMetadata& m) { return m.verticalSystem; })) {
+        merged.verticalSystem = first.verticalSystem;
+    }
     return merged;
 }

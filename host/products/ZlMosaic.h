@@ -84,9 +84,9 @@ public:
     bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
                std::atomic<double>* progress, std::atomic<bool>* stop);
 
-    // The metadata of a mosaic of these members: the items, band description and unit type on
-    // which all members agree, TITLE excepted; TITLE "Mosaic of N quads" and MOSAIC_MEMBERS,
-    // the members' titles (titles[i], from the caller) joined by "; ".
+    // The metadata of a mosaic of these members: the items, band description, unit type and
+    // vertical system on which all members agree, TITLE excepted; TITLE "Mosaic of N quads" and
+    // MOSAIC_MEMBERS, the members' titles (titles[i], from the caller) joined by "; ".
     static ZlGridMetadata mergedMetadata(const std::vector<const ZlGridMetadata*>& members,
                                          const std::vector<std::string>& titles);
 

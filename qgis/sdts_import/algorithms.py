@@ -36,8 +36,23 @@ ICON_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'icon.svg')
 RESAMPLING_METHODS = ['nearest', 'bilinear', 'cubic', 'cubicspline', 'lanczos', 'average']
 DEFAULT_RESAMPLING = RESAMPLING_METHODS.index('bilinear')
 
+# The program's --unit choices: each transfer's own (not for a mosaic, which has one unit),
+# metres, US survey feet.
+UNITS = [('', 'The transfer\'s own'), ('m', 'Metres'), ('ft', 'US survey feet')]
+MOSAIC_UNITS = UNITS[1:]
+# The program's --vertical-datum choices.
+VERTICAL_DATUMS = [('', 'The transfer\'s own'), ('NAVD88', 'NAVD 1988 (NGVD 1929 heights '
+                                                          'raised by the shift the transfer '
+                                                          'states)')]
+
 TRANSFER_FILTER = ('SDTS transfers (*.DDF *.ddf *.tar.gz *.tgz *.tar *.zip);;'
                    'All files (*)')
+HEIGHTS_HELP = (
+    'Unit of the heights converts the cells (their statistics and unit too) into metres or US '
+    'survey feet (1200/3937 m); NAVD 1988 raises heights on NGVD 1929 by the shift the '
+    'transfer states, and refuses a transfer that states none. What was done is written into '
+    'the GeoTIFF (UNIT_CONVERSION, VERTICAL_DATUM_SHIFT), whose coordinate system carries '
+    'the vertical datum.')
 INPUT_HELP = ('A module file of the transfer (any of its .DDF files), a directory holding one '
               'transfer, or a .tar.gz, .tgz, .tar or .zip archive of one, as the USGS '
               'delivered them.')
@@ -136,6 +151,27 @@ class SdtsAlgorithm(QgsProcessingAlgorithm):
                 arguments += ['--resolution', repr(value)]
         return arguments
 
+    def add_height_parameters(self, mosaic=False):
+        """The unit of the heights and their vertical datum."""
+        units = MOSAIC_UNITS if mosaic else UNITS
+        self.addParameter(QgsProcessingParameterEnum(
+            'UNIT', self.tr('Unit of the heights'), options=[self.tr(t) for _, t in units],
+            defaultValue=0))
+        self.addParameter(QgsProcessingParameterEnum(
+            'VERTICAL_DATUM', self.tr('Vertical datum of the heights'),
+            options=[self.tr(t) for _, t in VERTICAL_DATUMS], defaultValue=0))
+
+    def height_arguments(self, parameters, context, mosaic=False):
+        units = MOSAIC_UNITS if mosaic else UNITS
+        arguments = []
+        unit = units[self.parameterAsEnum(parameters, 'UNIT', context)][0]
+        if unit:
+            arguments += ['--unit', unit]
+        datum = VERTICAL_DATUMS[self.parameterAsEnum(parameters, 'VERTICAL_DATUM', context)][0]
+        if datum:
+            arguments += ['--vertical-datum', datum]
+        return arguments
+
     def name_loaded_layer(self, output, context, name):
         """The name a layer that opens on completion takes (unless QGIS is set to name
         result layers by their files)."""
@@ -157,12 +193,13 @@ class ImportAlgorithm(SdtsAlgorithm):
             'optionally reprojected into another coordinate system. The result opens as a '
             'layer named by the quad\'s title.\n\n' + INPUT_HELP + '\n\nThe resampling '
             'applies only with a target coordinate system; the preview is a PNG image beside '
-            'the GeoTIFF, with the same name.')
+            'the GeoTIFF, with the same name.\n\n' + HEIGHTS_HELP)
 
     def initAlgorithm(self, config=None):
         self.addParameter(QgsProcessingParameterFile(
             'INPUT', self.tr('SDTS transfer'), fileFilter=TRANSFER_FILTER))
         self.add_target_parameters()
+        self.add_height_parameters()
         self.addParameter(QgsProcessingParameterBoolean(
             'PREVIEW', self.tr('Write a preview image beside the GeoTIFF'), defaultValue=False))
         self.addParameter(QgsProcessingParameterRasterDestination(
@@ -175,6 +212,7 @@ class ImportAlgorithm(SdtsAlgorithm):
         output = self.parameterAsOutputLayer(parameters, 'OUTPUT', context)
         arguments = ['import', source, output, '--overwrite']
         arguments += self.target_arguments(parameters, context, feedback)
+        arguments += self.height_arguments(parameters, context)
         preview = None
         if self.parameterAsBoolean(parameters, 'PREVIEW', context):
             preview = preview_path(output)
@@ -203,13 +241,15 @@ class BatchImportAlgorithm(SdtsAlgorithm):
             'algorithm fails only when none could be imported.\n\n'
             'Skip existing passes over transfers whose GeoTIFF exists already (a GeoTIFF '
             'appears only once complete); otherwise existing GeoTIFFs are replaced. Previews '
-            'writes PREFIX.png beside each GeoTIFF, also beside a skipped one that lacks it.')
+            'writes PREFIX.png beside each GeoTIFF, also beside a skipped one that lacks it.\n\n' +
+            HEIGHTS_HELP)
 
     def initAlgorithm(self, config=None):
         self.addParameter(QgsProcessingParameterFile(
             'INPUT', self.tr('Folder of SDTS transfers'),
             behavior=QgsProcessingParameterFile.Folder))
         self.add_target_parameters()
+        self.add_height_parameters()
         self.addParameter(QgsProcessingParameterBoolean(
             'SKIP_EXISTING', self.tr('Skip transfers whose GeoTIFF exists'), defaultValue=False))
         self.addParameter(QgsProcessingParameterBoolean(
@@ -231,6 +271,7 @@ class BatchImportAlgorithm(SdtsAlgorithm):
         out = self.parameterAsFileOutput(parameters, 'OUTPUT_FOLDER', context)
         arguments = ['batch', folder, '--out', out]
         arguments += self.target_arguments(parameters, context, feedback)
+        arguments += self.height_arguments(parameters, context)
         if self.parameterAsBoolean(parameters, 'SKIP_EXISTING', context):
             arguments.append('--skip-existing')
         else:
@@ -272,12 +313,16 @@ class MosaicAlgorithm(SdtsAlgorithm):
             'resampling chosen; the cell size (with a target system) sets the grid\'s, else the '
             'finest of the transfers is taken. Skip broken transfers leaves out those that '
             'cannot be read instead of failing; the preview is a PNG image beside the '
-            'GeoTIFF, with the same name.')
+            'GeoTIFF, with the same name.\n\nThe mosaic\'s heights are in one unit (metres '
+            'unless US survey feet are chosen): transfers in another are converted. Transfers '
+            'on different vertical datums are refused unless NAVD 1988 is chosen, which '
+            'raises those on NGVD 1929 by the shift each states.')
 
     def initAlgorithm(self, config=None):
         self.addParameter(QgsProcessingParameterMultipleLayers(
             'INPUTS', self.tr('SDTS transfers'), layerType=QgsProcessing.TypeFile))
         self.add_target_parameters(self.tr('Resampling of the transfers off the mosaic\'s grid'))
+        self.add_height_parameters(mosaic=True)
         self.addParameter(QgsProcessingParameterBoolean(
             'SKIP_BROKEN', self.tr('Skip transfers that cannot be read'), defaultValue=False))
         self.addParameter(QgsProcessingParameterBoolean(
@@ -292,6 +337,7 @@ class MosaicAlgorithm(SdtsAlgorithm):
         output = self.parameterAsOutputLayer(parameters, 'OUTPUT', context)
         arguments = ['mosaic'] + inputs + ['--out', output, '--overwrite']
         arguments += self.target_arguments(parameters, context, feedback, resampling_alone=True)
+        arguments += self.height_arguments(parameters, context, mosaic=True)
         if self.parameterAsBoolean(parameters, 'SKIP_BROKEN', context):
             arguments.append('--skip-broken')
         preview = None
@@ -333,6 +379,11 @@ INFO_OUTPUTS = [
     ('CREATION_DATE', ('creationDate',), str, 'Creation date of the data set'),
     ('DATASET_ID', ('datasetId',), str, 'Data set identifier'),
     ('VERTICAL_DATUM', ('verticalDatum',), str, 'Vertical datum'),
+    ('VERTICAL_DATUM_SHIFT', ('verticalDatumShift',), float,
+     'Shift to NAVD 1988 the transfer states (m)'),
+    ('DEM_LEVEL', ('demLevel',), str, 'DEM level'),
+    ('VERTICAL_RMSE', ('verticalRmse',), float, 'Vertical RMSE (in the elevation unit)'),
+    ('EDGE_MATCH', ('edgeMatch',), str, 'Edge match status of each side'),
     ('HEADER_RESULT', ('headerResult',), int, 'Header result (0: read whole)'),
     ('HEADER_MESSAGE', ('headerMessage',), str, 'Header message'),
 ]
@@ -370,7 +421,9 @@ class InfoAlgorithm(SdtsAlgorithm):
             'The header and metadata of an SDTS transfer as the algorithm\'s outputs, for '
             'models and scripts: size, extent (of the corner cells\' centres), cell size, '
             'coordinate system, elevation range and unit, void values, cell format, title, '
-            'dates and identifiers; JSON gives them all as one JSON object. Fails, naming the '
+            'dates and identifiers, the vertical datum and the shift to NAVD 1988 it states, '
+            'and the quality report\'s DEM level, vertical RMSE and edge match; JSON gives '
+            'them all (the quality report\'s texts too) as one JSON object. Fails, naming the '
             'file and what is wrong, when the transfer cannot be imported.\n\n' + INPUT_HELP +
             '\n\nCheck every row also reads all the cells, as the import would, and names the '
             'first bad row.')
