@@ -62,8 +62,8 @@ TEST(CommandLine, ReadsEachCommandsArguments) {
         const char* unit;
         bool toNavd88;
     } heights[] = {
-        {{"import", "a", "b"}, false, "", false},
-        {{"import", "a", "b", "--unit", "ft", "--vertical-datum", "NAVD88"}, false, "ft", true},
+        {{"import", "a", "b.tif"}, false, "", false},
+        {{"import", "a", "b.tif", "--unit", "ft", "--vertical-datum", "NAVD88"}, false, "ft", true},
         {{"batch", "a", "--out", "d", "--unit=m"}, false, "m", false},
         {{"mosaic", "a", "--out", "m.tif"}, true, "m", false},
         {{"mosaic", "a", "--out", "m.tif", "--unit", "ft", "--vertical-datum=NAVD88"},
