@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/ZlGeoTiffConventions.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
-#include "host/ZlGeoTiffConventions.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
 

@@ -1,7 +1,7 @@
 #include "host/GeoCoorSys.h"
 
-#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 bool GeoCoorSys::SetWkt(const std::string& wkt) {
     zl_systems::Known known;

@@ -5,8 +5,8 @@
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
-#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "host/PrjCoorSys.h"
 
-#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 bool PrjCoorSys::SetWkt(const std::string& wkt) {
     zl_systems::Known known;

@@ -8,8 +8,8 @@
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
-#include "host/gdal/ZlGdalServices.h"
 #include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 const char* ReprojectionNet::ResamplingName(int method) {
     switch (method) {

@@ -92,9 +92,8 @@ public:
     void add(uint16_t key, uint16_t value) { entries_.insert(entries_.end(), {key, 0, 1, value}); }
     void addText(uint16_t key, const std::string& text, std::string& ascii) {
         const std::string piece = text + "|";
-        entries_.insert(entries_.end(),
-                        {key, kAsciiTag, static_cast<uint16_t>(piece.size()),
-                         static_cast<uint16_t>(ascii.size())});
+        entries_.insert(entries_.end(), {key, kAsciiTag, static_cast<uint16_t>(piece.size()),
+                                         static_cast<uint16_t>(ascii.size())});
         ascii += piece;
     }
     void addDouble(uint16_t key, uint16_t index) {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/ZlWrittenFiles.h"
 #include "host/ZlSystem.h"
+#include "host/ZlWrittenFiles.h"
 #include "host/base/ZlTestSeams.h"
 
 namespace fs = std::filesystem;

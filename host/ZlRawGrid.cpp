@@ -7,10 +7,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/ZlGeoTiffConventions.h"
 #include "host/ZlSystem.h"
 #include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlWriteFileException.h"
-#include "host/ZlGeoTiffConventions.h"
 
 namespace {
 

@@ -18,6 +18,32 @@
 #include "sdts/CellStream.h"
 #include "sdts/TransferMetadata.h"
 
+namespace {
+
+// The grid's corner, cell size and system from its header, as the import's file records them.
+void place(const RasterHeader& header, double geoTransform[6], std::string& crsWkt) {
+    ZlGeoTransformOfExtent(ExtentOf(header), static_cast<uint32_t>(header.GridWidth),
+                           static_cast<uint32_t>(header.GridHeight), header.dCellSizeX,
+                           header.dCellSizeY, geoTransform);
+    GeoCoorSys geo;
+    PrjCoorSys prj;
+    if (MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, header.CoordSysStr, "")) {
+        crsWkt = CoorSysWkt(&geo, &prj);
+    }
+}
+
+}  // namespace
+
+TransferPlacement ReadTransferPlacement(const std::string& moduleFile) {
+    RasterHeader header;
+    if (ReadRasterHeader(moduleFile, header) == 2) throw ZlIncorrectFileFormatException();
+    TransferPlacement placement;
+    placement.width = static_cast<uint32_t>(std::max(header.GridWidth, 0));
+    placement.height = static_cast<uint32_t>(std::max(header.GridHeight, 0));
+    place(header, placement.geoTransform, placement.crsWkt);
+    return placement;
+}
+
 TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& directory,
                               const HeightRequest& request, const std::atomic<bool>* stop) {
     RasterHeader header;
@@ -27,14 +53,7 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
     const int32_t height = header.GridHeight;
 
     TransferGrid grid;
-    ZlGeoTransformOfExtent(ExtentOf(header), static_cast<uint32_t>(width),
-                           static_cast<uint32_t>(height), header.dCellSizeX, header.dCellSizeY,
-                           grid.geoTransform);
-    GeoCoorSys geo;
-    PrjCoorSys prj;
-    if (MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, header.CoordSysStr, "")) {
-        grid.crsWkt = CoorSysWkt(&geo, &prj);
-    }
+    place(header, grid.geoTransform, grid.crsWkt);
     TransferDescription description = ReadTransferDescription(header.szPathAndBase, request);
     grid.metadata = std::move(description.metadata);
     grid.heights = description.heights;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,18 @@ struct TransferGrid {
     ZlGridMetadata metadata;
     HeightPlan heights;  // what was done to its heights
 };
+
+// Where a transfer's grid lies, as ReadTransferGrid gives it, from the raster header alone.
+struct TransferPlacement {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
+    std::string crsWkt;  // "" when its clause cannot be read
+};
+
+// The placement of the transfer holding moduleFile (UTF-8); its cells are not read. Throws
+// ZlIncorrectFileFormatException for a header that does not read.
+IMPORTSDTS_API TransferPlacement ReadTransferPlacement(const std::string& moduleFile);
 
 // Reads the transfer holding the module file moduleFile (UTF-8) into a raw grid made in
 // directory (UTF-8, "" for the current one), its heights as request asks. stop, when set, is

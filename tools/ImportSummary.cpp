@@ -11,7 +11,8 @@ std::string ImportSummary(const std::string& path, const std::string& shownAs) {
     const std::string& name = shownAs.empty() ? path : shownAs;
     // What the writer knew, else the file read back.
     RasterFileInfo info;
-    if (!ZlWrittenFiles::Find(path, info) && !ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) {
+    if (!ZlWrittenFiles::Find(path, info) &&
+        !ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) {
         return name + ": written";
     }
     const std::string& unit = info.unitType;

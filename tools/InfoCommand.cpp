@@ -64,7 +64,8 @@ std::string cellFormatText(const TransferHeader& header) {
                                                  : " (cannot be imported)");
 }
 
-void printText(const TransferInput& input, const TransferHeader& header) {
+// checked: every row was read (--check), and none had a problem, or info would have failed.
+void printText(const TransferInput& input, const TransferHeader& header, bool checked) {
     const RasterHeader& h = header.raw;
     const Transfer& t = input.transfer();
     std::vector<std::string> voids;
@@ -110,10 +111,11 @@ void printText(const TransferInput& input, const TransferHeader& header) {
     std::printf("Edge match:        %s\n", orUnknown(q.edgeMatch).c_str());
     std::printf("Void values:       %s\n", voids.empty() ? "none" : joined(voids, ", ").c_str());
     std::printf("Cell format:       %s\n", cellFormatText(header).c_str());
+    if (checked) std::printf("Cells:             all %d rows read, 0 problems\n", h.GridHeight);
     if (header.result != 0) std::printf("Warning:           %s\n", h.Msg);
 }
 
-void printJson(const TransferInput& input, const TransferHeader& header) {
+void printJson(const TransferInput& input, const TransferHeader& header, bool checked) {
     const RasterHeader& h = header.raw;
     nlohmann::ordered_json j;
     j["file"] = input.moduleDisplayName();
@@ -147,6 +149,7 @@ void printJson(const TransferInput& input, const TransferHeader& header) {
                     {"attributeAccuracy", q.attributeAccuracy},
                     {"logicalConsistency", q.logicalConsistency},
                     {"completeness", q.completeness}};
+    j["checked"] = checked;
     // Texts from the transfer need not be UTF-8: invalid bytes become U+FFFD.
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << std::endl;
@@ -158,9 +161,9 @@ int RunInfoCommand(const CommandLine& commandLine) {
     const TransferInput input(commandLine.file);
     const TransferHeader header = readHeader(input, commandLine.check);
     if (commandLine.json) {
-        printJson(input, header);
+        printJson(input, header, commandLine.check);
     } else {
-        printText(input, header);
+        printText(input, header, commandLine.check);
     }
     return ExitStatus::kSuccess;
 }

@@ -4,11 +4,15 @@
 // are read N at a time into uncompressed grids beside the output, then placed by the host's
 // mosaic (cell for cell where they share its system and lattice, resampled otherwise, the
 // first member holding a cell winning) and written in the store's profile.
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -20,6 +24,7 @@
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
 #include "host/products/ZlMosaic.h"
@@ -31,6 +36,7 @@
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
+#include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/Workers.h"
@@ -44,6 +50,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// A mosaic with less of its cells valid than this is said to be mostly void.
+constexpr double kMostlyVoidPercent = 10.0;
 
 enum class State { Waiting, Read, Failed, Interrupted };
 
@@ -248,7 +256,9 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
             return std::make_unique<ZlMosaic>(grids, options);
         } catch (const ZlMosaicMemberError& e) {
             MosaicMember& m = *placed.at(e.member());
-            const std::string text = m.found.name + ": cannot be placed in the mosaic: " + e.what();
+            const std::string text = m.found.name +
+                                     ": cannot be placed in the mosaic: " + e.what() +
+                                     (e.ballpark() ? "; --allow-ballpark takes it anyway" : "");
             if (!skipBroken) throw ToolError(text, std::string(e.typeName()) + ": " + e.what());
             m.state = State::Failed;
             m.error = text;
@@ -260,6 +270,11 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
 }  // namespace
 
 int RunMosaicCommand(const CommandLine& commandLine) {
+    // A mosaic's buffers are rows of its whole width, made on one thread and freed on another:
+    // with an arena of its own per thread, malloc keeps what each freed (a mosaic spanning UTM
+    // zones took three times its 200 MiB of live buffers). One arena, unless the environment
+    // says otherwise, keeps the mosaic within its buffers at the same speed.
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
     const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
     const fs::path destination = commandLine.output;
     const fs::path preview = commandLine.preview;
@@ -296,6 +311,14 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         }
     }
 
+    // A cell size that cannot work is refused before anything is read or made.
+    if (target) {
+        std::vector<fs::path> moduleFiles;
+        for (const MosaicMember& m : members) {
+            if (m.state == State::Waiting) moduleFiles.push_back(m.found.moduleFile);
+        }
+        CheckResolution(moduleFiles, *target);
+    }
     const OutputDirectory directory(destination.parent_path());
     if (!directory.made().empty()) {
         PrintNote(progress, "made the directory " + directory.made().string());
@@ -343,6 +366,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         options.resolutionX = target->coorSys->GetResolutionX();
         options.resolutionY = target->coorSys->GetResolutionY();
     }
+    options.allowBallpark = commandLine.target.allowBallpark;
     const int resampling = ResamplingCode(commandLine.target.resampling);
     options.resampling = resampling >= 0 ? resampling : ReprojectionNet::kBilinear;
     const char* resamplingName =
@@ -368,7 +392,12 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                 " coordinate systems: took " + mosaic->crsName() +
                                 ", which holds the most cells; " + resampledText);
     } else if (resampled > 0) {
-        PrintNote(progress, resampledText + ": not on the mosaic's grid of cells");
+        PrintNote(progress, std::to_string(resampled) + " of " + transfersText(placed.size()) +
+                                (resampled == 1 ? " is" : " are") +
+                                " not on the mosaic's grid of cells (" + mosaic->crsName() + ", " +
+                                FormatNumber(mosaic->geoTransform()[1]) + " x " +
+                                FormatNumber(-mosaic->geoTransform()[5]) +
+                                "): resampled onto it (" + resamplingName + ")");
     }
     {
         size_t converted = 0;
@@ -386,6 +415,11 @@ int RunMosaicCommand(const CommandLine& commandLine) {
             PrintNote(progress, std::to_string(converted) + " of " + transfersText(placed.size()) +
                                     " converted from " + units + " to " + heights.unitType);
         }
+    }
+    for (const auto& [operation, count] : mosaic->datumShifts()) {
+        for (const std::string& note : DatumShiftNotes(
+                 operation, std::to_string(count) + " of " + transfersText(placed.size())))
+            PrintNote(progress, note);
     }
     if (mosaic->cellSizesDiffer()) {
         PrintNote(progress, "the transfers' cell sizes differ: took the finest, " +
@@ -427,12 +461,17 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     for (MosaicMember& m : members)
         m.grid = TransferGrid();
     // What the writer knew of the staged file, before it moves.
-    const std::string summary =
-        ImportSummary(staged.stagedPath().string(), destination.string());
+    const std::string summary = ImportSummary(staged.stagedPath().string(), destination.string());
     staged.commit();
 
     std::printf("%s\n", summary.c_str());
     std::fflush(stdout);
+    if (mosaic->validPercent() < kMostlyVoidPercent) {
+        // Rounded down, so that 99.96 % does not read as all of it.
+        const double voidPercent = std::floor((100.0 - mosaic->validPercent()) * 10.0) / 10.0;
+        PrintNote(progress, "the mosaic is " + FormatNumber(voidPercent) +
+                                " % void: its transfers lie far apart on its grid");
+    }
     if (!preview.empty()) {
         const std::string written =
             WritePreviewFile(destination, preview, overwrite, &search.inputs);

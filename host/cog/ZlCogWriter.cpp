@@ -32,7 +32,8 @@
 namespace {
 
 // Bytes of full-resolution rows that may wait for compression at once; with at least three
-// rows of tiles in flight the workers always have the next row of tiles to start on.
+// rows of tiles in flight the workers always have the next row of tiles to start on, unless
+// the grid is so wide that fewer rows of tiles fill the bytes.
 constexpr size_t kRowsInFlightBytes = size_t{48} << 20;
 constexpr uint32_t kMinimumRowsInFlight = 3;
 
@@ -442,8 +443,10 @@ ZlCogWriter::ZlCogWriter(std::string path, const ZlCogProfile& requested,
     const uint32_t wanted = (3 * imp.group.threadCount() + base.across - 1) / base.across;
     const auto affordable =
         static_cast<uint32_t>(std::min<size_t>(kRowsInFlightBytes / rowBytes, uint32_t{1} << 16));
+    // What memory affords comes first: a grid so wide that a few rows of tiles exceed it keeps
+    // one in flight (its many tiles still keep the pool busy).
     imp.rowsInFlightLimit =
-        std::max(kMinimumRowsInFlight, std::min(wanted, std::max(affordable, 1u)));
+        std::min(std::max(kMinimumRowsInFlight, wanted), std::max(affordable, 1u));
     // Until setCrs(): what a file without a system records.
     encoding.geoKeys(std::string(), 0, imp.geoKeys);
 }
@@ -531,6 +534,24 @@ void ZlCogWriter::setMetadata(const ZlGridMetadata& metadata) {
     setBandDescription(metadata.bandDescription);
     setUnitType(metadata.unitType);
     setVerticalSystem(metadata.verticalSystem);
+}
+
+uint64_t ZlCogWriter::validCells() {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("counting the cells");
+    if (imp.rowsWritten != imp.profile.height) {
+        throw ZlWriteFileException(imp.path, "only " + std::to_string(imp.rowsWritten) + " of " +
+                                                 std::to_string(imp.profile.height) +
+                                                 " rows were written");
+    }
+    try {
+        imp.waitForTasks_();
+        imp.drain_();
+    } catch (...) {
+        imp.discard_();
+        throw;
+    }
+    return imp.statistics.validCount;
 }
 
 bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,

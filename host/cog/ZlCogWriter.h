@@ -71,6 +71,11 @@ public:
     // compressed, so memory stays bounded by the grid's width.
     void writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells);
 
+    // The number of the grid's valid cells (those its statistics count), once every row has
+    // been written (otherwise ZlWriteFileException): waits for the rows still being compressed.
+    // Before finish(), so that a caller can refuse a grid before anything is written.
+    uint64_t validCells();
+
     // Settings recorded by finish(); each replaces what was set before. The coordinate system
     // as WKT ("" for none) throws ZlWriteFileException when the encoding cannot read it. The
     // vertical system of the heights (an EPSG code, 0 for none) makes the file's system the

@@ -65,6 +65,86 @@ WarpOptions newWarpOptions(const std::string& targetWkt, const char* resampling,
     return WarpOptions(GDALWarpAppOptionsNew(arguments.List(), nullptr));
 }
 
+namespace {
+
+struct XmlTreeFree {
+    void operator()(CPLXMLNode* node) const { CPLDestroyXMLNode(node); }
+};
+using XmlTree = std::unique_ptr<CPLXMLNode, XmlTreeFree>;
+
+std::string serialized(const CPLXMLNode* tree) {
+    char* text = CPLSerializeXMLTree(tree);
+    std::string out = text ? text : "";
+    CPLFree(text);
+    return out;
+}
+
+// Adds <Option name="name">value</Option> to a GDALWarpOptions element after its other options
+// (GDAL reads them wherever they stand; there they read as gdalwarp's -wo would put them).
+void addWarpOption(CPLXMLNode* warpOptions, const char* name, const std::string& value) {
+    CPLXMLNode* option = CPLCreateXMLElementAndValue(nullptr, "Option", value.c_str());
+    CPLAddXMLAttributeAndValue(option, "name", name);
+    CPLXMLNode* last = nullptr;
+    for (CPLXMLNode* child = warpOptions->psChild; child; child = child->psNext) {
+        if (child->eType == CXT_Element && EQUAL(child->pszValue, "Option")) last = child;
+    }
+    if (last) {
+        option->psNext = last->psNext;
+        last->psNext = option;
+    } else {
+        CPLAddXMLChild(warpOptions, option);
+    }
+}
+
+}  // namespace
+
+bool planWarp(void* source, const WarpOptions& options, WarpPlan& plan) {
+    const auto sourceDs = static_cast<GDALDatasetH>(source);
+    GDALDatasetH sources[] = {sourceDs};
+    int usageError = FALSE;
+    Dataset planned(GDALWarp("", nullptr, 1, sources, options.get(), &usageError));
+    if (!planned) return false;
+    const int width = GDALGetRasterXSize(planned.get());
+    const int height = GDALGetRasterYSize(planned.get());
+    double geoTransform[6];
+    char** xml = GDALGetMetadata(planned.get(), "xml:VRT");
+    if (width < 1 || height < 1 || GDALGetGeoTransform(planned.get(), geoTransform) != CE_None ||
+        !xml || !xml[0]) {
+        CPLError(CE_Failure, CPLE_AppDefined, "the warp gives no grid");
+        return false;
+    }
+    XmlTree tree(CPLParseXMLString(xml[0]));
+    CPLXMLNode* dataset = tree ? CPLGetXMLNode(tree.get(), "=VRTDataset") : nullptr;
+    CPLXMLNode* warpOptions = dataset ? CPLGetXMLNode(dataset, "GDALWarpOptions") : nullptr;
+    if (!warpOptions) {
+        CPLError(CE_Failure, CPLE_AppDefined, "the warped dataset's text cannot be read");
+        return false;
+    }
+    addWarpOption(warpOptions, "XSCALE",
+                  numberText(static_cast<double>(width) / GDALGetRasterXSize(sourceDs)));
+    addWarpOption(warpOptions, "YSCALE",
+                  numberText(static_cast<double>(height) / GDALGetRasterYSize(sourceDs)));
+    std::string text = serialized(tree.get());
+    if (text.empty()) return false;
+    plan.vrt = std::move(text);
+    plan.width = width;
+    plan.height = height;
+    std::copy(geoTransform, geoTransform + 6, plan.geoTransform);
+    return true;
+}
+
+bool readInBands(WarpPlan& plan, int rows) {
+    XmlTree tree(CPLParseXMLString(plan.vrt.c_str()));
+    CPLXMLNode* dataset = tree ? CPLGetXMLNode(tree.get(), "=VRTDataset") : nullptr;
+    if (!dataset || rows < 1) return false;
+    CPLSetXMLValue(dataset, "BlockXSize", std::to_string(plan.width).c_str());
+    CPLSetXMLValue(dataset, "BlockYSize", std::to_string(std::min(rows, plan.height)).c_str());
+    std::string text = serialized(tree.get());
+    if (text.empty()) return false;
+    plan.vrt = std::move(text);
+    return true;
+}
+
 std::string xmlEscaped(const std::string& text) {
     char* escaped = CPLEscapeString(text.c_str(), static_cast<int>(text.size()), CPLES_XML);
     std::string result = escaped ? escaped : "";

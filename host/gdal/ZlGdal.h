@@ -42,6 +42,28 @@ WarpOptions newWarpOptions(const std::string& targetWkt, const char* resampling,
                            const double* sourceNoData, double noData,
                            const std::vector<std::string>& more);
 
+// A warp planned into a virtual dataset: its text (GDAL's "xml:VRT"), size and georeference.
+struct WarpPlan {
+    std::string vrt;
+    int width = 0;
+    int height = 0;
+    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
+};
+
+// Plans the warp of source (a GDALDatasetH) with options (newWarpOptions) into plan. The
+// resampling's scale (XSCALE, YSCALE: output cells per source cell) is fixed at what one warp of
+// the whole output gives, as gdalwarp warps a grid that fits its memory in one chunk: the output
+// covers the source's whole footprint, so that chunk's source window is the whole source. Left
+// to GDAL, each block read from the virtual dataset would take the scale of its own source
+// window, which a grid turned against the target's axes makes far too small for a band of rows:
+// bilinear, cubic and lanczos then smooth the cells, more in some blocks than in others. False
+// when GDAL refuses the warp (an ErrorTrap then holds why); plan is then left as it was.
+bool planWarp(void* source, const WarpOptions& options, WarpPlan& plan);
+
+// Makes the planned dataset's blocks bands of rows rows of its whole width, so that each read
+// of a band is one warp spread over the warper's threads. False when its text cannot be read.
+bool readInBands(WarpPlan& plan, int rows);
+
 // Text as an XML element or attribute value: CPLEscapeString's XML escaping (&, <, >, " as
 // entities; control characters XML cannot carry are dropped).
 std::string xmlEscaped(const std::string& text);
@@ -102,8 +124,9 @@ std::string toWkt(const OGRSpatialReference& srs);
 // equivalent definition, axis order included), else its WKT2 ("" for none).
 std::string definitionOf(const OGRSpatialReference& srs);
 // Parses a definition ("EPSG:n", or WKT) into srs with the traditional longitude-first axis
-// mapping; false when unreadable or empty. A text whose system carries an EPSG code gives the registry's system of that code
-// when it is the same (same name, equivalent definition), whose parts carry their codes too.
+// mapping; false when unreadable or empty. A text whose system carries an EPSG code gives the
+// registry's system of that code when it is the same (same name, equivalent definition), whose
+// parts carry their codes too.
 bool fromWkt(const std::string& wkt, OGRSpatialReference& srs);
 
 // Replaces srs by the EPSG system it is equivalent to (same datum, projection and parameters;

@@ -27,6 +27,12 @@ public:
     uint32_t compatibility(const std::string& source, const std::string& target) const override {
         return zl_gdal::compatibility(source, target);
     }
+    ZlCoordinateOperation coordinateOperation(const std::string& sourceWkt,
+                                              const std::string& targetWkt,
+                                              const double geoTransform[6], uint32_t width,
+                                              uint32_t height) const override {
+        return zl_gdal::coordinateOperation(sourceWkt, targetWkt, geoTransform, width, height);
+    }
     const ZlCogEncoding& cogEncoding() const override { return zl_gdal::cogEncoding(); }
     ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
                            Projection* targetProjection, int method, std::atomic<bool>* stop,

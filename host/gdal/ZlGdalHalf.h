@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/MapSystem.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/products/ZlMosaic.h"
 
 class CoorSys;
@@ -28,6 +29,10 @@ MapSystem makeMapSystem(const std::string& userText);
 const std::string& registryWkt(int code);
 std::string displayName(const std::string& definition);
 uint32_t compatibility(const std::string& source, const std::string& target);
+ZlCoordinateOperation coordinateOperation(const std::string& sourceWkt,
+                                          const std::string& targetWkt,
+                                          const double geoTransform[6], uint32_t width,
+                                          uint32_t height);
 ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
                        Projection* targetProjection, int method, std::atomic<bool>* stop,
                        std::atomic<double>& progress, std::string& lastError);

@@ -5,10 +5,10 @@
 #include <cctype>
 
 #include "host/MapInfoPrjConvertor.h"
+#include "host/ZlSystemCache.h"
 #include "host/base/ZlIncorrectCoorSysException.h"
 #include "host/gdal/ZlGdal.h"
 #include "host/gdal/ZlGdalHalf.h"
-#include "host/ZlSystemCache.h"
 
 namespace {
 

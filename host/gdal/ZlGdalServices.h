@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/MapSystem.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/products/ZlMosaic.h"
 
 class CoorSys;
@@ -32,7 +33,7 @@ struct ZlMosaicImp;
 class ZlGdalServices {
 public:
     // The version of this interface; the library is refused unless it was built with it.
-    static constexpr unsigned kVersion = 1;
+    static constexpr unsigned kVersion = 2;
 
     // The services, loading the library on the first call.
     static const ZlGdalServices& get();
@@ -52,6 +53,11 @@ public:
     virtual const std::string& registryWkt(int code) const = 0;
     // ReprojectionNet::Compatibility of two systems given by their definitions.
     virtual uint32_t compatibility(const std::string& source, const std::string& target) const = 0;
+    // ZlCoordinateOperationFor.
+    virtual ZlCoordinateOperation coordinateOperation(const std::string& sourceWkt,
+                                                      const std::string& targetWkt,
+                                                      const double geoTransform[6], uint32_t width,
+                                                      uint32_t height) const = 0;
     // The COG encoding of systems the host does not know (GeoKeys from GDAL's own writer).
     virtual const ZlCogEncoding& cogEncoding() const = 0;
 

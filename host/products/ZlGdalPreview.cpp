@@ -82,7 +82,7 @@ std::string colourTable(double min, double max) {
 }  // namespace
 
 void zl_gdal::writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
-                    uint32_t* widthOut, uint32_t* heightOut) {
+                           uint32_t* widthOut, uint32_t* heightOut) {
     zl_gdal::ensureInit();
     zl_gdal::ErrorTrap trap;
     const auto fail = [&](const std::string& what) {

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "host/gdal/ZlGdalServices.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/base/ZlGridMetadata.h"
+#include "host/gdal/ZlGdalServices.h"
 #include "host/products/ZlMosaicPlan.h"
 
 ZlMosaic::ZlMosaic(std::vector<Member> members, const Options& options)
@@ -25,6 +26,12 @@ size_t ZlMosaic::resampledCount() const {
 }
 bool ZlMosaic::cellSizesDiffer() const {
     return imp_->planCellSizesDiffer();
+}
+std::vector<std::pair<ZlCoordinateOperation, size_t>> ZlMosaic::datumShifts() const {
+    return imp_->planDatumShifts();
+}
+double ZlMosaic::validPercent() const {
+    return imp_->writtenValidPercent();
 }
 
 bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,

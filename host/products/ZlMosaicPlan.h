@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 class ZlTaskText;
+struct ZlCoordinateOperation;
 struct ZlGridMetadata;
 
 struct ZlMosaicImp {
@@ -16,6 +19,8 @@ struct ZlMosaicImp {
     virtual size_t planSystemCount() const = 0;
     virtual size_t planResampledCount() const = 0;
     virtual bool planCellSizesDiffer() const = 0;
+    virtual std::vector<std::pair<ZlCoordinateOperation, size_t>> planDatumShifts() const = 0;
+    virtual double writtenValidPercent() const = 0;
     virtual bool write(const std::string& path, const ZlGridMetadata& metadata,
                        ZlTaskText* description, std::atomic<double>* progress,
                        std::atomic<bool>* stop) = 0;

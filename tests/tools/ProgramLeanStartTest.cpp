@@ -63,15 +63,20 @@ TEST(ProgramLeanStart, PlainImportInfoAndBatchLoadNoGdal) {
 TEST(ProgramLeanStart, AMissingOrBrokenGdalHalfFailsOnlyWhatNeedsIt) {
     sdts_test::TempDir tmp;
     const fs::path transfer = WriteTestTransfer(tmp / "in", "HALF", 40, 30);
-    // The program's own libraries alone, found first through the library path.
+    // The program's own libraries alone, under the names the loader asks for (their sonames,
+    // the links the build makes beside them), found first through the library path.
     const fs::path built = fs::path(SDTS_IMPORT_PROGRAM).parent_path().parent_path() / "lib";
+    const auto soname = [&built](const std::string& name) {
+        const fs::path link = built / name;
+        return fs::is_symlink(link) ? fs::read_symlink(link).filename() : fs::path(name);
+    };
     const fs::path lib = tmp / "lib";
     fs::create_directories(lib);
     for (const char* name : {"libZlHost.so", "libImportSDTS.so"})
-        fs::copy_file(built / name, lib / name);
+        fs::copy_file(built / name, lib / soname(name));
     ProgramOptions without;
     without.environment = {"LD_LIBRARY_PATH=" + lib.string()};
-    const std::string half = (lib / "libZlHostGdal.so").string();
+    const std::string half = (lib / soname("libZlHostGdal.so")).string();
 
     const struct {
         const char* what;
