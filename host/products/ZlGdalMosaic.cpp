@@ -34,7 +34,9 @@
 #include "host/gdal/ZlGdal.h"
 #include "host/gdal/ZlGdalHalf.h"
 #include "host/products/ZlMosaic.h"
+#include "host/products/ZlMosaicLayout.h"
 #include "host/products/ZlMosaicPlan.h"
+#include "host/products/ZlMosaicWriting.h"
 
 namespace {
 
@@ -50,25 +52,6 @@ constexpr size_t kBandBytes = size_t{32} << 20;
 // Reader threads, each with its own handle on the mosaic; bands read ahead of the writer.
 constexpr unsigned kMaxReaders = 4;
 constexpr uint32_t kBandsAhead = 2;
-// How far from a whole number of cells an origin may be and still count as on the lattice
-// (in cells): coordinates of 30 m cells near 5e6 carry about 1e-9 m of rounding.
-constexpr double kLatticeTolerance = 1e-6;
-
-// The footprint of a grid on the ground: west, south, east, north.
-struct Bounds {
-    double west = 0, south = 0, east = 0, north = 0;
-};
-
-Bounds boundsOf(const double gt[6], uint32_t width, uint32_t height) {
-    Bounds b;
-    b.west = gt[0];
-    b.east = gt[0] + gt[1] * width;
-    b.north = gt[3];
-    b.south = gt[3] + gt[5] * height;
-    if (b.south > b.north) std::swap(b.south, b.north);
-    return b;
-}
-
 // Virtual files of one mosaic under a directory of /vsimem of its own; removed with it.
 class VirtualFiles {
 public:
@@ -97,35 +80,23 @@ private:
 }  // namespace
 
 struct GdalMosaic : ZlMosaicImp {
-    struct Placed {
-        bool resampled = false;
-        // How a member outside the mosaic's system is carried into it (no pipeline for one in it).
-        ZlCoordinateOperation operation;
-        // Its window on the mosaic's grid (column, row, size).
-        int64_t column = 0, row = 0, columns = 0, rows = 0;
-    };
-
     std::vector<ZlMosaic::Member> members;
     ZlMosaic::Options options;
     std::string crsWkt;
     std::string crsName;
     size_t systemCount = 0;
-    bool cellSizesDiffer = false;
-    double cellX = 0, cellY = 0;
-    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-    uint32_t width = 0, height = 0;
-    std::vector<Placed> placed;
+    // How each member outside the mosaic's system is carried into it (no pipeline for one in
+    // it), and where each falls.
+    std::vector<ZlCoordinateOperation> operations;
+    ZlMosaicLayout layout;
     bool written = false;
     double validPercent = 0.0;
 
     const std::string& planCrsName() const override { return crsName; }
-    const double* planGeoTransform() const override { return geoTransform; }
+    const double* planGeoTransform() const override { return layout.geoTransform; }
     size_t planSystemCount() const override { return systemCount; }
-    size_t planResampledCount() const override {
-        return static_cast<size_t>(std::count_if(placed.begin(), placed.end(),
-                                                 [](const Placed& p) { return p.resampled; }));
-    }
-    bool planCellSizesDiffer() const override { return cellSizesDiffer; }
+    size_t planResampledCount() const override { return layout.resampledCount(); }
+    bool planCellSizesDiffer() const override { return layout.cellSizesDiffer; }
     std::vector<std::pair<ZlCoordinateOperation, size_t>> planDatumShifts() const override;
     double writtenValidPercent() const override { return validPercent; }
     bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
@@ -137,11 +108,11 @@ struct GdalMosaic : ZlMosaicImp {
         return m.cells->vrtText(m.geoTransform, true, kNoData, m.crsWkt);
     }
     // GDAL's footprint and cell size of member i warped into the mosaic's system.
-    Bounds suggestedFootprint(size_t i, double& cellSize) const;
+    ZlMosaicBounds suggestedFootprint(size_t i, double& cellSize) const;
     std::string mosaicVrt(VirtualFiles& files) const;
 };
 
-Bounds GdalMosaic::suggestedFootprint(size_t i, double& cellSize) const {
+ZlMosaicBounds GdalMosaic::suggestedFootprint(size_t i, double& cellSize) const {
     zl_gdal::ErrorTrap trap;
     Dataset source(GDALOpen(memberVrt(i).c_str(), GA_ReadOnly));
     if (!source) {
@@ -149,7 +120,7 @@ Bounds GdalMosaic::suggestedFootprint(size_t i, double& cellSize) const {
     }
     CPLStringList transformerOptions;
     transformerOptions.SetNameValue("DST_SRS", crsWkt.c_str());
-    transformerOptions.SetNameValue("COORDINATE_OPERATION", placed[i].operation.pipeline.c_str());
+    transformerOptions.SetNameValue("COORDINATE_OPERATION", operations[i].pipeline.c_str());
     void* transformer = GDALCreateGenImgProjTransformer2(static_cast<GDALDatasetH>(source.get()),
                                                          nullptr, transformerOptions.List());
     if (!transformer) {
@@ -167,7 +138,7 @@ Bounds GdalMosaic::suggestedFootprint(size_t i, double& cellSize) const {
         throw ZlMosaicMemberError(i, "it cannot be mapped into " + crsName + ": " + trap.text());
     }
     cellSize = gt[1];
-    Bounds b;
+    ZlMosaicBounds b;
     b.west = extent[0];
     b.south = extent[1];
     b.east = extent[2];
@@ -242,148 +213,28 @@ void GdalMosaic::plan() {
         }
     }
 
-    // The lattice's cell size and anchor.
-    placed.assign(n, Placed());
-    std::vector<Bounds> footprints(n);  // in the mosaic's system
+    // The operations and footprints in the mosaic's system, and the lattice.
+    operations.assign(n, ZlCoordinateOperation());
+    std::vector<ZlMosaicBounds> footprints(n);
     std::vector<double> suggestedCell(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
-        if (!native[i]) {
-            const ZlMosaic::Member& m = members[i];
-            ZlCoordinateOperation& operation = placed[i].operation;
-            operation = ZlCoordinateOperationFor(m.crsWkt, crsWkt, m.geoTransform, m.cells->width(),
-                                                 m.cells->height());
-            if (operation.pipeline.empty()) {
-                throw ZlMosaicMemberError(i, "PROJ knows no operation into " + crsName);
-            }
-            if (operation.isBallpark() && !options.allowBallpark) {
-                throw ZlMosaicMemberError(i, operation.ballparkRefusal(), true);
-            }
-        }
-        if (native[i]) {
-            footprints[i] = boundsOf(members[i].geoTransform, members[i].cells->width(),
-                                     members[i].cells->height());
-        } else {
-            footprints[i] = suggestedFootprint(i, suggestedCell[i]);
-        }
-    }
-    double anchorX = 0.0;
-    double anchorY = 0.0;
-    const auto sizeOf = [this](size_t i, double& x, double& y) {
-        x = std::fabs(members[i].geoTransform[1]);
-        y = std::fabs(members[i].geoTransform[5]);
-    };
-    const auto sameSize = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * b; };
-    if (options.resolutionX > 0.0 && options.resolutionY > 0.0) {
-        cellX = options.resolutionX;
-        cellY = options.resolutionY;
-    } else {
-        size_t finest = n;
-        for (size_t i = 0; i < n; ++i) {
-            if (!native[i]) continue;
-            double x, y;
-            sizeOf(i, x, y);
-            if (finest == n) {
-                finest = i;
-                cellX = x;
-                cellY = y;
-                continue;
-            }
-            if (!sameSize(x, cellX) || !sameSize(y, cellY)) cellSizesDiffer = true;
-            if (x * y < cellX * cellY && !(sameSize(x, cellX) && sameSize(y, cellY))) {
-                finest = i;
-                cellX = x;
-                cellY = y;
-            }
-        }
-        if (finest == n) {
-            for (size_t i = 0; i < n; ++i) {
-                if (cellX == 0.0 || suggestedCell[i] < cellX) cellX = suggestedCell[i];
-            }
-            cellY = cellX;
-        }
-    }
-    for (size_t i = 0; i < n; ++i) {
-        double x, y;
-        sizeOf(i, x, y);
-        if (native[i] && sameSize(x, cellX) && sameSize(y, cellY)) {
-            anchorX = members[i].geoTransform[0];
-            anchorY = members[i].geoTransform[3];
-            break;
-        }
-    }
-    if (!(cellX > 0.0) || !(cellY > 0.0) || !std::isfinite(cellX) || !std::isfinite(cellY)) {
-        throw ZlReprojectionImpossibleException("the mosaic's cell size cannot be found");
-    }
-
-    // Whole cells from the anchor.
-    const auto cellsFrom = [](double from, double to, double cell) { return (to - from) / cell; };
-    const auto whole = [](double cells) {
-        return std::fabs(cells - std::round(cells)) <= kLatticeTolerance;
-    };
-    Bounds all = footprints[0];
-    for (const Bounds& f : footprints) {
-        all.west = std::min(all.west, f.west);
-        all.south = std::min(all.south, f.south);
-        all.east = std::max(all.east, f.east);
-        all.north = std::max(all.north, f.north);
-    }
-    const double firstColumn = std::floor(cellsFrom(anchorX, all.west, cellX) + kLatticeTolerance);
-    const double lastColumn = std::ceil(cellsFrom(anchorX, all.east, cellX) - kLatticeTolerance);
-    const double topRow = std::floor(cellsFrom(all.north, anchorY, cellY) + kLatticeTolerance);
-    const double bottomRow = std::ceil(cellsFrom(all.south, anchorY, cellY) - kLatticeTolerance);
-    const double columns = lastColumn - firstColumn;
-    const double rows = bottomRow - topRow;
-    if (!(columns >= 1.0) || !(rows >= 1.0) || columns > INT_MAX || rows > INT_MAX) {
-        throw ZlReprojectionImpossibleException(
-            "the mosaic would be " + numberText(columns) + " x " + numberText(rows) +
-            " cells; a grid has 1 to 2147483647 columns and rows");
-    }
-    width = static_cast<uint32_t>(columns);
-    height = static_cast<uint32_t>(rows);
-    geoTransform[0] = anchorX + firstColumn * cellX;
-    geoTransform[1] = cellX;
-    geoTransform[2] = 0.0;
-    geoTransform[3] = anchorY - topRow * cellY;
-    geoTransform[4] = 0.0;
-    geoTransform[5] = -cellY;
-
-    // Each member's window on the grid.
-    for (size_t i = 0; i < n; ++i) {
-        Placed& p = placed[i];
-        const Bounds& footprint = footprints[i];
         const ZlMosaic::Member& m = members[i];
-        double x, y;
-        sizeOf(i, x, y);
-        const double column = cellsFrom(geoTransform[0], m.geoTransform[0], cellX);
-        const double row = cellsFrom(m.geoTransform[3], geoTransform[3], cellY);
-        const bool onLattice = native[i] && sameSize(x, cellX) && sameSize(y, cellY) &&
-                               m.geoTransform[1] > 0 && m.geoTransform[5] < 0 &&
-                               m.geoTransform[2] == 0 && m.geoTransform[4] == 0 && whole(column) &&
-                               whole(row);
-        p.resampled = !onLattice;
-        if (onLattice) {
-            p.column = std::llround(column);
-            p.row = std::llround(row);
-            p.columns = m.cells->width();
-            p.rows = m.cells->height();
-        } else {
-            const double left =
-                std::floor(cellsFrom(geoTransform[0], footprint.west, cellX) + kLatticeTolerance);
-            const double right =
-                std::ceil(cellsFrom(geoTransform[0], footprint.east, cellX) - kLatticeTolerance);
-            const double top =
-                std::floor(cellsFrom(footprint.north, geoTransform[3], cellY) + kLatticeTolerance);
-            const double bottom =
-                std::ceil(cellsFrom(footprint.south, geoTransform[3], cellY) - kLatticeTolerance);
-            p.column = static_cast<int64_t>(std::max(left, 0.0));
-            p.row = static_cast<int64_t>(std::max(top, 0.0));
-            p.columns = std::min<int64_t>(static_cast<int64_t>(right), width) - p.column;
-            p.rows = std::min<int64_t>(static_cast<int64_t>(bottom), height) - p.row;
-            if (p.columns < 1 || p.rows < 1) {
-                throw ZlMosaicMemberError(i, "it covers no cell of the mosaic");
-            }
+        if (native[i]) {
+            footprints[i] = ZlMosaicBoundsOf(m.geoTransform, m.cells->width(), m.cells->height());
+            continue;
         }
+        ZlCoordinateOperation& operation = operations[i];
+        operation = ZlCoordinateOperationFor(m.crsWkt, crsWkt, m.geoTransform, m.cells->width(),
+                                             m.cells->height());
+        if (operation.pipeline.empty()) {
+            throw ZlMosaicMemberError(i, "PROJ knows no operation into " + crsName);
+        }
+        if (operation.isBallpark() && !options.allowBallpark) {
+            throw ZlMosaicMemberError(i, operation.ballparkRefusal(), true);
+        }
+        footprints[i] = suggestedFootprint(i, suggestedCell[i]);
     }
+    layout = ZlLayOutMosaic(members, native, footprints, suggestedCell, options);
 }
 
 std::string GdalMosaic::mosaicVrt(VirtualFiles& files) const {
@@ -395,16 +246,17 @@ std::string GdalMosaic::mosaicVrt(VirtualFiles& files) const {
     }
     std::ostringstream vrt;
     vrt.precision(17);
-    vrt << "<VRTDataset rasterXSize=\"" << width << "\" rasterYSize=\"" << height << "\">"
+    vrt << "<VRTDataset rasterXSize=\"" << layout.width << "\" rasterYSize=\"" << layout.height
+        << "\">"
         << "<GeoTransform>";
     for (int k = 0; k < 6; ++k)
-        vrt << (k ? ", " : "") << geoTransform[k];
+        vrt << (k ? ", " : "") << layout.geoTransform[k];
     vrt << "</GeoTransform><VRTRasterBand dataType=\"Float32\" band=\"1\">"
         << "<NoDataValue>" << kNoData << "</NoDataValue>";
     // The last source listed is painted last: the first member goes last, and no-data cells
     // are transparent, so a void never hides a neighbour's valid cell.
     for (size_t i = members.size(); i-- > 0;) {
-        const Placed& p = placed[i];
+        const ZlMosaicWindow& p = layout.windows[i];
         std::string source = files.put("m" + std::to_string(i) + ".vrt", memberVrt(i));
         int64_t sourceColumns = p.columns;
         int64_t sourceRows = p.rows;
@@ -412,13 +264,15 @@ std::string GdalMosaic::mosaicVrt(VirtualFiles& files) const {
             // The member warped onto its window of the lattice, as gdalwarp would.
             Dataset grid(GDALOpen(source.c_str(), GA_ReadOnly));
             if (!grid) throw ZlMosaicMemberError(i, "its grid cannot be read: " + trap.text());
-            const double west = geoTransform[0] + p.column * cellX;
-            const double north = geoTransform[3] - p.row * cellY;
+            const double cellX = layout.cellX;
+            const double cellY = layout.cellY;
+            const double west = layout.geoTransform[0] + p.column * cellX;
+            const double north = layout.geoTransform[3] - p.row * cellY;
             const zl_gdal::WarpOptions warpOptions = zl_gdal::newWarpOptions(
                 crsWkt, algorithm, &kNoData, kNoData,
                 {"-te", numberText(west), numberText(north - p.rows * cellY),
                  numberText(west + p.columns * cellX), numberText(north), "-ts",
-                 std::to_string(p.columns), std::to_string(p.rows), "-ct", p.operation.pipeline});
+                 std::to_string(p.columns), std::to_string(p.rows), "-ct", operations[i].pipeline});
             if (!warpOptions) {
                 throw ZlMosaicMemberError(i, "its warp cannot start: " + trap.text());
             }
@@ -444,7 +298,7 @@ namespace {
 
 // Bands of rows read on a few threads, each with its own handle on the mosaic, and handed to
 // the writer in order; at most kBandsAhead bands per reader wait ahead of it.
-class BandReader {
+class BandReader : public ZlMosaicBands {
 public:
     BandReader(const std::string& vrt, uint32_t width, uint32_t height, unsigned readers,
                std::atomic<bool>* stop)
@@ -463,25 +317,24 @@ public:
             throw;
         }
     }
-    ~BandReader() { stopAll_(); }
+    ~BandReader() override { stopAll_(); }
     BandReader(const BandReader&) = delete;
     BandReader& operator=(const BandReader&) = delete;
 
-    uint32_t bands() const { return bands_; }
-    uint32_t rows() const { return rows_; }  // rows of each band but the last
+    uint32_t bands() const override { return bands_; }
+    uint32_t rows() const override { return rows_; }
 
-    // The cells of band b (the bands are taken in order from 0); empty once the stop flag
-    // ended the reading. Throws what a reader met.
-    std::vector<float> take(uint32_t b) {
+    // Throws what a reader met.
+    const float* take(uint32_t b) override {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return failure_ || stopped_ || ready_.count(b) > 0; });
         if (failure_) std::rethrow_exception(failure_);
-        if (ready_.count(b) == 0) return {};
-        std::vector<float> cells = std::move(ready_[b]);
+        if (ready_.count(b) == 0) return nullptr;
+        current_ = std::move(ready_[b]);
         ready_.erase(b);
         taken_ = b + 1;
         changed_.notify_all();
-        return cells;
+        return current_.data();
     }
 
 private:
@@ -549,10 +402,11 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<uint32_t, std::vector<float>> ready_;
-    uint32_t next_ = 0;     // the next band a reader takes
-    uint32_t taken_ = 0;    // bands handed to the writer
-    bool ending_ = false;   // the owner is done: the readers end
-    bool stopped_ = false;  // a reader ended on the stop flag
+    std::vector<float> current_;  // the band taken last
+    uint32_t next_ = 0;           // the next band a reader takes
+    uint32_t taken_ = 0;          // bands handed to the writer
+    bool ending_ = false;         // the owner is done: the readers end
+    bool stopped_ = false;        // a reader ended on the stop flag
     std::exception_ptr failure_;
     std::vector<std::thread> threads_;
 };
@@ -564,70 +418,32 @@ bool GdalMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
                        std::atomic<bool>* stop) {
     if (written) throw ZlWriteFileException(path, "the mosaic was written already");
     written = true;
-    const auto stopped = [stop] { return stop && stop->load(); };
     if (description) description->set(kTaskMosaicking);
     if (progress) progress->store(0.0);
 
     VirtualFiles files;
     const std::string vrt = mosaicVrt(files);
-
-    ZlCogProfile profile;
-    profile.width = width;
-    profile.height = height;
-    profile.tileWidth = ZlTiling::tileSize(0, width);
-    profile.tileHeight = ZlTiling::tileSize(0, height);
-    std::copy(geoTransform, geoTransform + 6, profile.geoTransform);
-    profile.hasNoData = true;
-    profile.noData = kNoData;
-    profile.computeOverviews = ZlGridRules::carriesPyramid(profile.width, profile.height);
-    ZlCogWriter writer(path, profile, zl_geotiff::cogEncoding());
-    writer.setCrs(crsWkt);
-    ZlGridMetadata recorded = metadata;
     std::string shifts;
     for (const auto& [operation, count] : planDatumShifts()) {
         shifts += (shifts.empty() ? "" : "; ") + operation.text();
     }
-    recorded.set(ZlCoordinateOperation::kMetadataItem, shifts);
-    writer.setMetadata(recorded);
-
-    // A stop returns with the writer unfinished: it empties the destination as it goes.
-    {
+    const auto openBands = [&]() -> std::unique_ptr<ZlMosaicBands> {
         const unsigned readers = std::min(kMaxReaders, ZlWorkerPool::configuredThreads());
-        BandReader reader(vrt, width, height, readers, stop);
-        for (uint32_t b = 0; b < reader.bands(); ++b) {
-            if (stopped()) return false;
-            const std::vector<float> cells = reader.take(b);
-            if (cells.empty()) return false;
-            const uint32_t row = b * reader.rows();
-            writer.writeRows(row, static_cast<uint32_t>(cells.size() / width), cells.data());
-            if (progress) progress->store(100.0 * (b + 1) / reader.bands());
-        }
-    }
-    if (stopped()) return false;
-    const uint64_t valid = writer.validCells();
-    const uint64_t cells = uint64_t{width} * height;
-    if (valid == 0) {
-        throw ZlReprojectionImpossibleException(
-            "none of the mosaic's " + std::to_string(cells) +
-            " cells holds an elevation: the transfers hold only voids where they fall on its grid");
-    }
-    validPercent = 100.0 * static_cast<double>(valid) / static_cast<double>(cells);
-    // The writer sets the progress to 0 as it starts.
-    if (description) description->set(kTaskWritingFile);
-    if (!writer.finish(profile.computeOverviews, progress, stop)) return false;
-    ZlWrittenFiles::Record(path, writer, profile.computeOverviews, recorded, crsName);
-    return true;
+        return std::make_unique<BandReader>(vrt, layout.width, layout.height, readers, stop);
+    };
+    return ZlWriteMosaic(path, layout, crsWkt, crsName, metadata, shifts, zl_geotiff::cogEncoding(),
+                         openBands, description, progress, stop, validPercent);
 }
 
 std::vector<std::pair<ZlCoordinateOperation, size_t>> GdalMosaic::planDatumShifts() const {
     std::vector<std::pair<ZlCoordinateOperation, size_t>> shifts;
-    for (const Placed& p : placed) {
-        if (!p.operation.changesDatum()) continue;
-        auto same = std::find_if(shifts.begin(), shifts.end(), [&p](const auto& s) {
-            return s.first.text() == p.operation.text();
+    for (const ZlCoordinateOperation& operation : operations) {
+        if (!operation.changesDatum()) continue;
+        auto same = std::find_if(shifts.begin(), shifts.end(), [&operation](const auto& s) {
+            return s.first.text() == operation.text();
         });
         if (same == shifts.end()) {
-            shifts.emplace_back(p.operation, 1);
+            shifts.emplace_back(operation, 1);
         } else {
             ++same->second;
         }

@@ -1,5 +1,7 @@
-// For the command-line program's mosaic: many grids into one cloud-optimised
-// GeoTIFF in the store's profile, placed and resampled by GDAL's own machinery.
+// For the command-line program's mosaic: many grids into one cloud-optimised GeoTIFF in the
+// store's profile. Members on one registry system (or none) and one lattice, without a target,
+// are composed by the host itself; any other mosaic is planned, warped and read by GDAL's own
+// machinery in the host's GDAL half (loaded then; ZlHostLibraryException when it cannot be).
 //
 // Planning (the constructor): the mosaic's system is the target's when one is given, else the
 // system of the members holding the most cells (the first such in member order on a tie). Its
@@ -13,11 +15,13 @@
 // (refused when that is a ballpark, unless allowed), from its full-resolution cells with the
 // resampling's scale of one warp of its whole footprint (as gdalwarp warps it).
 //
-// Writing: one virtual dataset (a VRT) over the members' uncompressed grids lists the members
-// in reverse order with their no-data cells transparent, so that a valid cell always beats a
-// void and among valid cells the first member wins. It is read in bands of rows on a few
-// threads (each with its own dataset handle) and fed in order into one ZlCogWriter, so the
-// bytes written depend on the members alone, never on threads or timing. Memory stays bounded
+// Writing: the members, in reverse order, paint their valid cells over a void band, so that a
+// valid cell always beats a void and among valid cells the first member wins: the host does so
+// band by band from the members' uncompressed rows; the GDAL half lists them so in one virtual
+// dataset (a VRT) with their no-data cells transparent, read in bands of rows on a few threads
+// (each with its own dataset handle). Either way the bands are fed in order into one
+// ZlCogWriter, so the bytes written depend on the members alone, never on the path taken,
+// threads or timing. Memory stays bounded
 // whatever the mosaic's width: the bands waiting for the writer take a fixed number of bytes
 // (fewer rows for a wider mosaic), and so do the rows the writer keeps.
 //

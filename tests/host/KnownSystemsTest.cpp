@@ -149,8 +149,8 @@ TEST(KnownSystemsTest, MetadataTextIsGdals) {
         EXPECT_EQ(zl_geotiff::metadataXml(c.dataset, c.band, c.unit, c.description),
                   zl_gdal::gdalMetadataXml(c.dataset, c.band, c.unit, c.description));
     }
-    for (const std::string text : {std::string(""), std::string("plain"), std::string("&<>\"'"),
-                                   std::string("a\x02z\ty\x7f")}) {
+    for (const std::string& text : {std::string(""), std::string("plain"), std::string("&<>\"'"),
+                                    std::string("a\x02z\ty\x7f")}) {
         EXPECT_EQ(zl_geotiff::xmlEscaped(text), zl_gdal::xmlEscaped(text)) << text;
     }
 }

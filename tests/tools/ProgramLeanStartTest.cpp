@@ -1,6 +1,6 @@
-// The program starts without GDAL: the plain import, info and batch never load the host's GDAL
-// half (nor GDAL and PROJ behind it); a target system loads it, and a GDAL half that is missing
-// or broken is a clear error where it is needed, and only there.
+// The program starts without GDAL: the plain import, info, batch and a mosaic of one system never
+// load the host's GDAL half (nor GDAL and PROJ behind it); a target system loads it, and a GDAL
+// half that is missing or broken is a clear error where it is needed, and only there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +23,7 @@ bool loaded(const ProgramResult& run, const std::string& library) {
            run.err.find("/" + library) != std::string::npos;
 }
 
-TEST(ProgramLeanStart, PlainImportInfoAndBatchLoadNoGdal) {
+TEST(ProgramLeanStart, PlainImportInfoBatchAndMosaicLoadNoGdal) {
     sdts_test::TempDir tmp;
     const fs::path transfer = WriteTestTransfer(tmp / "in" / "a", "LEAN", 40, 30);
     WriteTestTransfer(tmp / "in" / "b", "LEAN2", 30, 20);
@@ -34,6 +34,7 @@ TEST(ProgramLeanStart, PlainImportInfoAndBatchLoadNoGdal) {
         {"info", transfer.string()},
         {"info", transfer.string(), "--json", "--check"},
         {"batch", (tmp / "in").string(), "--out", (tmp / "out").string()},
+        {"mosaic", (tmp / "in").string(), "--out", (tmp / "m.tif").string()},
     };
     for (const auto& args : plain) {
         SCOPED_TRACE(args[0]);
@@ -94,6 +95,10 @@ TEST(ProgramLeanStart, AMissingOrBrokenGdalHalfFailsOnlyWhatNeedsIt) {
             {"import", transfer.string(), (tmp / "plain.tif").string(), "--overwrite", "-q"},
             without);
         EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+        const ProgramResult mosaic = RunProgram({"mosaic", (tmp / "in").string(), "--out",
+                                                 (tmp / "m.tif").string(), "--overwrite", "-q"},
+                                                without);
+        EXPECT_EQ(mosaic.exitStatus, 0) << mosaic.err;
         const ProgramResult warped = RunProgram(
             {"import", transfer.string(), (tmp / "w.tif").string(), "--t-srs", "EPSG:4326", "-q"},
             without);
