@@ -3,11 +3,14 @@
 #include <proj.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "host/ZlCoordinateOperation.h"
 #include "host/ZlSystemCache.h"
@@ -68,15 +71,20 @@ void collectShifts(PJ_CONTEXT* ctx, const PJ* op, std::string& names) {
     names += (names.empty() ? "" : " + ") + std::string(name ? name : "unnamed operation");
 }
 
-// Operations from source to target for the area (west, south, east, north in degrees),
-// PROJ's ranking, with the grids as availability says.
+// An area in degrees: west, south, east, north.
+using Area = std::array<double, 4>;
+
+// Operations from source to target for the area (west, south, east, north in degrees; null:
+// wherever they apply), PROJ's ranking, with the grids as availability says.
 PjList operations(PJ_CONTEXT* ctx, const PJ* source, const PJ* target, const double area[4],
                   PROJ_GRID_AVAILABILITY_USE availability) {
     std::unique_ptr<PJ_OPERATION_FACTORY_CONTEXT, FactoryFree> factory(
         proj_create_operation_factory_context(ctx, nullptr));
     if (!factory) return nullptr;
-    proj_operation_factory_context_set_area_of_interest(ctx, factory.get(), area[0], area[1],
-                                                        area[2], area[3]);
+    if (area) {
+        proj_operation_factory_context_set_area_of_interest(ctx, factory.get(), area[0], area[1],
+                                                            area[2], area[3]);
+    }
     proj_operation_factory_context_set_spatial_criterion(
         ctx, factory.get(), PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
     proj_operation_factory_context_set_grid_availability_use(ctx, factory.get(), availability);
@@ -93,13 +101,25 @@ double areaOfUse(PJ_CONTEXT* ctx, const PJ* op) {
     return across * (north - south);
 }
 
+// The areas of use of a list's operations (an operation without one: the whole world).
+void collectAreas(PJ_CONTEXT* ctx, const PJ_OBJ_LIST* list, std::vector<Area>& areas) {
+    for (int i = 0, n = list ? proj_list_get_count(list) : 0; i < n; ++i) {
+        const Pj op(proj_list_get(ctx, list, i));
+        Area a = {-180.0, -90.0, 180.0, 90.0};
+        if (op) proj_get_area_of_use(ctx, op.get(), &a[0], &a[1], &a[2], &a[3], nullptr);
+        areas.push_back(a);
+    }
+}
+
 // Fills the better datum shift: among the operations PROJ knows when every grid it lists were
-// installed, the more accurate ones whose grids are missing here.
+// installed, the more accurate ones whose grids are missing here. The areas of use of those
+// operations go to areas.
 void findBetter(PJ_CONTEXT* ctx, const PJ* source, const PJ* target, const double area[4],
-                ZlCoordinateOperation& out) {
+                ZlCoordinateOperation& out, std::vector<Area>& areas) {
     const PjList all =
         operations(ctx, source, target, area, PROJ_GRID_AVAILABILITY_KNOWN_AVAILABLE);
     if (!all) return;
+    collectAreas(ctx, all.get(), areas);
     double smallest = std::numeric_limits<double>::infinity();
     Pj best;
     for (int i = 0, n = proj_list_get_count(all.get()); i < n; ++i) {
@@ -169,34 +189,68 @@ void measure(PJ_CONTEXT* ctx, const PJ* op, const PJ* source, const PJ* target, 
     out.targetUnit = unitOf(ctx, target);
 }
 
-ZlCoordinateOperation choose(const std::string& sourceWkt, const std::string& targetWkt,
-                             const double gt[6], uint32_t width, uint32_t height) {
-    ZlCoordinateOperation out;
-    PJ_CONTEXT* ctx = context();
-    const Pj source = horizontalSystem(ctx, sourceWkt);
-    const Pj target = horizontalSystem(ctx, targetWkt);
-    if (!source || !target || width == 0 || height == 0) return out;
+// What a thread keeps of one pair of systems: the systems, the source's conversion to degrees,
+// and every operation PROJ knows between them wherever they apply (no area of interest), with
+// the grids installed and with every grid it lists, each with its area of use.
+struct Pair {
+    Pj source;
+    Pj target;
+    Pj toDegrees;
+    PjList usable;
+    PjList known;
+    std::vector<Area> usableAreas;
+    std::vector<Area> knownAreas;
+};
 
-    // The grid's bounds in the source system (its grids are north up), and its area in the source's
-    // own latitudes and longitudes (a conversion: no datum is crossed).
-    const double bounds[4] = {
-        std::min(gt[0], gt[0] + gt[1] * width), std::min(gt[3], gt[3] + gt[5] * height),
-        std::max(gt[0], gt[0] + gt[1] * width), std::max(gt[3], gt[3] + gt[5] * height)};
-    const Pj geodetic(proj_crs_get_geodetic_crs(ctx, source.get()));
-    const Pj toGeodetic(geodetic ? proj_create_crs_to_crs_from_pj(ctx, source.get(), geodetic.get(),
-                                                                  nullptr, nullptr)
+const Pair& pairFor(PJ_CONTEXT* ctx, const std::string& sourceWkt, const std::string& targetWkt) {
+    static thread_local std::map<std::string, std::unique_ptr<Pair>> pairs;
+    std::unique_ptr<Pair>& pair = pairs[sourceWkt + '\0' + targetWkt];
+    if (pair) return *pair;
+    pair = std::make_unique<Pair>();
+    pair->source = horizontalSystem(ctx, sourceWkt);
+    pair->target = horizontalSystem(ctx, targetWkt);
+    if (!pair->source || !pair->target) return *pair;
+    const Pj geodetic(proj_crs_get_geodetic_crs(ctx, pair->source.get()));
+    const Pj toGeodetic(geodetic ? proj_create_crs_to_crs_from_pj(ctx, pair->source.get(),
+                                                                  geodetic.get(), nullptr, nullptr)
                                  : nullptr);
-    const Pj toDegrees(toGeodetic ? proj_normalize_for_visualization(ctx, toGeodetic.get())
-                                  : nullptr);
-    double area[4];
-    if (!toDegrees ||
-        !proj_trans_bounds(ctx, toDegrees.get(), PJ_FWD, bounds[0], bounds[1], bounds[2], bounds[3],
-                           &area[0], &area[1], &area[2], &area[3], 21)) {
-        return out;
-    }
+    if (toGeodetic) pair->toDegrees.reset(proj_normalize_for_visualization(ctx, toGeodetic.get()));
+    pair->usable = operations(ctx, pair->source.get(), pair->target.get(), nullptr,
+                              PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
+    pair->known = operations(ctx, pair->source.get(), pair->target.get(), nullptr,
+                             PROJ_GRID_AVAILABILITY_KNOWN_AVAILABLE);
+    collectAreas(ctx, pair->usable.get(), pair->usableAreas);
+    collectAreas(ctx, pair->known.get(), pair->knownAreas);
+    return *pair;
+}
 
-    const PjList usable = operations(ctx, source.get(), target.get(), area,
+// A grid's bounds in its system (its grids are north up) and its area in the source's own
+// latitudes and longitudes (a conversion: no datum is crossed); false when they cannot be had.
+bool gridArea(PJ_CONTEXT* ctx, const Pair& pair, const double gt[6], uint32_t width,
+              uint32_t height, double bounds[4], Area& area) {
+    if (!pair.source || !pair.target || !pair.toDegrees || width == 0 || height == 0) return false;
+    bounds[0] = std::min(gt[0], gt[0] + gt[1] * width);
+    bounds[1] = std::min(gt[3], gt[3] + gt[5] * height);
+    bounds[2] = std::max(gt[0], gt[0] + gt[1] * width);
+    bounds[3] = std::max(gt[3], gt[3] + gt[5] * height);
+    return proj_trans_bounds(ctx, pair.toDegrees.get(), PJ_FWD, bounds[0], bounds[1], bounds[2],
+                             bounds[3], &area[0], &area[1], &area[2], &area[3], 21) != 0;
+}
+
+// The choice as PROJ makes it for the grid's area: the first it ranks there among the
+// operations that run with the grids installed, and the better shift. The areas of use of every
+// operation PROJ listed for the area go to listed.
+ZlCoordinateOperation chooseForArea(PJ_CONTEXT* ctx, const Pair& pair, const double gt[6],
+                                    uint32_t width, uint32_t height, std::vector<Area>& listed) {
+    ZlCoordinateOperation out;
+    double bounds[4];
+    Area area;
+    if (!gridArea(ctx, pair, gt, width, height, bounds, area)) return out;
+    const PJ* source = pair.source.get();
+    const PJ* target = pair.target.get();
+    const PjList usable = operations(ctx, source, target, area.data(),
                                      PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
+    collectAreas(ctx, usable.get(), listed);
     Pj chosen;
     for (int i = 0, n = usable ? proj_list_get_count(usable.get()) : 0; i < n && !chosen; ++i) {
         Pj op(proj_list_get(ctx, usable.get(), i));
@@ -209,12 +263,91 @@ ZlCoordinateOperation choose(const std::string& sourceWkt, const std::string& ta
     out.pipeline = pipeline;
     collectShifts(ctx, chosen.get(), out.datumShift);
     out.accuracy = proj_coordoperation_get_accuracy(ctx, chosen.get());
-    if (out.changesDatum()) findBetter(ctx, source.get(), target.get(), area, out);
-    measure(ctx, chosen.get(), source.get(), target.get(), gt, bounds, width, height, out);
+    if (out.changesDatum()) findBetter(ctx, source, target, area.data(), out, listed);
+    measure(ctx, chosen.get(), source, target, gt, bounds, width, height, out);
     return out;
 }
 
+// How an area of use lies against the grid's area: 'c' holding it whole, 'd' apart from it,
+// 'p' overlapping it in part (or across the antimeridian, which is not looked into).
+char relation(const Area& use, const Area& grid) {
+    if (use[0] > use[2] || grid[0] > grid[2]) return 'p';
+    if (use[2] < grid[0] || use[0] > grid[2] || use[3] < grid[1] || use[1] > grid[3]) return 'd';
+    if (use[0] <= grid[0] && use[1] <= grid[1] && use[2] >= grid[2] && use[3] >= grid[3]) {
+        return 'c';
+    }
+    return 'p';
+}
+
+// A choice made for one grid, kept for the grids its operations lie the same way against.
+struct AreaChoice {
+    ZlCoordinateOperation operation;
+    std::vector<Area> listed;  // the areas of use of what PROJ listed for that grid
+};
+
+// PROJ ranks the operations of a pair for an area by how each operation's area of use meets it
+// (and by what does not depend on the area). Grids whose areas every known operation of the
+// pair either holds whole or misses, the same for each, therefore get the same operations in
+// the same order, and the same choice: it is worked out (its database search, tens of
+// milliseconds between NAD27 and NAD83) once per such class of grids in the process, not once
+// per grid. A grid some operation covers only in part, or whose choice is not among the pair's
+// known operations, is chosen for its own area.
+ZlCoordinateOperation choose(const std::string& sourceWkt, const std::string& targetWkt,
+                             const double gt[6], uint32_t width, uint32_t height) {
+    PJ_CONTEXT* ctx = context();
+    const Pair& pair = pairFor(ctx, sourceWkt, targetWkt);
+    double bounds[4];
+    Area area;
+    std::vector<Area> listed;
+    if (!gridArea(ctx, pair, gt, width, height, bounds, area)) return ZlCoordinateOperation();
+    std::string key = sourceWkt + '\0' + targetWkt + '\0';
+    for (const std::vector<Area>* areas : {&pair.usableAreas, &pair.knownAreas}) {
+        for (const Area& use : *areas) {
+            const char r = relation(use, area);
+            if (r == 'p') return chooseForArea(ctx, pair, gt, width, height, listed);
+            key += r;
+        }
+        key += '|';
+    }
+    static T_SystemCache<AreaChoice> choices;
+    const AreaChoice choice = choices.resolve(key, [&] {
+        AreaChoice made;
+        made.operation = chooseForArea(ctx, pair, gt, width, height, made.listed);
+        return made;
+    });
+    // What PROJ listed for the first grid of the class holds this one whole too, and the choice
+    // is one of the pair's operations, which measures this grid.
+    for (const Area& use : choice.listed) {
+        if (relation(use, area) != 'c') return chooseForArea(ctx, pair, gt, width, height, listed);
+    }
+    ZlCoordinateOperation out = choice.operation;
+    if (out.pipeline.empty()) return out;
+    for (int i = 0, n = pair.usable ? proj_list_get_count(pair.usable.get()) : 0; i < n; ++i) {
+        const Pj op(proj_list_get(ctx, pair.usable.get(), i));
+        const char* text = op ? proj_as_proj_string(ctx, op.get(), PJ_PROJ_5, nullptr) : nullptr;
+        if (!text || out.pipeline != text) continue;
+        std::fill(out.footprint, out.footprint + 4, 0.0);
+        out.cellX = out.cellY = 0.0;
+        out.sourceUnit.clear();
+        out.targetUnit.clear();
+        measure(ctx, op.get(), pair.source.get(), pair.target.get(), gt, bounds, width, height,
+                out);
+        return out;
+    }
+    return chooseForArea(ctx, pair, gt, width, height, listed);
+}
+
 }  // namespace
+
+ZlCoordinateOperation zl_gdal::coordinateOperationForArea(const std::string& sourceWkt,
+                                                          const std::string& targetWkt,
+                                                          const double geoTransform[6],
+                                                          uint32_t width, uint32_t height) {
+    PJ_CONTEXT* ctx = context();
+    std::vector<Area> listed;
+    return chooseForArea(ctx, pairFor(ctx, sourceWkt, targetWkt), geoTransform, width, height,
+                         listed);
+}
 
 ZlCoordinateOperation zl_gdal::coordinateOperation(const std::string& sourceWkt,
                                                    const std::string& targetWkt,

@@ -33,6 +33,12 @@ ZlCoordinateOperation coordinateOperation(const std::string& sourceWkt,
                                           const std::string& targetWkt,
                                           const double geoTransform[6], uint32_t width,
                                           uint32_t height);
+// The same, always worked out for the grid's own area (coordinateOperation reuses the choice
+// made for grids that the pair's operations meet alike); for the tests.
+ZlCoordinateOperation coordinateOperationForArea(const std::string& sourceWkt,
+                                                 const std::string& targetWkt,
+                                                 const double geoTransform[6], uint32_t width,
+                                                 uint32_t height);
 ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
                        Projection* targetProjection, int method, std::atomic<bool>* stop,
                        std::atomic<double>& progress, std::string& lastError);
