@@ -2,16 +2,36 @@
 // when the host reuses the choice made for another grid of the same pair (grids that every
 // operation of the pair holds whole or misses alike): quads of a batch on both sides of an
 // operation's boundary (40 degrees north, where one of NAD27's shifts to WGS 84 ends), in two
-// zones, into a geographic and a projected system.
+// zones, into a geographic and a projected system; and the threads of a batch that meet a
+// pair together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/ZlCoordinateOperation.h"
 #include "host/gdal/ZlGdalHalf.h"
 
 namespace {
+
+void expectSame(const ZlCoordinateOperation& reused, const ZlCoordinateOperation& own) {
+    EXPECT_EQ(reused.pipeline, own.pipeline);
+    EXPECT_EQ(reused.datumShift, own.datumShift);
+    EXPECT_EQ(reused.accuracy, own.accuracy);
+    EXPECT_EQ(reused.betterShift, own.betterShift);
+    EXPECT_EQ(reused.betterAccuracy, own.betterAccuracy);
+    EXPECT_EQ(reused.missingGrids, own.missingGrids);
+    EXPECT_EQ(reused.gridDirectory, own.gridDirectory);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(reused.footprint[k], own.footprint[k]) << k;
+    EXPECT_EQ(reused.cellX, own.cellX);
+    EXPECT_EQ(reused.cellY, own.cellY);
+    EXPECT_EQ(reused.sourceUnit, own.sourceUnit);
+    EXPECT_EQ(reused.targetUnit, own.targetUnit);
+}
 
 TEST(CoordinateOperation, ReusedChoicesAreTheGridsOwn) {
     const struct {
@@ -40,23 +60,46 @@ TEST(CoordinateOperation, ReusedChoicesAreTheGridsOwn) {
                 const ZlCoordinateOperation own = zl_gdal::coordinateOperationForArea(
                     pair.source, pair.target, gt, kWidth, kHeight);
                 ASSERT_FALSE(own.pipeline.empty());
-                EXPECT_EQ(reused.pipeline, own.pipeline);
-                EXPECT_EQ(reused.datumShift, own.datumShift);
-                EXPECT_EQ(reused.accuracy, own.accuracy);
-                EXPECT_EQ(reused.betterShift, own.betterShift);
-                EXPECT_EQ(reused.betterAccuracy, own.betterAccuracy);
-                EXPECT_EQ(reused.missingGrids, own.missingGrids);
-                EXPECT_EQ(reused.gridDirectory, own.gridDirectory);
-                for (int k = 0; k < 4; ++k)
-                    EXPECT_EQ(reused.footprint[k], own.footprint[k]) << k;
-                EXPECT_EQ(reused.cellX, own.cellX);
-                EXPECT_EQ(reused.cellY, own.cellY);
-                EXPECT_EQ(reused.sourceUnit, own.sourceUnit);
-                EXPECT_EQ(reused.targetUnit, own.targetUnit);
+                expectSame(reused, own);
                 shifted += own.changesDatum();
             }
         }
         EXPECT_EQ(shifted, 24u) << "every pair shifts the datum";
+    }
+}
+
+TEST(CoordinateOperation, ThreadsMeetingAPairTogetherGetTheGridsOwnChoices) {
+    constexpr int kThreads = 4;
+    constexpr int kQuads = 3;
+    const auto geoTransform = [](int thread, int quad, double gt[6]) {
+        const double g[6] = {
+            560000.0 + (thread * kQuads + quad) * 10800.0, 30.0, 0.0, 3900000.0, 0.0, -30.0};
+        std::copy(g, g + 6, gt);
+    };
+    std::vector<ZlCoordinateOperation> reused(kThreads * kQuads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&reused, &geoTransform, t] {
+            for (int q = 0; q < kQuads; ++q) {
+                double gt[6];
+                geoTransform(t, q, gt);
+                reused[t * kQuads + q] =
+                    zl_gdal::coordinateOperation("EPSG:26714", "EPSG:4326", gt, 360, 470);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int q = 0; q < kQuads; ++q) {
+            SCOPED_TRACE("thread " + std::to_string(t) + ", quad " + std::to_string(q));
+            double gt[6];
+            geoTransform(t, q, gt);
+            const ZlCoordinateOperation own =
+                zl_gdal::coordinateOperationForArea("EPSG:26714", "EPSG:4326", gt, 360, 470);
+            ASSERT_FALSE(own.pipeline.empty());
+            expectSame(reused[t * kQuads + q], own);
+        }
     }
 }
 
