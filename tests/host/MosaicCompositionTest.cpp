@@ -1,12 +1,14 @@
 // A mosaic of members on one system and one lattice is composed by the host itself; its bytes
 // equal those of the GDAL half's virtual dataset over the same members (the way every other
-// mosaic is read), whatever the mosaic's width does to the bands' heights.
+// mosaic is read), whatever the mosaic's width does to the bands' heights, voids and cells that
+// are not a number included.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +62,9 @@ TEST(MosaicComposition, TheHostsOwnComposingGivesTheGdalHalfsBytes) {
             for (float& v : cells) {
                 if (v != cog_test::kNoData) v += 7.0f * static_cast<float>(q);
             }
+            // A cell that is not a number is a value, not a void, on both ways.
+            for (size_t k = 5; k < cells.size(); k += 97)
+                cells[k] = std::numeric_limits<float>::quiet_NaN();
             grids.back()->writeRows(0, quad.height, cells.data());
             ZlMosaic::Member m;
             m.cells = grids.back().get();
