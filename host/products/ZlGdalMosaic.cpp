@@ -1,5 +1,5 @@
-// The GDAL half's mosaic: planning, warped members and the virtual dataset read into the
-// writer (ZlMosaic).
+// The GDAL half's mosaic (ZlMosaic): planning across systems and lattices, and the members
+// warped onto the lattice.
 #include <cpl_string.h>
 #include <gdal_alg.h>
 #include <gdal_utils.h>
@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -45,13 +47,6 @@ using zl_gdal::numberText;
 
 // The no-data value of the members' grids and of the mosaic: the host's own.
 constexpr double kNoData = ZlGridRules::kNoData;
-// Rows read at a time: one row of tiles, fewer for a grid so wide that the bands waiting for the
-// writer would take more than kBandBytes together.
-constexpr uint32_t kBandRows = 128;
-constexpr size_t kBandBytes = size_t{32} << 20;
-// Reader threads, each with its own handle on the mosaic; bands read ahead of the writer.
-constexpr unsigned kMaxReaders = 4;
-constexpr uint32_t kBandsAhead = 2;
 // Virtual files of one mosaic under a directory of /vsimem of its own; removed with it.
 class VirtualFiles {
 public:
@@ -109,7 +104,15 @@ struct GdalMosaic : ZlMosaicImp {
     }
     // GDAL's footprint and cell size of member i warped into the mosaic's system.
     ZlMosaicBounds suggestedFootprint(size_t i, double& cellSize) const;
-    std::string mosaicVrt(VirtualFiles& files) const;
+    // The warp of each member outside the lattice onto its window (the text of its warped
+    // virtual dataset, over the member's grid in files); "" for a member on it.
+    std::vector<std::string> warpPlans(VirtualFiles& files) const;
+    // Each warped member's window, warped once on the worker threads into a grid of its own
+    // in directory: the members as the mosaic places them, each on the lattice. Null when the
+    // stop flag ended the warping; progress rises to progressTo meanwhile.
+    std::unique_ptr<std::vector<ZlMosaic::Member>> warpMembers(
+        const std::string& directory, std::vector<std::unique_ptr<ZlRawGrid>>& warped,
+        std::atomic<double>* progress, double progressTo, std::atomic<bool>* stop) const;
 };
 
 ZlMosaicBounds GdalMosaic::suggestedFootprint(size_t i, double& cellSize) const {
@@ -237,181 +240,140 @@ void GdalMosaic::plan() {
     layout = ZlLayOutMosaic(members, native, footprints, suggestedCell, options);
 }
 
-std::string GdalMosaic::mosaicVrt(VirtualFiles& files) const {
+std::vector<std::string> GdalMosaic::warpPlans(VirtualFiles& files) const {
     zl_gdal::ErrorTrap trap;
     const char* algorithm = ReprojectionNet::ResamplingName(options.resampling);
     if (!algorithm) {
         throw ZlReprojectionImpossibleException("unknown resampling method " +
                                                 std::to_string(options.resampling));
     }
-    std::ostringstream vrt;
-    vrt.precision(17);
-    vrt << "<VRTDataset rasterXSize=\"" << layout.width << "\" rasterYSize=\"" << layout.height
-        << "\">"
-        << "<GeoTransform>";
-    for (int k = 0; k < 6; ++k)
-        vrt << (k ? ", " : "") << layout.geoTransform[k];
-    vrt << "</GeoTransform><VRTRasterBand dataType=\"Float32\" band=\"1\">"
-        << "<NoDataValue>" << kNoData << "</NoDataValue>";
-    // The last source listed is painted last: the first member goes last, and no-data cells
-    // are transparent, so a void never hides a neighbour's valid cell.
-    for (size_t i = members.size(); i-- > 0;) {
+    std::vector<std::string> plans(members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
         const ZlMosaicWindow& p = layout.windows[i];
-        std::string source = files.put("m" + std::to_string(i) + ".vrt", memberVrt(i));
-        int64_t sourceColumns = p.columns;
-        int64_t sourceRows = p.rows;
-        if (p.resampled) {
-            // The member warped onto its window of the lattice, as gdalwarp would.
-            Dataset grid(GDALOpen(source.c_str(), GA_ReadOnly));
-            if (!grid) throw ZlMosaicMemberError(i, "its grid cannot be read: " + trap.text());
-            const double cellX = layout.cellX;
-            const double cellY = layout.cellY;
-            const double west = layout.geoTransform[0] + p.column * cellX;
-            const double north = layout.geoTransform[3] - p.row * cellY;
-            const zl_gdal::WarpOptions warpOptions = zl_gdal::newWarpOptions(
-                crsWkt, algorithm, &kNoData, kNoData,
-                {"-te", numberText(west), numberText(north - p.rows * cellY),
-                 numberText(west + p.columns * cellX), numberText(north), "-ts",
-                 std::to_string(p.columns), std::to_string(p.rows), "-ct", operations[i].pipeline});
-            if (!warpOptions) {
-                throw ZlMosaicMemberError(i, "its warp cannot start: " + trap.text());
-            }
-            zl_gdal::WarpPlan plan;
-            if (!zl_gdal::planWarp(grid.get(), warpOptions, plan)) {
-                throw ZlMosaicMemberError(i,
-                                          "no transformation into " + crsName + ": " + trap.text());
-            }
-            source = files.put("w" + std::to_string(i) + ".vrt", plan.vrt);
+        if (!p.resampled) continue;
+        // The member warped onto its window of the lattice, as gdalwarp would.
+        const std::string& source = files.put("m" + std::to_string(i) + ".vrt", memberVrt(i));
+        Dataset grid(GDALOpen(source.c_str(), GA_ReadOnly));
+        if (!grid) throw ZlMosaicMemberError(i, "its grid cannot be read: " + trap.text());
+        const double cellX = layout.cellX;
+        const double cellY = layout.cellY;
+        const double west = layout.geoTransform[0] + p.column * cellX;
+        const double north = layout.geoTransform[3] - p.row * cellY;
+        const zl_gdal::WarpOptions warpOptions = zl_gdal::newWarpOptions(
+            crsWkt, algorithm, &kNoData, kNoData,
+            {"-te", numberText(west), numberText(north - p.rows * cellY),
+             numberText(west + p.columns * cellX), numberText(north), "-ts",
+             std::to_string(p.columns), std::to_string(p.rows), "-ct", operations[i].pipeline});
+        if (!warpOptions) throw ZlMosaicMemberError(i, "its warp cannot start: " + trap.text());
+        zl_gdal::WarpPlan plan;
+        if (!zl_gdal::planWarp(grid.get(), warpOptions, plan)) {
+            throw ZlMosaicMemberError(i, "no transformation into " + crsName + ": " + trap.text());
         }
-        vrt << "<ComplexSource><SourceFilename relativeToVRT=\"0\">" << zl_gdal::xmlEscaped(source)
-            << "</SourceFilename><SourceBand>1</SourceBand>"
-            << "<SrcRect xOff=\"0\" yOff=\"0\" xSize=\"" << sourceColumns << "\" ySize=\""
-            << sourceRows << "\"/><DstRect xOff=\"" << p.column << "\" yOff=\"" << p.row
-            << "\" xSize=\"" << p.columns << "\" ySize=\"" << p.rows << "\"/>"
-            << "<NODATA>" << kNoData << "</NODATA></ComplexSource>";
+        plans[i] = std::move(plan.vrt);
     }
-    vrt << "</VRTRasterBand></VRTDataset>";
-    return vrt.str();
+    return plans;
 }
 
 namespace {
 
-// Bands of rows read on a few threads, each with its own handle on the mosaic, and handed to
-// the writer in order; at most kBandsAhead bands per reader wait ahead of it.
-class BandReader : public ZlMosaicBands {
+// Threads joined when they go.
+class Threads {
 public:
-    BandReader(const std::string& vrt, uint32_t width, uint32_t height, unsigned readers,
-               std::atomic<bool>* stop)
-        : vrt_(vrt), width_(width), height_(height), stop_(stop) {
-        readers = std::max(1u, std::min(readers, (height + kBandRows - 1) / kBandRows));
-        window_ = readers * kBandsAhead;
-        const size_t rowBytes = size_t{width} * sizeof(float) * window_;
-        rows_ = static_cast<uint32_t>(
-            std::clamp<size_t>(kBandBytes / rowBytes, 1, std::min(kBandRows, height)));
-        bands_ = (height + rows_ - 1) / rows_;
-        try {
-            for (unsigned t = 0; t < readers; ++t)
-                threads_.emplace_back([this] { read_(); });
-        } catch (...) {
-            stopAll_();
-            throw;
-        }
-    }
-    ~BandReader() override { stopAll_(); }
-    BandReader(const BandReader&) = delete;
-    BandReader& operator=(const BandReader&) = delete;
-
-    uint32_t bands() const override { return bands_; }
-    uint32_t rows() const override { return rows_; }
-
-    // Throws what a reader met.
-    const float* take(uint32_t b) override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return failure_ || stopped_ || ready_.count(b) > 0; });
-        if (failure_) std::rethrow_exception(failure_);
-        if (ready_.count(b) == 0) return nullptr;
-        current_ = std::move(ready_[b]);
-        ready_.erase(b);
-        taken_ = b + 1;
-        changed_.notify_all();
-        return current_.data();
-    }
-
-private:
-    void read_() {
-        try {
-            zl_gdal::ErrorTrap trap;
-            Dataset mosaic(GDALOpen(vrt_.c_str(), GA_ReadOnly));
-            if (!mosaic)
-                throw ZlReprojectionImpossibleException("the mosaic cannot be read: " +
-                                                        trap.text());
-            GDALRasterBandH band = GDALGetRasterBand(static_cast<GDALDatasetH>(mosaic.get()), 1);
-            for (;;) {
-                uint32_t b = 0;
-                {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    changed_.wait(lock, [&] { return ending_ || next_ < taken_ + window_; });
-                    if (ending_ || next_ >= bands_) return;
-                    b = next_++;
-                }
-                if (stop_ && stop_->load()) {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    stopped_ = true;
-                    changed_.notify_all();
-                    return;
-                }
-                const uint32_t row = b * rows_;
-                const uint32_t rows = std::min(rows_, height_ - row);
-                std::vector<float> cells(size_t{width_} * rows);
-                if (GDALRasterIO(band, GF_Read, 0, static_cast<int>(row), static_cast<int>(width_),
-                                 static_cast<int>(rows), cells.data(), static_cast<int>(width_),
-                                 static_cast<int>(rows), GDT_Float32, 0, 0) != CE_None) {
-                    throw ZlReprojectionImpossibleException("the mosaic's rows cannot be read: " +
-                                                            trap.text());
-                }
-                std::lock_guard<std::mutex> lock(mutex_);
-                ready_[b] = std::move(cells);
-                changed_.notify_all();
-            }
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!failure_) failure_ = std::current_exception();
-            changed_.notify_all();
-        }
-    }
-
-    void stopAll_() noexcept {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
-            changed_.notify_all();
-        }
+    Threads() = default;
+    ~Threads() {
         for (std::thread& t : threads_) {
             if (t.joinable()) t.join();
         }
+    }
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+    void start(std::function<void()> work) { threads_.emplace_back(std::move(work)); }
+    void join() {
+        for (std::thread& t : threads_)
+            t.join();
         threads_.clear();
     }
 
-    const std::string& vrt_;
-    uint32_t width_;
-    uint32_t height_;
-    std::atomic<bool>* stop_;
-    uint32_t rows_ = 1;
-    uint32_t bands_ = 0;
-    uint32_t window_ = 1;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::map<uint32_t, std::vector<float>> ready_;
-    std::vector<float> current_;  // the band taken last
-    uint32_t next_ = 0;           // the next band a reader takes
-    uint32_t taken_ = 0;          // bands handed to the writer
-    bool ending_ = false;         // the owner is done: the readers end
-    bool stopped_ = false;        // a reader ended on the stop flag
-    std::exception_ptr failure_;
+private:
     std::vector<std::thread> threads_;
 };
 
 }  // namespace
+
+std::unique_ptr<std::vector<ZlMosaic::Member>> GdalMosaic::warpMembers(
+    const std::string& directory, std::vector<std::unique_ptr<ZlRawGrid>>& warped,
+    std::atomic<double>* progress, double progressTo, std::atomic<bool>* stop) const {
+    const auto stopped = [stop] { return stop && stop->load(); };
+    const size_t n = members.size();
+    VirtualFiles files;
+    const std::vector<std::string> plans = warpPlans(files);
+    std::vector<size_t> toWarp;
+    for (size_t i = 0; i < n; ++i) {
+        if (layout.windows[i].resampled) toWarp.push_back(i);
+    }
+    warped.clear();
+    warped.resize(n);
+    for (size_t i : toWarp) {
+        const ZlMosaicWindow& p = layout.windows[i];
+        warped[i] = std::make_unique<ZlRawGrid>(directory, static_cast<uint32_t>(p.columns),
+                                                static_cast<uint32_t>(p.rows));
+    }
+
+    // Each warped dataset warps its blocks as they are read, whoever reads them: read whole,
+    // once, the member's cells are those the mosaic's bands would have read from it.
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            zl_gdal::ErrorTrap trap;
+            std::vector<float> cells;
+            for (size_t k = next++; k < toWarp.size() && !stopped(); k = next++) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (failure) return;
+                }
+                const size_t i = toWarp[k];
+                const ZlMosaicWindow& p = layout.windows[i];
+                Dataset dataset(GDALOpen(plans[i].c_str(), GA_ReadOnly));
+                if (!dataset) {
+                    throw ZlMosaicMemberError(
+                        i, "no transformation into " + crsName + ": " + trap.text());
+                }
+                cells.resize(static_cast<size_t>(p.columns) * static_cast<size_t>(p.rows));
+                if (GDALRasterIO(GDALGetRasterBand(static_cast<GDALDatasetH>(dataset.get()), 1),
+                                 GF_Read, 0, 0, static_cast<int>(p.columns),
+                                 static_cast<int>(p.rows), cells.data(),
+                                 static_cast<int>(p.columns), static_cast<int>(p.rows), GDT_Float32,
+                                 0, 0) != CE_None) {
+                    throw ZlReprojectionImpossibleException("the mosaic's rows cannot be read: " +
+                                                            trap.text());
+                }
+                warped[i]->writeRows(0, static_cast<uint32_t>(p.rows), cells.data());
+                const size_t count = ++done;
+                if (progress) progress->store(progressTo * count / toWarp.size());
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    {
+        const size_t count = std::min<size_t>(toWarp.size(), ZlWorkerPool::configuredThreads());
+        Threads threads;
+        for (size_t t = 1; t < count; ++t)
+            threads.start(work);
+        work();
+        threads.join();
+    }
+    if (failure) std::rethrow_exception(failure);
+    if (stopped()) return nullptr;
+    auto placed = std::make_unique<std::vector<ZlMosaic::Member>>(members);
+    for (size_t i : toWarp)
+        (*placed)[i].cells = warped[i].get();
+    return placed;
+}
 
 bool GdalMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
                        ZlTaskText* description, std::atomic<double>* progress,
@@ -421,18 +383,21 @@ bool GdalMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
     if (description) description->set(kTaskMosaicking);
     if (progress) progress->store(0.0);
 
-    VirtualFiles files;
-    const std::string vrt = mosaicVrt(files);
+    // The warped members wait beside the output, as the members do.
+    const double warpShare = layout.resampledCount() > 0 ? 50.0 : 0.0;
+    std::vector<std::unique_ptr<ZlRawGrid>> warped;
+    const std::unique_ptr<std::vector<ZlMosaic::Member>> placed = warpMembers(
+        std::filesystem::path(path).parent_path().string(), warped, progress, warpShare, stop);
+    if (!placed) return false;
     std::string shifts;
     for (const auto& [operation, count] : planDatumShifts()) {
         shifts += (shifts.empty() ? "" : "; ") + operation.text();
     }
     const auto openBands = [&]() -> std::unique_ptr<ZlMosaicBands> {
-        const unsigned readers = std::min(kMaxReaders, ZlWorkerPool::configuredThreads());
-        return std::make_unique<BandReader>(vrt, layout.width, layout.height, readers, stop);
+        return std::make_unique<ZlComposedBands>(*placed, layout, stop);
     };
     return ZlWriteMosaic(path, layout, crsWkt, crsName, metadata, shifts, zl_geotiff::cogEncoding(),
-                         openBands, description, progress, stop, validPercent);
+                         openBands, description, progress, stop, validPercent, warpShare);
 }
 
 std::vector<std::pair<ZlCoordinateOperation, size_t>> GdalMosaic::planDatumShifts() const {

@@ -1,14 +1,11 @@
 #include "host/products/ZlMosaic.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <utility>
 
 #include "host/CoorSysDisplayName.h"
 #include "host/TaskTexts.h"
 #include "host/ZlCoordinateOperation.h"
 #include "host/ZlGeoTiffConventions.h"
-#include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ZlGridMetadata.h"
@@ -19,74 +16,6 @@
 #include "host/products/ZlMosaicWriting.h"
 
 namespace {
-
-constexpr float kNoData = ZlGridRules::kNoData;
-// Rows composed at a time: one row of tiles, fewer for a mosaic so wide that a band would take
-// more than kBandBytes.
-constexpr uint32_t kBandRows = 128;
-constexpr size_t kBandBytes = size_t{32} << 20;
-
-// The mosaic's bands composed from the members' uncompressed rows: each band starts void, and
-// the members, last first, paint their valid cells over it, so that a valid cell always beats
-// a void and among valid cells the first member wins (the GDAL half's virtual dataset, read
-// the same way). One band's buffer, reused.
-class ComposedBands : public ZlMosaicBands {
-public:
-    ComposedBands(const std::vector<ZlMosaic::Member>& members, const ZlMosaicLayout& layout,
-                  std::atomic<bool>* stop)
-        : members_(members), layout_(layout), stop_(stop) {
-        rows_ = static_cast<uint32_t>(
-            std::clamp<size_t>(kBandBytes / (size_t{layout.width} * sizeof(float)), 1,
-                               std::min(kBandRows, layout.height)));
-        bands_ = (layout.height + rows_ - 1) / rows_;
-        band_.resize(size_t{layout.width} * rows_);
-    }
-
-    uint32_t bands() const override { return bands_; }
-    uint32_t rows() const override { return rows_; }
-
-    const float* take(uint32_t b) override {
-        const int64_t top = int64_t{b} * rows_;
-        const int64_t bottom = std::min<int64_t>(top + rows_, layout_.height);
-        const size_t width = layout_.width;
-        std::fill(band_.begin(), band_.begin() + static_cast<ptrdiff_t>((bottom - top) * width),
-                  kNoData);
-        for (size_t i = members_.size(); i-- > 0;) {
-            if (stop_ && stop_->load()) return nullptr;
-            const ZlMosaicWindow& w = layout_.windows[i];
-            const int64_t first = std::max(top, w.row);
-            const int64_t last = std::min(bottom, w.row + w.rows);
-            const int64_t left = std::max<int64_t>(0, w.column);
-            const int64_t right =
-                std::min<int64_t>(static_cast<int64_t>(width), w.column + w.columns);
-            if (first >= last || left >= right) continue;
-            const ZlRawGrid& grid = *members_[i].cells;
-            const size_t across = grid.width();
-            member_.resize(across * static_cast<size_t>(last - first));
-            grid.readRows(static_cast<uint32_t>(first - w.row), static_cast<uint32_t>(last - first),
-                          member_.data());
-            for (int64_t row = first; row < last; ++row) {
-                const float* from = member_.data() + static_cast<size_t>(row - first) * across +
-                                    static_cast<size_t>(left - w.column);
-                float* to = band_.data() + static_cast<size_t>(row - top) * width +
-                            static_cast<size_t>(left);
-                for (int64_t c = 0, n = right - left; c < n; ++c) {
-                    if (from[c] != kNoData) to[c] = from[c];
-                }
-            }
-        }
-        return band_.data();
-    }
-
-private:
-    const std::vector<ZlMosaic::Member>& members_;
-    const ZlMosaicLayout& layout_;
-    std::atomic<bool>* stop_;
-    uint32_t rows_ = 1;
-    uint32_t bands_ = 0;
-    std::vector<float> band_;
-    std::vector<float> member_;  // the rows of one member that fall in a band
-};
 
 // A mosaic of members in one system on one lattice, composed by the host itself: no GDAL.
 struct HostMosaic : ZlMosaicImp {
@@ -114,7 +43,7 @@ struct HostMosaic : ZlMosaicImp {
         if (description) description->set(kTaskMosaicking);
         if (progress) progress->store(0.0);
         const auto openBands = [&]() -> std::unique_ptr<ZlMosaicBands> {
-            return std::make_unique<ComposedBands>(members, layout, stop);
+            return std::make_unique<ZlComposedBands>(members, layout, stop);
         };
         return ZlWriteMosaic(path, layout, crsWkt, crsName, metadata, std::string(),
                              zl_geotiff::cogEncoding(), openBands, description, progress, stop,

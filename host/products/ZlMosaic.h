@@ -15,21 +15,20 @@
 // (refused when that is a ballpark, unless allowed), from its full-resolution cells with the
 // resampling's scale of one warp of its whole footprint (as gdalwarp warps it).
 //
-// Writing: the members, in reverse order, paint their valid cells over a void band, so that a
-// valid cell always beats a void and among valid cells the first member wins: the host does so
-// band by band from the members' uncompressed rows; the GDAL half lists them so in one virtual
-// dataset (a VRT) with their no-data cells transparent, read in bands of rows on a few threads
-// (each with its own dataset handle). Either way the bands are fed in order into one
-// ZlCogWriter, so the bytes written depend on the members alone, never on the path taken,
-// threads or timing. Memory stays bounded
-// whatever the mosaic's width: the bands waiting for the writer take a fixed number of bytes
+// Writing: each warped member is first warped once onto its window, by GDAL's warper on a
+// thread of its own (as many at once as the worker pool has threads), into an uncompressed grid
+// beside the destination. Then, band by band, the members, in reverse order, paint their valid
+// cells over a void band from their uncompressed rows, so that a valid cell always beats a void
+// and among valid cells the first member wins, and the bands are fed in order into one
+// ZlCogWriter: the bytes written depend on the members alone, never on threads or timing.
+// Memory stays bounded whatever the mosaic's width: one band takes a fixed number of bytes
 // (fewer rows for a wider mosaic), and so do the rows the writer keeps.
 //
 // Failures: ZlMosaicMemberError (a member that cannot be brought into the mosaic's system),
 // ZlReprojectionImpossibleException (a grid without any usable system, a mosaic too large, a
 // mosaic without a valid cell),
 // ZlWriteFileException from writing. After a failure or a stop the destination holds nothing
-// (the caller deletes it); the virtual files made for the reading are gone.
+// (the caller deletes it); the virtual files and warped grids made for the writing are gone.
 #pragma once
 
 #include <atomic>

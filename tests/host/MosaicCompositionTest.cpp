@@ -1,7 +1,7 @@
-// A mosaic of members on one system and one lattice is composed by the host itself; its bytes
-// equal those of the GDAL half's virtual dataset over the same members (the way every other
-// mosaic is read), whatever the mosaic's width does to the bands' heights, voids and cells that
-// are not a number included.
+// A mosaic of members on one system and one lattice is planned by the host itself; its bytes
+// equal those of the GDAL half's plan of the same members (which compares systems by their
+// meaning), whatever the mosaic's width does to the bands' heights, voids and cells that are
+// not a number included.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -90,6 +90,45 @@ TEST(MosaicComposition, TheHostsOwnComposingGivesTheGdalHalfsBytes) {
         EXPECT_TRUE(bytes == bytesOf(gdal)) << "the two mosaics' files differ";
         fs::remove(host);
         fs::remove(gdal);
+    }
+}
+
+// Members in two zones: those of the other zone are warped side by side on the worker threads;
+// the file is the same each time.
+TEST(MosaicComposition, MembersWarpedSideBySideGiveTheSameFileEachTime) {
+    sdts_test::TempDir tmp;
+    std::vector<std::unique_ptr<ZlRawGrid>> grids;
+    std::vector<ZlMosaic::Member> members;
+    const struct {
+        const char* crs;
+        double west, north;
+    } quads[] = {{"EPSG:26913", 258000.0, 4431000.0},
+                 {"EPSG:26913", 258000.0 + 2400.0, 4431000.0},
+                 {"EPSG:26912", 740010.0, 4431000.0},
+                 {"EPSG:26912", 740010.0, 4431000.0 - 1800.0}};
+    for (const auto& quad : quads) {
+        grids.push_back(std::make_unique<ZlRawGrid>(tmp.path().string(), 90, 70));
+        const std::vector<float> cells = cog_test::terrain(90, 70, true);
+        grids.back()->writeRows(0, 70, cells.data());
+        ZlMosaic::Member m;
+        m.cells = grids.back().get();
+        const double gt[6] = {quad.west, 30.0, 0.0, quad.north, 0.0, -30.0};
+        std::copy(gt, gt + 6, m.geoTransform);
+        m.crsWkt = quad.crs;
+        members.push_back(m);
+    }
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        ZlMosaic mosaic(members, ZlMosaic::Options());
+        EXPECT_EQ(mosaic.resampledCount(), 2u);
+        const fs::path out = tmp / ("w" + std::to_string(run) + ".tif");
+        ASSERT_TRUE(mosaic.write(out.string(), ZlGridMetadata(), nullptr, nullptr, nullptr));
+        const std::string bytes = bytesOf(out);
+        if (run == 0) {
+            first = bytes;
+        } else {
+            EXPECT_TRUE(bytes == first) << "the second mosaic differs from the first";
+        }
     }
 }
 
