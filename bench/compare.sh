@@ -161,16 +161,18 @@ compare_outputs=$root/bench/compare_outputs.py
 probe=$out/probe
 rm -rf "$probe"
 mkdir -p "$probe"
-"${pin[@]}" "$program" import "$grids/probe/sdts/PROBECEL0.DDF" "$probe/ours.tif" --quiet >/dev/null
+"${pin[@]}" "$program" import "$grids/probe/sdts/PROBECEL0.DDF" "$probe/ours.tif" --quiet \
+  >/dev/null 2>"$logs/probe.txt" || fail "importing the probe grid failed: see $logs/probe.txt"
 for level in {1..12}; do
   "${pin[@]}" gdal_translate -q "${layout[@]}" -a_nodata -99999 -co "LEVEL=$level" \
-    "$grids/probe/raw/PROBE.bil" "$probe/gdal-$level.tif"
+    "$grids/probe/raw/PROBE.bil" "$probe/gdal-$level.tif" 2>>"$logs/probe.txt" ||
+    fail "gdal_translate of the probe grid failed: see $logs/probe.txt"
 done
 # The first LEVEL that writes our tiles (0 for none), our tile data, then GDAL's at each LEVEL.
 read -r -a probed <<<"$("$python" "$compare_outputs" level "$probe/ours.tif" "$probe"/gdal-{1..12}.tif)"
 if ((probed[0])); then
   gdal_level=${probed[0]}
-  level_note="GDAL's side at -co LEVEL=$gdal_level, at which its tiles of the probe grid are byte-identical to ours"
+  level_note="GDAL's side at -co LEVEL=$gdal_level, at which its tiles of a probe grid are byte-identical to ours"
 else
   gdal_level=6
   # The LEVELs that write the least more and the most less than ours.
@@ -182,9 +184,9 @@ else
       below="LEVEL=$l ${probed[l + 1]}"
     fi
   done
-  level_note="no GDAL LEVEL writes our tiles (tile data of the probe grid: ours ${probed[1]} bytes,"
-  level_note+=" GDAL's at ${above:-no LEVEL more}, at ${below:-no LEVEL less}): GDAL's side at its default, LEVEL=6"
-  echo "bench/compare.sh: $level_note; ratios are not at equal compression" >&2
+  level_note="GDAL's side at its default, -co LEVEL=6: no LEVEL writes our tiles (tile data of a"
+  level_note+=" probe grid: ours ${probed[1]} bytes, GDAL's at ${above:-no LEVEL more}, at ${below:-no LEVEL less})"
+  echo "bench/compare.sh: $level_note; the compression is not like for like" >&2
 fi
 rm -rf "$probe"
 
@@ -267,7 +269,7 @@ bytes_text() {
 
 table=()
 start_median=""
-# The rows whose outputs are not at equal bytes, or could not be compared.
+# The rows that failed or whose outputs are not at equal bytes.
 unequal=()
 
 # row KEY WORK CELLS CLASS TARGET OURS_CMD OURS_PREPARE GDAL_CMD GDAL_PREPARE PAIRS_FILE
@@ -457,8 +459,8 @@ echo "GDAL's side: \`gdal_translate ${cog[*]} IN.bil OUT.tif\` per grid; for a b
   "level's compressed tiles, without the metadata, of which ours carry more) within 0.5 %."
 if ((${#unequal[@]})); then
   echo >&2
-  echo "bench/compare.sh: NOT LIKE FOR LIKE: the outputs of ${unequal[*]} are not at equal" \
-    "bytes (tile data more than 0.5 % apart) or could not be compared; their ratios do not" \
-    "count. $level_note." >&2
+  echo "bench/compare.sh: NOT LIKE FOR LIKE: ${unequal[*]}: the outputs are not at equal bytes" \
+    "(tile data more than 0.5 % apart), or the row failed; those ratios do not count." \
+    "$level_note." >&2
   exit 1
 fi
