@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <system_error>
-
-#include <utf8.h>
 
 #include "iso8211/sc_Record.h"
 #include "iso8211/sio_Exception.h"
+#include "iso8211/sio_PathBytes.h"
 #include "iso8211/sio_Reader.h"
 
 namespace fs = std::filesystem;
@@ -16,14 +14,7 @@ namespace fs = std::filesystem;
 namespace sdts {
 
 std::string ToFileSystemName(const std::wstring& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (const wchar_t wc : path) {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        utf8::append(c, std::back_inserter(out));
-    }
-    return out;
+    return sio_WideToBytes(path);
 }
 
 namespace {

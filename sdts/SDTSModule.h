@@ -15,8 +15,9 @@
 
 namespace sdts {
 
-// The UTF-8 form of a wide (UTF-32) path, as the file system names it. Code points that
-// UTF-8 cannot carry (surrogates, values above U+10FFFF) become U+FFFD.
+// The bytes of a wide (UTF-32) path, as the file system names it (sio_WideToBytes: the lone
+// surrogates U+DC80..U+DCFF give back the bytes they stand for; other values UTF-8 cannot
+// carry become U+FFFD).
 std::string ToFileSystemName(const std::wstring& path);
 
 // Opens the module file `fileName` for binary input. When no regular file has exactly that

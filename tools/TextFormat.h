@@ -23,9 +23,18 @@ std::string FormatMebibytes(std::uint64_t bytes);
 // Safe on any thread.
 std::string SystemErrorText(int error);
 
-// The columns a terminal gives UTF-8 text: 2 for East Asian wide and full-width characters,
-// 0 for combining marks and other zero-width characters, 1 for the rest; a byte that is not
-// part of valid UTF-8 counts 1.
+// Text from outside (file and entry names, the transfer's own texts, the layers' messages) as
+// every human-readable output shows it, so that no name can move the cursor, ring the bell or
+// forge a line: newline, carriage return and tab as \n, \r and \t, every other control
+// character (C0, DEL, C1) and every byte that is not part of valid UTF-8 as \xHH (byte by
+// byte), and a backslash doubled, so that what is shown reads back unambiguously. Other
+// characters, non-ASCII letters included, stay as they are. JSON output is escaped by its own
+// rules instead.
+std::string ShownText(const std::string& text);
+
+// The columns a terminal gives UTF-8 text (utf8proc's widths): 2 for East Asian wide and
+// full-width characters, 0 for combining marks and other zero-width characters, 1 for the
+// rest; a byte that is not part of valid UTF-8 counts 1.
 std::size_t DisplayWidth(const std::string& text);
 
 // text followed by spaces up to width columns (unchanged when already as wide).
