@@ -32,6 +32,9 @@ namespace {
 
 // The short reason of a failure in the table: at most this many columns.
 constexpr size_t kReasonColumns = 70;
+// The names' column is as wide as the widest name up to this many columns; a longer name
+// is shown whole but widens only its own row.
+constexpr size_t kNameColumns = 64;
 
 enum class Result { NotStarted, Imported, Skipped, Failed, Interrupted };
 
@@ -96,12 +99,12 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
 }
 
 // The reason of a failure for the table and the end line: the error without the transfer's
-// directory, which the row names already, cut to fit.
-std::string shortReason(const BatchItem& item) {
+// directory, which the row names already.
+std::string reasonOf(const BatchItem& item) {
     std::string text = item.error;
     const std::string& directory = item.found.directory;
     if (!directory.empty()) text = ReplaceAll(text, directory + "/", "");
-    return FitToWidth(text, kReasonColumns);
+    return text;
 }
 
 BatchProgress::End endOf(const BatchItem& item) {
@@ -112,7 +115,7 @@ BatchProgress::End endOf(const BatchItem& item) {
         end.output = item.output.string();
     }
     if (item.result == Result::Failed) {
-        end.reason = shortReason(item);
+        end.reason = FitToWidth(reasonOf(item), kReasonColumns);
         end.error = item.error;
     }
     return end;
@@ -189,16 +192,18 @@ private:
 };
 
 // The table on standard output, its columns aligned by the width the names take on a
-// terminal (names need not be ASCII).
+// terminal (names need not be ASCII), names and reasons shown escaped.
 void printTable(const std::vector<BatchItem>& items) {
     size_t nameWidth = DisplayWidth("transfer");
-    for (const BatchItem& item : items)
-        nameWidth = std::max(nameWidth, DisplayWidth(item.found.name));
+    for (const BatchItem& item : items) {
+        const size_t width = DisplayWidth(ShownText(item.found.name));
+        if (width <= kNameColumns) nameWidth = std::max(nameWidth, width);
+    }
     const auto row = [&](const std::string& name, const std::string& result,
                          const std::string& seconds, const std::string& last) {
         char middle[64];
         std::snprintf(middle, sizeof middle, "  %-11s  %8s  ", result.c_str(), seconds.c_str());
-        std::string line = PadToWidth(name, nameWidth) + middle + last;
+        std::string line = PadToWidth(ShownText(name), nameWidth) + middle + last;
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         std::printf("%s\n", line.c_str());
@@ -210,9 +215,9 @@ void printTable(const std::vector<BatchItem>& items) {
         if (ran) std::snprintf(seconds, sizeof seconds, "%.2f", item.seconds);
         std::string last = "-";
         if (item.result == Result::Imported || item.result == Result::Skipped) {
-            last = item.output.string();
+            last = ShownText(item.output.string());
         } else if (item.result == Result::Failed) {
-            last = shortReason(item);
+            last = FitToWidth(ShownText(reasonOf(item)), kReasonColumns);
         }
         row(item.found.name, resultName(item.result), seconds, last);
     }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
 namespace {
@@ -94,7 +95,8 @@ std::string usageLine(const CLI::App& app, const CLI::App* command) {
 ParseOutcome usageError(const std::string& usage, const std::string& message) {
     ParseOutcome outcome;
     outcome.exitStatus = ExitStatus::kUsage;
-    outcome.standardError = usage + "\nsdts-import: error: " + message + "\n";
+    // The message quotes the user's arguments: shown escaped.
+    outcome.standardError = usage + "\nsdts-import: error: " + ShownText(message) + "\n";
     return outcome;
 }
 

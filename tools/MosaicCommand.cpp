@@ -379,12 +379,12 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         m.grid = TransferGrid();
     staged.commit();
 
-    std::printf("%s\n", ImportSummary(destination.string()).c_str());
+    PrintOutputLine(ImportSummary(destination.string()));
     std::fflush(stdout);
     if (!preview.empty()) {
         const std::string written =
             WritePreviewFile(destination, preview, overwrite, &search.inputs);
-        std::printf("%s\n", written.c_str());
+        PrintOutputLine(written);
         std::fflush(stdout);
     }
     // The transfers left out, named at the end.
