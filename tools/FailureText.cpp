@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/BaseException.h"
@@ -199,10 +200,19 @@ bool IsOutputFailure(const std::exception_ptr& failure) {
 }
 
 std::string OpenFailureText(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return "";
-    }
-    return SystemErrorText(errno);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return SystemErrorText(errno);
+    struct stat st {};
+    const std::string kind = ::fstat(fd, &st) == 0 ? SpecialFileText(st.st_mode) : "";
+    ::close(fd);
+    return kind;
+}
+
+std::string SpecialFileText(unsigned mode) {
+    const char* kind = S_ISFIFO(mode)  ? "a FIFO (named pipe)"
+                       : S_ISCHR(mode) ? "a character device"
+                       : S_ISBLK(mode) ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : nullptr;
+    return kind ? std::string("is ") + kind + ", not a regular file" : "";
 }

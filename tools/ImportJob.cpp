@@ -230,9 +230,12 @@ ToolError DescribeReadFailure(const std::exception_ptr& failure, const fs::path&
                               const std::string& sourceName, const fs::path& destination) {
     const FailureText text = DescribeFailure(failure);
     std::string plain;
-    // The plug-in's own text says little about a transfer it could not read: what the
-    // program finds wrong with the transfer says it in plain words.
-    if (IsSourceFailure(failure) && !text.hasCause) plain = DiagnoseTransfer(moduleFile, true);
+    // The plug-in's own text says little about a transfer it could not read, and its reader's
+    // cause names no file unless it names the module at fault: what the program finds wrong
+    // with the transfer says it in plain words, naming the module.
+    if (IsSourceFailure(failure) && text.moduleFile.empty()) {
+        plain = DiagnoseTransfer(moduleFile, true);
+    }
     if (plain.empty() && !text.moduleFile.empty()) {
         // The module at fault, named as the user named the transfer's file.
         const std::string named = moduleFile.filename().string();

@@ -25,7 +25,8 @@ void InstallInterruptHandlers() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a wait in the thread the signal lands on must end (see Interrupt.h).
+    action.sa_flags = 0;
     for (int signal : kHandledSignals) {
         // A signal ignored on entry stays ignored: "nohup sdts-import ..." is to survive a
         // hangup, and a job started in the background by a shell ignores SIGINT.

@@ -5,8 +5,12 @@
 #include <system_error>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "sdts/TransferModules.h"
 #include "tools/ArchiveInput.h"
+#include "tools/FailureText.h"
+#include "tools/Interrupt.h"
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
@@ -105,7 +109,15 @@ Transfer TransferOfModule(const fs::path& moduleFile) {
     return transfer;
 }
 
+void RefuseSpecialFile(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    const std::string special = SpecialFileText(st.st_mode);
+    if (!special.empty()) throw ToolError(path.string() + ": " + special);
+}
+
 Discovery FindTransfers(const fs::path& root) {
+    RefuseSpecialFile(root);
     Discovery result;
     std::error_code ec;
     const fs::file_status status = fs::status(root, ec);
@@ -134,6 +146,7 @@ Discovery FindTransfers(const fs::path& root) {
     const auto options = fs::directory_options::skip_permission_denied;
     for (fs::recursive_directory_iterator it(root, options, ec), end; !ec && it != end;
          it.increment(ec)) {
+        ThrowIfInterrupted();
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
         if (IsArchiveName(it->path())) {
