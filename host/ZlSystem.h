@@ -29,7 +29,8 @@ public:
     static std::string WideToUtf8(const std::wstring& text);
 
     static bool FileExists(const std::wstring& path);
-    // True when the file can be opened for reading (shared: other openers may read and write).
+    // True when the file is a regular file that can be opened for reading (shared: other
+    // openers may read and write). Never waits: a FIFO, device or socket gives false.
     static bool CanOpenForReading(const std::wstring& path);
 
     // Creates an empty file named prefix + six random characters + suffix in directory (the

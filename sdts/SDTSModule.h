@@ -23,7 +23,8 @@ std::string ToFileSystemName(const std::wstring& path);
 // Opens the module file `fileName` for binary input. When no regular file has exactly that
 // name, the first regular file (in name order) of the same directory whose name matches it
 // ignoring ASCII letter case is opened instead: transfers unpacked on a case-sensitive file
-// system often carry lower-case names. True when `stream` is open and good.
+// system often carry lower-case names. Never waits: a FIFO, device or socket of that name is
+// not opened. True when `stream` is open and good.
 bool OpenModule(const std::wstring& fileName, std::ifstream& stream);
 
 // `text` without its trailing blanks (spaces); a text of blanks only gives the empty text.
