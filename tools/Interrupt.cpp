@@ -10,13 +10,16 @@ namespace {
 constexpr int kHandledSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 
 std::atomic<int> g_signal{0};
+std::atomic<bool> g_stop{false};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free cell");
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
 
 // The first signal is kept; a further one changes nothing: the run is already stopping, and
 // cutting it short would leave the temporary files and the partial output behind.
 extern "C" void onInterrupt(int signal) {
     int none = 0;
     g_signal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+    g_stop.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -50,4 +53,8 @@ int InterruptSignal() {
 
 void ThrowIfInterrupted() {
     if (InterruptRequested()) throw Interrupted();
+}
+
+std::atomic<bool>* InterruptFlag() {
+    return &g_stop;
 }
