@@ -1,11 +1,17 @@
 #include "host/ZlWriteFileException.h"
 
+#include <system_error>
+
 #include "host/ZlSystem.h"
 
-ZlWriteFileException::ZlWriteFileException(const std::string& path, const std::string& detail)
-    : BaseException("Cannot write the file " + path + ": " + detail),
+ZlWriteFileException::ZlWriteFileException(const std::string& path, const std::string& detail,
+                                           int systemError)
+    : BaseException("Cannot write the file " + path + ": " + detail +
+                    (systemError ? ": " + std::system_category().message(systemError) : "")),
       path_(path),
-      detail_(detail) {}
+      detail_(detail),
+      systemError_(systemError) {}
 
-ZlWriteFileException::ZlWriteFileException(const std::wstring& path, const std::string& detail)
-    : ZlWriteFileException(ZlSystem::WideToUtf8(path), detail) {}
+ZlWriteFileException::ZlWriteFileException(const std::wstring& path, const std::string& detail,
+                                           int systemError)
+    : ZlWriteFileException(ZlSystem::WideToUtf8(path), detail, systemError) {}

@@ -451,8 +451,11 @@ bool IsSafeLinkTarget(const std::string& entryName, const std::string& target) {
 
 std::string UnpackLimitProblem(const UnpackLimits& limits, std::uint64_t total) {
     if (total > limits.freeBytes) {
-        return "would take " + FormatMebibytes(total) + ", more than the " +
-               FormatMebibytes(limits.freeBytes) + " free in the temporary directory " +
+        std::string needed;
+        std::string free;
+        FormatMebibytesApart(total, limits.freeBytes, needed, free);
+        return "would take " + needed + ", more than the " + free +
+               " free in the temporary directory " +
                limits.temporaryDirectory.string() +
                "; set TMPDIR to a directory with more room to unpack it there";
     }

@@ -31,8 +31,13 @@ FailureText DescribeFailure(const std::exception_ptr& failure);
 // The transfer reader's exception in plain words.
 std::string PlainReaderText(const sio_Exception& e);
 
+// The system's reason for an errno value in plain words ("no space left on device"; a file
+// too large also says that the file size limit was passed).
+std::string SystemReason(int error);
+
 // The system's reason that a text of GDAL or libtiff carries ("...:No space left on device;
-// TIFFAppendToStrip:..." gives "no space left on device"); "" when it names none.
+// TIFFAppendToStrip:..." gives "no space left on device"); "" when it names none. Only for
+// texts the program did not make: the host's own failures carry their error number.
 std::string SystemReasonIn(const std::string& text);
 
 // True when the failure concerns the transfer being read rather than the output: the

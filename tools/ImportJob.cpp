@@ -10,6 +10,8 @@
 
 #include "host/MapSystem.h"
 #include "host/ZlSystem.h"
+#include "plugin/ImportRules.h"
+#include "plugin/RasterHeader.h"
 #include "plugin/ZlImportSDTS.h"
 #include "tools/FailureText.h"
 #include "tools/Interrupt.h"
@@ -143,20 +145,32 @@ private:
     ZlImportSDTS& importer_;
 };
 
-// destination: the final name, whose directory the message names (dest is the staged file).
+// The host's question, and with a target system the room the reprojection takes besides:
+// the plug-in's forecast is the store's, and a reprojection first keeps the grid's cells
+// uncompressed beside the output until the reprojected file is written. destination: the
+// final name, whose directory the message names (dest is the staged file).
 void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
-                    const fs::path& destination) {
+                    const fs::path& destination, bool reprojecting) {
     uint64_t length = 0;
-    if (!importer.CheckImportFileSize(source, dest, length)) {
-        uint64_t freeBytes = 0;
-        const fs::path dir =
-            destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-        const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
-        throw ToolError(
-            dir.string() + ": not enough free space for the GeoTIFF: it needs up to " +
-            FormatMebibytes(length) +
-            (known ? ", " + FormatMebibytes(freeBytes) + " are free" : ", free space unknown"));
+    bool fits = importer.CheckImportFileSize(source, dest, length);
+    uint64_t freeBytes = 0;
+    const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
+    if (fits && reprojecting) {
+        RasterHeader header;
+        ReadRasterHeader(source, header);
+        length += ImportRules::ReprojectionCopyBytes(header.GridWidth, header.GridHeight);
+        fits = known && length <= freeBytes;
     }
+    if (fits) return;
+    const fs::path dir =
+        destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    std::string needed;
+    std::string free;
+    FormatMebibytesApart(length, freeBytes, needed, free);
+    throw ToolError(dir.string() + ": not enough free space for the GeoTIFF" +
+                    (reprojecting ? " and the uncompressed copy the reprojection reads" : "") +
+                    ": it needs up to " + needed +
+                    (known ? ", " + free + " are free" : ", free space unknown"));
 }
 
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
@@ -172,7 +186,7 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
     bool looked = !observer;
     ImportWorker worker(importer, [&] {
         RequireAcceptable(importer, source);
-        checkFreeSpace(importer, source, dest, destination);
+        checkFreeSpace(importer, source, dest, destination, importer.reproject);
         ThrowIfInterrupted();
         {
             std::unique_lock<std::mutex> lock(mutex);

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,33 @@ void removeTree(const fs::path& path) {
         makeRemovable(path);
         fs::remove_all(path, ec);
     }
+}
+
+// Removes what the directory open at fd holds (reached through reference, a path of it), then
+// the directory itself where it is now: /proc/self/fd names its current path, which is
+// removed only while it still names this very directory. Without that name, path (where it
+// was made) is removed.
+void removeOpenTree(int fd, const fs::path& reference, const fs::path& path) {
+    if (reference == path) {
+        removeTree(path);
+        return;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(reference, ec), end; !ec && it != end; it.increment(ec)) {
+        removeTree(it->path());
+    }
+    std::error_code linkError;
+    const fs::path now = fs::read_symlink(reference, linkError);
+    struct stat self {};
+    if (linkError || ::fstat(fd, &self) != 0 || self.st_nlink == 0) return;  // removed already
+    const FileDescriptor parent(::open(now.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat there {};
+    if (parent.get() < 0 ||
+        ::fstatat(parent.get(), now.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        there.st_dev != self.st_dev || there.st_ino != self.st_ino) {
+        return;
+    }
+    ::unlinkat(parent.get(), now.filename().c_str(), AT_REMOVEDIR);
 }
 
 std::string readSmallFile(const fs::path& path) {
@@ -210,6 +238,10 @@ TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) 
                         ": cannot make a temporary directory there: " + SystemErrorText(errno));
     }
     path_ = pattern;
+    descriptor_ = FileDescriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const fs::path byDescriptor = "/proc/self/fd/" + std::to_string(descriptor_.get());
+    std::error_code ec;
+    reference_ = descriptor_.get() >= 0 && fs::is_directory(byDescriptor, ec) ? byDescriptor : path_;
     // Written under another name and renamed into place, so that a run looking for leftovers
     // reads the whole mark or none.
     const fs::path partial = path_ / (std::string(kOwnerMarkerName) + ".new");
@@ -230,5 +262,5 @@ TempDirectory::TempDirectory(const std::string& prefix)
     : TempDirectory(SystemTempDirectory(), prefix) {}
 
 TempDirectory::~TempDirectory() {
-    removeTree(path_);
+    removeOpenTree(descriptor_.get(), reference_, path_);
 }

@@ -77,6 +77,23 @@ std::string FormatMebibytes(std::uint64_t bytes) {
     return FormatNumber(mib < 10 ? std::round(mib * 10) / 10 : std::round(mib)) + " MiB";
 }
 
+void FormatMebibytesApart(std::uint64_t a, std::uint64_t b, std::string& aText,
+                          std::string& bText) {
+    aText = FormatMebibytes(a);
+    bText = FormatMebibytes(b);
+    for (int decimals = 2; a != b && aText == bText && decimals <= 3; ++decimals) {
+        char text[2][48];
+        std::snprintf(text[0], sizeof text[0], "%.*f MiB", decimals, a / 1048576.0);
+        std::snprintf(text[1], sizeof text[1], "%.*f MiB", decimals, b / 1048576.0);
+        aText = text[0];
+        bText = text[1];
+    }
+    if (a != b && aText == bText) {
+        aText = std::to_string(a) + " bytes";
+        bText = std::to_string(b) + " bytes";
+    }
+}
+
 std::string SystemErrorText(int error) {
     // strerror_r (GNU form, returning the text) rather than strerror, which is not safe on
     // several threads at once.
