@@ -174,6 +174,16 @@ private:
             }
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
+        } catch (const OutputExists& e) {
+            // Another run (a second batch into the same directory) finished this output first:
+            // it is complete, as every output that appears is.
+            if (commandLine_.skipExisting) {
+                item.result = Result::Skipped;
+            } else {
+                item.result = Result::Failed;
+                item.error = e.what();
+                item.detail = e.detail();
+            }
         } catch (...) {
             const FailureText text = DescribeFailure(std::current_exception());
             item.result = Result::Failed;
