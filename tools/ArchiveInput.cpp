@@ -17,7 +17,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "tools/FailureText.h"
+#include "tools/InputFiles.h"
 #include "tools/FileDescriptor.h"
 #include "tools/Interrupt.h"
 #include "tools/TextFormat.h"

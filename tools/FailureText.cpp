@@ -18,6 +18,7 @@
 #include "host/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
 #include "sdts/CellStream.h"
+#include "tools/InputFiles.h"
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
 
@@ -226,13 +227,4 @@ std::string OpenFailureText(const std::string& path) {
     const std::string kind = ::fstat(fd, &st) == 0 ? SpecialFileText(st.st_mode) : "";
     ::close(fd);
     return kind;
-}
-
-std::string SpecialFileText(unsigned mode) {
-    const char* kind = S_ISFIFO(mode)  ? "a FIFO (named pipe)"
-                       : S_ISCHR(mode) ? "a character device"
-                       : S_ISBLK(mode) ? "a block device"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : nullptr;
-    return kind ? std::string("is ") + kind + ", not a regular file" : "";
 }

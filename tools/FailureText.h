@@ -54,8 +54,3 @@ bool IsOutputFailure(const std::exception_ptr& failure);
 // a directory; "" when it can be. Opens without waiting (O_NONBLOCK), so a FIFO is not waited
 // on.
 std::string OpenFailureText(const std::string& path);
-
-// "is a FIFO (named pipe), not a regular file" (a character device, a block device, a socket)
-// for a file mode of that kind; "" for a regular file, a directory or a symbolic link. Inputs
-// of those kinds are refused before they are opened: reading one could wait for ever.
-std::string SpecialFileText(unsigned mode);

@@ -9,7 +9,7 @@
 
 #include "sdts/TransferModules.h"
 #include "tools/ArchiveInput.h"
-#include "tools/FailureText.h"
+#include "tools/InputFiles.h"
 #include "tools/Interrupt.h"
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
