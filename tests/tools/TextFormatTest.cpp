@@ -34,6 +34,22 @@ TEST(TextFormat, DisplayWidthOfUtf8) {
     EXPECT_EQ(FitToWidth("a\xE5\xB1\xB1\xE5\x9C\xB0\xE5\xB1\xB1", 5), "a...");
     // Escapes shown as they come are measured as shown.
     EXPECT_EQ(DisplayWidth(ShownText("a\x1b[2Jb")), 9);
+    // Two sizes of one message never read alike.
+    struct Apart {
+        uint64_t a, b;
+        const char* aText;
+        const char* bText;
+    } apart[] = {{5u << 20, 1u << 20, "5 MiB", "1 MiB"},
+                 {320000, 300000, "0.31 MiB", "0.29 MiB"},
+                 {300100, 300000, "300100 bytes", "300000 bytes"},
+                 {300000, 300000, "0.3 MiB", "0.3 MiB"}};
+    for (const Apart& c : apart) {
+        std::string a;
+        std::string b;
+        FormatMebibytesApart(c.a, c.b, a, b);
+        EXPECT_EQ(a, c.aText);
+        EXPECT_EQ(b, c.bText);
+    }
     EXPECT_EQ(SystemErrorText(EACCES), "permission denied");
     EXPECT_EQ(SystemErrorText(EIO), "input/output error");
 }
