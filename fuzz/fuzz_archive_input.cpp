@@ -63,7 +63,8 @@ void checkUnpacked(const fs::path& root) {
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0) broken("cannot look at " + it->path().string());
         if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) continue;
-        if (!S_ISLNK(st.st_mode)) broken("neither file, directory nor link: " + it->path().string());
+        if (!S_ISLNK(st.st_mode))
+            broken("neither file, directory nor link: " + it->path().string());
         std::error_code ec;
         const fs::path target = fs::canonical(it->path(), ec);
         if (ec) broken("a link leads nowhere: " + it->path().string());

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "fuzz/FuzzTargets.h"
-#include "tests/tools/TestArchives.h"
 #include "iso8211/sio_8211DDR.h"
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/TransferWriter.h"
+#include "tests/tools/TestArchives.h"
 
 namespace fs = std::filesystem;
 

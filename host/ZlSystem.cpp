@@ -12,9 +12,9 @@
 #include <fstream>
 #include <vector>
 
-#include "iso8211/sio_PathBytes.h"
 #include "host/ZlTestSeams.h"
 #include "host/ZlTiling.h"
+#include "iso8211/sio_PathBytes.h"
 
 namespace {
 

@@ -199,10 +199,9 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         if (!run.resultLayer) {
             // The tool's failure rides along, so a host can say why (a full disk is a full disk).
             throw ZlReprojectionImpossibleException(
-                "Importing error",
-                why ? why
-                    : std::make_exception_ptr(
-                          ZlReprojectionImpossibleException("the reprojection gave no grid")));
+                "Importing error", why ? why
+                                       : std::make_exception_ptr(ZlReprojectionImpossibleException(
+                                             "the reprojection gave no grid")));
         }
 
         ZlLayer::ReleaseLayer(run.resultLayer);

@@ -17,8 +17,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "tools/InputFiles.h"
 #include "tools/FileDescriptor.h"
+#include "tools/InputFiles.h"
 #include "tools/Interrupt.h"
 #include "tools/TextFormat.h"
 #include "tools/ToolError.h"
@@ -182,9 +182,10 @@ private:
                 refuse(entryName, "is a link to a directory, not to a module file");
             }
             if (errno == ELOOP) refuse(entryName, "is a symbolic link in a loop");
-            refuse(entryName, "is a link to an entry the archive does not hold among the modules "
-                              "it unpacks (" +
-                                  SystemErrorText(errno) + ")");
+            refuse(entryName,
+                   "is a link to an entry the archive does not hold among the modules "
+                   "it unpacks (" +
+                       SystemErrorText(errno) + ")");
         }
     }
 
@@ -274,8 +275,8 @@ private:
     void replaceWith(const std::string& entryName, int parent, const std::string& leaf, Make make) {
         if (make() == 0) return;
         if (errno == EEXIST && ::unlinkat(parent, leaf.c_str(), 0) == 0 && make() == 0) return;
-        throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) +
-                        ": " + SystemErrorText(errno));
+        throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) + ": " +
+                        SystemErrorText(errno));
     }
 
     void makeHardLink(const std::string& entryName, const std::string& target, int parent,
@@ -298,7 +299,8 @@ private:
         total_ += bytes;
         const std::string problem = UnpackLimitProblem(limits_, total_);
         if (!problem.empty()) {
-            throw ToolError(name_ + ": refused: unpacking " + quotedEntry(entryName) + " " + problem);
+            throw ToolError(name_ + ": refused: unpacking " + quotedEntry(entryName) + " " +
+                            problem);
         }
     }
 
@@ -315,8 +317,8 @@ private:
             refuse(entryName, "would be written through a symbolic link");
         }
         if (fd < 0) {
-            throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) +
-                            ": " + SystemErrorText(errno));
+            throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) + ": " +
+                            SystemErrorText(errno));
         }
         const FileDescriptor file(fd);
         uint64_t end = 0;
@@ -327,8 +329,8 @@ private:
             const int r = archive_read_data_block(in, &block, &size, &offset);
             if (r == ARCHIVE_EOF) break;
             if (r < ARCHIVE_WARN || offset < 0) {
-                throw ToolError(name_ + ": cannot read the entry " + quotedEntry(entryName) +
-                                ": " + errorText(in));
+                throw ToolError(name_ + ": cannot read the entry " + quotedEntry(entryName) + ": " +
+                                errorText(in));
             }
             const uint64_t blockEnd = static_cast<uint64_t>(offset) + size;
             // An entry without a declared size, or longer than it declared, counts as it
@@ -352,8 +354,8 @@ private:
         }
         // A sparse entry may end in a hole.
         if (declared > end && ::ftruncate(file.get(), static_cast<off_t>(declared)) != 0) {
-            throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) +
-                            ": " + SystemErrorText(errno));
+            throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) + ": " +
+                            SystemErrorText(errno));
         }
     }
 
@@ -455,8 +457,7 @@ std::string UnpackLimitProblem(const UnpackLimits& limits, std::uint64_t total) 
         std::string free;
         FormatMebibytesApart(total, limits.freeBytes, needed, free);
         return "would take " + needed + ", more than the " + free +
-               " free in the temporary directory " +
-               limits.temporaryDirectory.string() +
+               " free in the temporary directory " + limits.temporaryDirectory.string() +
                "; set TMPDIR to a directory with more room to unpack it there";
     }
     const double allowed = std::max(static_cast<double>(limits.archiveBytes) * limits.maxRatio,

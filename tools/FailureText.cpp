@@ -77,22 +77,23 @@ FailureText describe(const std::exception_ptr& failure) {
             out.namesFile = true;
         } else if (const auto* c = dynamic_cast<const ZlCreateFileException*>(&e)) {
             // The error number where the host kept it; else GDAL's and libtiff's texts.
-            const std::string why = c->systemError() ? SystemReason(c->systemError())
-                                                     : SystemReasonIn(c->detail() + " " +
-                                                                      e.fullMessage());
+            const std::string why = c->systemError()
+                                        ? SystemReason(c->systemError())
+                                        : SystemReasonIn(c->detail() + " " + e.fullMessage());
             out.plain = c->path() + ": cannot create the file" + (why.empty() ? "" : ": " + why);
             out.namesFile = true;
         } else if (const auto* w = dynamic_cast<const ZlWriteFileException*>(&e)) {
-            const std::string why = w->systemError() ? SystemReason(w->systemError())
-                                                     : SystemReasonIn(w->detail() + " " +
-                                                                      e.fullMessage());
+            const std::string why = w->systemError()
+                                        ? SystemReason(w->systemError())
+                                        : SystemReasonIn(w->detail() + " " + e.fullMessage());
             out.plain = w->path() + ": cannot write the file" + (why.empty() ? "" : ": " + why);
             out.namesFile = true;
         } else if (const auto* s = dynamic_cast<const ZlNotEnoughFreeDiskSpaceException*>(&e)) {
             std::string needed;
             std::string free;
             FormatMebibytesApart(s->requiredBytes(), s->freeBytes(), needed, free);
-            out.plain = "not enough free space: it needs up to " + needed + ", " + free + " are free";
+            out.plain =
+                "not enough free space: it needs up to " + needed + ", " + free + " are free";
         } else if (const auto* cs = dynamic_cast<const ZlIncorrectCoorSysException*>(&e)) {
             out.plain = "cannot read the coordinate system \"" + cs->text() + "\"" +
                         (cs->detail().empty() ? "" : ": " + cs->detail());

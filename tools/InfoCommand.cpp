@@ -76,23 +76,23 @@ void printText(const TransferInput& input, const TransferHeader& header) {
     const auto line = [](const char* label, const std::string& value) {
         PrintOutputLine(std::string(label) + value);
     };
-    line("Transfer:          ", input.moduleDisplayName() + " (prefix " +
-                                    (t.prefix.empty() ? "\"\"" : t.prefix) + ")");
+    line("Transfer:          ",
+         input.moduleDisplayName() + " (prefix " + (t.prefix.empty() ? "\"\"" : t.prefix) + ")");
     line("Title:             ", orUnknown(m.title));
     line("Map date:          ", orUnknown(m.mapDate));
     line("Creation date:     ", orUnknown(m.creationDate));
     line("Module files:      ", std::to_string(t.modules.size()) + ": " + joined(t.modules, " "));
     line("Size:              ", std::to_string(h.GridWidth) + " x " + std::to_string(h.GridHeight) +
                                     " cells (columns x rows)");
-    line("Extent:            ", "west " + FormatNumber(h.dXmin) + ", east " + FormatNumber(h.dXmax) +
-                                    ", south " + FormatNumber(h.dYmin) + ", north " +
-                                    FormatNumber(h.dYmax) + " (corner cell centres)");
+    line("Extent:            ", "west " + FormatNumber(h.dXmin) + ", east " +
+                                    FormatNumber(h.dXmax) + ", south " + FormatNumber(h.dYmin) +
+                                    ", north " + FormatNumber(h.dYmax) + " (corner cell centres)");
     line("Cell size:         ", FormatNumber(h.dCellSizeX) + " x " + FormatNumber(h.dCellSizeY));
-    line("Coordinate system: ", orUnknown(header.coordinateSystemName) + " (UTM zone " +
-                                    std::to_string(h.nZone) + ")");
+    line("Coordinate system: ",
+         orUnknown(header.coordinateSystemName) + " (UTM zone " + std::to_string(h.nZone) + ")");
     line("  MapInfo clause:  ", h.CoordSysStr);
-    line("Elevation:         ", FormatNumber(h.dMinZVal) + " to " + FormatNumber(h.dMaxZVal) + " " +
-                                    h.pszZUnitName);
+    line("Elevation:         ",
+         FormatNumber(h.dMinZVal) + " to " + FormatNumber(h.dMaxZVal) + " " + h.pszZUnitName);
     line("Unit:              ",
          m.unit().empty()
              ? "unknown"

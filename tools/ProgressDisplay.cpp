@@ -101,7 +101,8 @@ std::string FormatProgressLine(const std::string& phase, double percent, const s
     const int room = usable - static_cast<int>(tail.size());
     std::string name;
     if (room > 3) {
-        name = PadToWidth(FitToWidth(ShownText(phase), room), std::min<size_t>(room, kPhaseColumns));
+        name =
+            PadToWidth(FitToWidth(ShownText(phase), room), std::min<size_t>(room, kPhaseColumns));
     }
     return name + tail;
 }

@@ -70,7 +70,8 @@ void CheckDestination(const fs::path& destination, bool overwrite, const InputFi
                         "file to write");
     }
     if (fs::exists(status) && !overwrite) {
-        throw OutputExists(destination.string() + ": exists already; add --overwrite to replace it");
+        throw OutputExists(destination.string() +
+                           ": exists already; add --overwrite to replace it");
     }
     const fs::path dir = directoryOf(destination);
     if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) != 0) {

@@ -59,8 +59,8 @@ private:
 
 // Throws ToolError when destination cannot take a new file: it is one of the inputs (when
 // inputs is set), a directory or another kind of file than a regular one, it exists and
-// overwrite is false (OutputExists), or its directory exists but is not writable. A missing directory
-// passes: OutputDirectory makes it.
+// overwrite is false (OutputExists), or its directory exists but is not writable. A missing
+// directory passes: OutputDirectory makes it.
 void CheckDestination(const std::filesystem::path& destination, bool overwrite,
                       const InputFiles* inputs);
 

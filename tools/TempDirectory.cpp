@@ -62,7 +62,8 @@ void removeOpenTree(int fd, const fs::path& reference, const fs::path& path) {
     const fs::path now = fs::read_symlink(reference, linkError);
     struct stat self {};
     if (linkError || ::fstat(fd, &self) != 0 || self.st_nlink == 0) return;  // removed already
-    const FileDescriptor parent(::open(now.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor parent(
+        ::open(now.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat there {};
     if (parent.get() < 0 ||
         ::fstatat(parent.get(), now.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -241,7 +242,8 @@ TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) 
     descriptor_ = FileDescriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const fs::path byDescriptor = "/proc/self/fd/" + std::to_string(descriptor_.get());
     std::error_code ec;
-    reference_ = descriptor_.get() >= 0 && fs::is_directory(byDescriptor, ec) ? byDescriptor : path_;
+    reference_ =
+        descriptor_.get() >= 0 && fs::is_directory(byDescriptor, ec) ? byDescriptor : path_;
     // Written under another name and renamed into place, so that a run looking for leftovers
     // reads the whole mark or none.
     const fs::path partial = path_ / (std::string(kOwnerMarkerName) + ".new");

@@ -21,8 +21,7 @@ std::string FormatMebibytes(std::uint64_t bytes);
 // Two sizes compared in one message ("needs A, B are free"): as FormatMebibytes, with more
 // decimals where those would show two different sizes alike ("0.31 MiB" beside "0.26 MiB"),
 // and in bytes where even three do not.
-void FormatMebibytesApart(std::uint64_t a, std::uint64_t b, std::string& aText,
-                          std::string& bText);
+void FormatMebibytesApart(std::uint64_t a, std::uint64_t b, std::string& aText, std::string& bText);
 
 // The system's text of an errno value as a message's reason: "permission denied", "no space
 // left on device", "I/O error" (the first letter lower-cased unless it begins an acronym).

@@ -316,8 +316,8 @@ TEST(ArchiveInput, UnreadableArchiveIsAnError) {
     // Refused before a byte is read (a read would wait for a writer), and cut short exactly
     // at an entry's end, which libarchive alone takes for the archive's end.
     ASSERT_EQ(::mkfifo((tmp / "fifo.tar").c_str(), 0600), 0);
-    const std::vector<ArchiveEntry> entries = {
-        {"8821/8821LDEF.DDF", "layer"}, {"8821/8821CEL0.DDF", std::string(700, 'c')}};
+    const std::vector<ArchiveEntry> entries = {{"8821/8821LDEF.DDF", "layer"},
+                                               {"8821/8821CEL0.DDF", std::string(700, 'c')}};
     tools_test::WriteArchive(tmp / "whole.tar", entries, false);
     const std::string whole = tools_test::ReadFile(tmp / "whole.tar");
     // Cut where the second entry's header block begins (its name opens the block).

@@ -243,8 +243,13 @@ TEST(ProgramBatch, TwoSkipExistingBatchesIntoOneDirectoryBothSucceed) {
     }
     // Both start at once over the same transfers: an output one of them finished while the
     // other was importing it is the other's to skip, not a failure.
-    const std::vector<std::string> args = {"batch", (tmp / "in").string(), "--out",
-                                           (tmp / "out").string(), "--skip-existing", "-j", "2",
+    const std::vector<std::string> args = {"batch",
+                                           (tmp / "in").string(),
+                                           "--out",
+                                           (tmp / "out").string(),
+                                           "--skip-existing",
+                                           "-j",
+                                           "2",
                                            "-q"};
     tools_test::ProgramResult runs[2];
     std::thread second([&] { runs[1] = RunProgram(args); });

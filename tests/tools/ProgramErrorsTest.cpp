@@ -238,8 +238,8 @@ TEST(ProgramErrors, AFullDiskDuringAReprojectionNamesTheOutputAndTheReason) {
     const fs::path out = tmp / "disk/o.tif";
     // The free-space check passes (the forecast is of the transfer's grid); ten times finer
     // cells then fill the disk while the reprojected grid is written.
-    const auto full = RunProgram({"import", source.string(), out.string(), "--t-srs",
-                                  "EPSG:4326", "--resolution", "0.0001", "-q"});
+    const auto full = RunProgram({"import", source.string(), out.string(), "--t-srs", "EPSG:4326",
+                                  "--resolution", "0.0001", "-q"});
     EXPECT_EQ(full.exitStatus, 1) << full.err;
     EXPECT_EQ(full.lastErrorLine(), "sdts-import: error: " + out.string() +
                                         ": cannot write the file: no space left on device");

@@ -107,7 +107,8 @@ TEST(ProgramHostileInput, WhatWouldBlockIsRefusedAtOnceNamingIt) {
          (tmp / "fifoentry.tgz").string() +
              ": refused: the entry \"good/GOODCEL0.DDF\" is a FIFO (named pipe), not a regular "
              "file"},
-        {"a device", {"batch", "/dev/zero", "--out", (tmp / "out").string()},
+        {"a device",
+         {"batch", "/dev/zero", "--out", (tmp / "out").string()},
          "/dev/zero: is a character device, not a regular file"},
     };
     for (const Case& c : cases) {
@@ -135,8 +136,8 @@ TEST(ProgramHostileInput, NamesAndTextsCannotForgeLinesNorSteerTheTerminal) {
     EXPECT_EQ(refused.exitStatus, 1);
     for (const std::string& line : linesOf(refused.err))
         EXPECT_NE(line, "sdts-import: everything is fine") << refused.err;
-    EXPECT_TRUE(contains(refused.lastErrorLine(),
-                         "\"ok\\nsdts-import: everything is fine\\n../../evil\""))
+    EXPECT_TRUE(
+        contains(refused.lastErrorLine(), "\"ok\\nsdts-import: everything is fine\\n../../evil\""))
         << refused.err;
 
     // A directory, an entry name and a title with ESC, BEL and DEL in them.

@@ -120,7 +120,7 @@ TEST(ProgramInterrupt, ARenamedDestinationKeepsNothingOfTheRun) {
         options.whenErrorHas = [&] { fs::rename(out, moved); };
         options.onlyRunWhenErrorHas = !reproject;
         std::vector<std::string> args = {"import", (f.tmp / "big").string(),
-                                          (out / "big.tif").string()};
+                                         (out / "big.tif").string()};
         if (reproject) args.insert(args.end(), {"--t-srs", "EPSG:4326"});
         const auto run = RunProgram(args, options);
         ASSERT_TRUE(run.interruptSent) << run.err;

@@ -64,11 +64,15 @@ TEST(TextFormat, ShownTextEscapesWhatATerminalWouldObey) {
     } cases[] = {
         {"plain", "in/8821CEL0.DDF", "in/8821CEL0.DDF"},
         {"letters beyond ASCII stay", "Mont\xC3\xA9z\xE5\xB1\xB1", "Mont\xC3\xA9z\xE5\xB1\xB1"},
-        {"forged line", "ok\nsdts-import: everything is fine", "ok\\nsdts-import: everything is fine"},
+        {"forged line", "ok\nsdts-import: everything is fine",
+         "ok\\nsdts-import: everything is fine"},
         {"carriage return and tab", "a\rb\tc", "a\\rb\\tc"},
         {"ESC and BEL", "\x1b]0;title\x07", "\\x1b]0;title\\x07"},
         {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
-        {"C1 control (CSI)", "a\xC2\x9B" "2J", "a\\xc2\\x9b2J"},
+        {"C1 control (CSI)",
+         "a\xC2\x9B"
+         "2J",
+         "a\\xc2\\x9b2J"},
         {"bytes that are not UTF-8", "\xff\xfe.tif", "\\xff\\xfe.tif"},
         {"a lead byte cut short", "ab\xE5\xB1", "ab\\xe5\\xb1"},
         {"backslash", "C:\\dem\\x41", "C:\\\\dem\\\\x41"},
