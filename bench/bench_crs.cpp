@@ -15,8 +15,8 @@
 #include "host/MapSystem.h"
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
-#include "host/ZlSystemCache.h"
-#include "tests/host/ProjQueries.h"
+#include "host/gdal/ZlSystemCache.h"
+#include "tests/common/ProjQueries.h"
 
 namespace {
 

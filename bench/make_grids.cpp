@@ -36,7 +36,7 @@
 #include "tools/CommandLine.h"
 #include "tools/DemoTerrain.h"
 #include "tools/TransferHeader.h"
-#include "tools/TransferInput.h"
+#include "tools/input/TransferInput.h"
 
 namespace fs = std::filesystem;
 

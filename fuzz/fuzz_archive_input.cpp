@@ -16,8 +16,8 @@
 
 #include <sys/stat.h>
 
-#include "tools/ArchiveInput.h"
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/ArchiveInput.h"
 
 namespace fs = std::filesystem;
 

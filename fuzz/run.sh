@@ -17,11 +17,9 @@ harnesses=(iso8211_reader format_controls transfer_reader archive_input)
 
 # One line per step; a step's own output only when it fails.
 source "$root/scripts/steps.sh"
+# The fuzz preset of CMakePresets.json: clang, the sanitizers, the harnesses and the seed maker.
 echo "building the fuzz harnesses in build-fuzz" >&2
-quietly cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DSDTS_BUILD_FUZZ=ON -DSDTS_BUILD_TESTS=OFF -DSDTS_BUILD_BENCH=OFF
-quietly cmake --build "$build" -j "$(nproc)" --target fuzz_make_seeds "${harnesses[@]/#/fuzz_}"
+(cd "$root" && quietly cmake --preset fuzz && quietly cmake --build --preset fuzz -j "$(nproc)")
 
 # Fresh seeds and findings for every run; the corpus each harness grows is kept between runs.
 work="$build/fuzz-work"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "host/ZlGdal.h"
-#include "host/ZlSystemCache.h"
+#include "host/gdal/ZlGdal.h"
+#include "host/gdal/ZlSystemCache.h"
 
 bool GeoCoorSys::SetWkt(const std::string& wkt) {
     static T_SystemCache<GeoCoorSys> cache;

@@ -7,8 +7,8 @@
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
-#include "host/ZlGdal.h"
-#include "host/ZlSystemCache.h"
+#include "host/gdal/ZlGdal.h"
+#include "host/gdal/ZlSystemCache.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cctype>
 
 #include "host/MapInfoPrjConvertor.h"
-#include "host/ZlGdal.h"
-#include "host/ZlIncorrectCoorSysException.h"
-#include "host/ZlSystemCache.h"
+#include "host/base/ZlIncorrectCoorSysException.h"
+#include "host/gdal/ZlGdal.h"
+#include "host/gdal/ZlSystemCache.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <ogr_spatialref.h>
 
-#include "host/ZlGdal.h"
-#include "host/ZlSystemCache.h"
+#include "host/gdal/ZlGdal.h"
+#include "host/gdal/ZlSystemCache.h"
 
 bool PrjCoorSys::SetWkt(const std::string& wkt) {
     static T_SystemCache<PrjCoorSys> cache;

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "host/CoorSysDisplayName.h"
-#include "host/ZlGdal.h"
 #include "host/ZlSystem.h"
+#include "host/gdal/ZlGdal.h"
 
 bool ReadRasterFileInfo(const std::wstring& path, RasterFileInfo& out) {
     zl_gdal::ensureInit();

@@ -11,24 +11,24 @@
 #include <utility>
 #include <vector>
 
-#include "host/BaseException.h"
 #include "host/CoorSys.h"
 #include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
 #include "host/SpatialAPI.h"
-#include "host/ZlCogWriter.h"
-#include "host/ZlCreateFileException.h"
-#include "host/ZlGdal.h"
 #include "host/ZlGridLayer.h"
+#include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
-#include "host/ZlReprojectionImpossibleException.h"
 #include "host/ZlSystem.h"
-#include "host/ZlSystemCache.h"
-#include "host/ZlTestSeams.h"
-#include "host/ZlTiling.h"
-#include "host/ZlWorkerPool.h"
+#include "host/base/BaseException.h"
+#include "host/base/ZlCreateFileException.h"
+#include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlTestSeams.h"
+#include "host/cog/ZlCogWriter.h"
+#include "host/cog/ZlWorkerPool.h"
+#include "host/gdal/ZlGdal.h"
+#include "host/gdal/ZlSystemCache.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         }
         auto* store = layer ? dynamic_cast<SpatialAPI*>(layer->getStore()) : nullptr;
         if (!store || !store->layout()) throw ReprojectFailure("the layer has no grid");
-        const ZlCogWriter::Profile& grid = *store->layout();
+        const ZlCogProfile& grid = *store->layout();
         if (!store->complete()) throw ReprojectFailure("the layer's grid is incomplete");
         const std::string sourceWkt = store->recordedCrs();
         if (sourceWkt.empty()) throw ReprojectFailure("the layer has no coordinate system");
@@ -193,7 +193,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
                                     drivers, nullptr, nullptr));
         }
         if (!source) throw ReprojectFailure("the layer's grid cannot be read: " + trap.text());
-        const double noData = grid.hasNoData ? grid.noData : ZlTiling::kNoData;
+        const double noData = grid.hasNoData ? grid.noData : ZlGridRules::kNoData;
 
         // The warp as gdalwarp runs it, into a virtual dataset read below in bands of rows. The
         // datum shift: PROJ takes its best-ranked operation for the grid's extent that runs with
@@ -226,7 +226,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         const std::string banded =
             xml && xml[0] ? withBlockSize(xml[0], width, bandRows) : std::string();
         if (banded.empty()) throw ReprojectFailure("the warp cannot be planned: " + trap.text());
-        ZlCogWriter::Profile profile;
+        ZlCogProfile profile;
         profile.width = static_cast<uint32_t>(width);
         profile.height = static_cast<uint32_t>(height);
         profile.tileWidth = grid.tileWidth;
@@ -234,7 +234,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         GDALGetGeoTransform(planned.get(), profile.geoTransform);
         profile.hasNoData = true;
         profile.noData = noData;
-        profile.computeOverviews = ZlTiling::carriesPyramid(profile.width, profile.height);
+        profile.computeOverviews = ZlGridRules::carriesPyramid(profile.width, profile.height);
         planned.reset();
         Dataset warped(GDALOpen(banded.c_str(), GA_ReadOnly));
         if (!warped) throw ReprojectFailure("the warp cannot be planned: " + trap.text());
@@ -245,7 +245,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
                                         errno);
         }
         PendingOutput output(ZlSystem::WideToUtf8(outputPath));
-        ZlCogWriter writer(output.path(), profile);
+        ZlCogWriter writer(output.path(), profile, zl_gdal::cogEncoding());
         writer.setCrs(targetWkt);
         writer.setMetadata(store->metadata());
 

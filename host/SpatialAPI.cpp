@@ -7,17 +7,18 @@
 
 #include "host/RasterInfo.h"
 #include "host/TaskTexts.h"
-#include "host/ZlCogWriter.h"
-#include "host/ZlCreateFileException.h"
-#include "host/ZlFileIo.h"
 #include "host/ZlGridGeoreference.h"
-#include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
 #include "host/ZlTaskText.h"
-#include "host/ZlTestSeams.h"
-#include "host/ZlTiling.h"
-#include "host/ZlWriteFileException.h"
+#include "host/base/ZlCreateFileException.h"
+#include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlWriteFileException.h"
+#include "host/cog/ZlCogWriter.h"
+#include "host/cog/ZlFileIo.h"
+#include "host/cog/ZlTiling.h"
+#include "host/gdal/ZlGdal.h"
 
 SpatialAPI::SpatialAPI() : metadata_(std::make_unique<ZlGridMetadata>()) {}
 
@@ -62,7 +63,7 @@ int32_t SpatialAPI::AddMapBlank(const RasterInfo& info) {
     if (width > uint32_t{INT_MAX} || height > uint32_t{INT_MAX}) {
         throw ZlCreateFileException(path_, "a grid has at most 2147483647 columns and rows");
     }
-    auto layout = std::make_unique<ZlCogWriter::Profile>();
+    auto layout = std::make_unique<ZlCogProfile>();
     layout->width = width;
     layout->height = height;
     layout->tileWidth = ZlTiling::tileSize(info.getTileWidth(), width);
@@ -104,7 +105,8 @@ bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, ui
                                                    layout_->height);
             raw_->writeRows(firstRow, rows, cells);
         } else {
-            if (!writer_) writer_ = std::make_unique<ZlCogWriter>(path_, *layout_);
+            if (!writer_)
+                writer_ = std::make_unique<ZlCogWriter>(path_, *layout_, zl_gdal::cogEncoding());
             writer_->writeRows(firstRow, rows, cells);
         }
     } catch (...) {

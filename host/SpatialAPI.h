@@ -19,13 +19,17 @@
 // arguments. After a failure or a stop the file holds nothing; the caller deletes it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "host/VISTRELSpatialAPI.h"
-#include "host/ZlCogWriter.h"
 
+class ZlCogWriter;
 class ZlRawGrid;
+class ZlTaskText;
+struct ZlCogProfile;
 struct ZlGridMetadata;
 
 class SpatialAPI : public VISTRELSpatialAPI {
@@ -100,7 +104,7 @@ public:
     // Host-internal, for the reprojection and the mosaic: the laid-out grid (null before
     // AddMapBlank), the recorded metadata, and the uncompressed rows of a store kept for
     // reprojection (null otherwise, and before the first row).
-    const ZlCogWriter::Profile* layout() const { return layout_.get(); }
+    const ZlCogProfile* layout() const { return layout_.get(); }
     const ZlGridMetadata& metadata() const { return *metadata_; }
     const ZlRawGrid* reprojectionSource() const { return raw_.get(); }
     // True when every row of the map has been written.
@@ -110,7 +114,7 @@ private:
     void fail_() noexcept;
     bool finish_(bool reportProgress);
 
-    std::unique_ptr<ZlCogWriter::Profile> layout_;
+    std::unique_ptr<ZlCogProfile> layout_;
     std::unique_ptr<ZlGridMetadata> metadata_;
     std::unique_ptr<ZlCogWriter> writer_;
     std::unique_ptr<ZlRawGrid> raw_;

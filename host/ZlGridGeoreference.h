@@ -1,4 +1,4 @@
-// Host-internal: where a grid lies, from the extent a transfer gives. The extent holds the
+// Where a grid lies, from the extent a transfer gives. The extent holds the
 // centres of the corner cells, so cell width = (east - west) / (width - 1), cell height =
 // (north - south) / (height - 1), and the outer corner lies half a cell outside: origin x =
 // west - width / 2, origin y = north + height / 2. An axis of a single cell (or with an extent

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "host/ZlSystem.h"
-#include "host/ZlTestSeams.h"
+#include "host/base/ZlTestSeams.h"
 
 namespace fs = std::filesystem;
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/ZlCreateFileException.h"
-#include "host/ZlGdal.h"
 #include "host/ZlSystem.h"
-#include "host/ZlWriteFileException.h"
+#include "host/base/ZlCreateFileException.h"
+#include "host/base/ZlWriteFileException.h"
+#include "host/gdal/ZlGdal.h"
 
 namespace {
 

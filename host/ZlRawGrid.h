@@ -1,7 +1,8 @@
-// Host-internal: an uncompressed single-band Float32 grid in a private file beside the store,
-// written row block by row block and read through GDAL as a raw VRT band. The grids that GDAL's
-// warper and the mosaic read (a store kept for reprojection, a mosaic's members) wait here
-// uncompressed, so nothing compressed is written only to be read back.
+// An uncompressed single-band Float32 grid in a private file beside the store, written row
+// block by row block and read through GDAL as a raw VRT band. The grids that GDAL's warper and
+// the mosaic read (a store kept for reprojection, a mosaic's members, which the plug-in's
+// TransferGrid reads a transfer into) wait here uncompressed, so nothing compressed is written
+// only to be read back.
 //
 // The file is made as "zlg" + six random characters + ".raw" in the given directory and is
 // gone with the object; where the system can name a file by its open descriptor it has no

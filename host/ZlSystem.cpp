@@ -12,9 +12,9 @@
 #include <fstream>
 #include <vector>
 
-#include "host/ZlTestSeams.h"
-#include "host/ZlTiling.h"
-#include "iso8211/sio_PathBytes.h"
+#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlText.h"
+#include "host/cog/ZlTiling.h"
 
 namespace {
 
@@ -78,11 +78,11 @@ bool ZlSystem::GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes) {
 }
 
 std::wstring ZlSystem::Utf8ToWide(const std::string& text) {
-    return sio_BytesToWide(text);
+    return ZlUtf8ToWide(text);
 }
 
 std::string ZlSystem::WideToUtf8(const std::wstring& text) {
-    return sio_WideToBytes(text);
+    return ZlWideToUtf8(text);
 }
 
 bool ZlSystem::FileExists(const std::wstring& path) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host/ZlTiling.h"
+#include "host/ZlGridRules.h"
 
 namespace ImportRules {
 
@@ -14,7 +14,7 @@ constexpr int32_t kRowsPerBlock = 128;
 constexpr int32_t kMaxTileSize = 128;
 constexpr uint32_t kStoreKind = 0x40200;   // kind passed to SpatialAPI::Create
 constexpr uint32_t kRasterKind = 0x40203;  // kind of RasterInfo and ForecastSize
-constexpr float kNoData = ZlTiling::kNoData;
+constexpr float kNoData = ZlGridRules::kNoData;
 constexpr double kDataError = 0.0;
 constexpr int kPyramidScale = 100;
 constexpr int kReprojectMethod = 1;  // bilinear
@@ -38,8 +38,8 @@ inline uint32_t TileSize(int32_t cells) {
 
 // The host's rule for the grids it writes on its own; a negative size counts as 0.
 inline bool NeedsPyramid(int32_t width, int32_t height) {
-    return ZlTiling::carriesPyramid(static_cast<uint32_t>(std::max(width, 0)),
-                                    static_cast<uint32_t>(std::max(height, 0)));
+    return ZlGridRules::carriesPyramid(static_cast<uint32_t>(std::max(width, 0)),
+                                       static_cast<uint32_t>(std::max(height, 0)));
 }
 
 // Compatibility flags: 2 the source is not usable, 4 the target is not usable or cannot be

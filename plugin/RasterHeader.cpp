@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "host/ZlIncorrectFileFormatException.h"
 #include "host/ZlSystem.h"
+#include "host/base/ZlIncorrectFileFormatException.h"
 #include "sdts/ImportSDTSExports.h"
 #include "sdts/T_ReadFromSDTS.h"
 

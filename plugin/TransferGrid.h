@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "host/ZlGridMetadata.h"
 #include "host/ZlRawGrid.h"
+#include "host/base/ZlGridMetadata.h"
 #include "sdts/ImportSDTSExports.h"
 
 struct TransferGrid {

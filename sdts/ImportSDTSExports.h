@@ -8,8 +8,15 @@
 
 #include <cstdint>
 
+// IMPORTSDTS_API marks what the module exports: its own units are compiled with
+// IMPORTSDTS_BUILDING (everything else of the module is hidden), its callers without, which on
+// Windows makes the declarations imports.
 #if defined(_WIN32)
+#if defined(IMPORTSDTS_BUILDING)
 #define IMPORTSDTS_API __declspec(dllexport)
+#else
+#define IMPORTSDTS_API __declspec(dllimport)
+#endif
 #else
 #define IMPORTSDTS_API __attribute__((visibility("default")))
 #endif

@@ -9,22 +9,22 @@
 #include <memory>
 #include <vector>
 
-#include "tools/ArchiveInput.h"
 #include "tools/BatchProgress.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
-#include "tools/InputFiles.h"
-#include "tools/Interrupt.h"
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
-#include "tools/TransferDiscovery.h"
-#include "tools/TransferSearch.h"
 #include "tools/Workers.h"
+#include "tools/base/Interrupt.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/ArchiveInput.h"
+#include "tools/input/InputFiles.h"
+#include "tools/input/TransferNames.h"
+#include "tools/input/TransferSearch.h"
 
 namespace fs = std::filesystem;
 

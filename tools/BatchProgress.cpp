@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "tools/Messages.h"
-#include "tools/TextFormat.h"
+#include "tools/base/TextFormat.h"
 
 namespace {
 

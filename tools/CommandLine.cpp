@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
 
 namespace {
 

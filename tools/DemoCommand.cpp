@@ -4,7 +4,7 @@
 #include "tools/Commands.h"
 #include "tools/DemoTerrain.h"
 #include "tools/Messages.h"
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 int RunDemoCommand(const CommandLine& commandLine) {
     const std::filesystem::path cellModule = WriteDemoTransfer(

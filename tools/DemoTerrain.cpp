@@ -6,8 +6,8 @@
 #include <exception>
 #include <system_error>
 
-#include "tools/ToolError.h"
-#include "tools/TransferDiscovery.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/TransferDiscovery.h"
 
 namespace fs = std::filesystem;
 

@@ -6,21 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/BaseException.h"
-#include "host/ProcessTerminatedException.h"
-#include "host/ZlCreateFileException.h"
-#include "host/ZlFileNotFoundException.h"
-#include "host/ZlIncorrectCoorSysException.h"
-#include "host/ZlIncorrectFileFormatException.h"
-#include "host/ZlNotEnoughFreeDiskSpaceException.h"
-#include "host/ZlOpenFileException.h"
-#include "host/ZlReprojectionImpossibleException.h"
-#include "host/ZlWriteFileException.h"
+#include "host/base/BaseException.h"
+#include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlCreateFileException.h"
+#include "host/base/ZlFileNotFoundException.h"
+#include "host/base/ZlIncorrectCoorSysException.h"
+#include "host/base/ZlIncorrectFileFormatException.h"
+#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
+#include "host/base/ZlOpenFileException.h"
+#include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
 #include "sdts/CellStream.h"
-#include "tools/InputFiles.h"
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/InputFiles.h"
 
 namespace {
 

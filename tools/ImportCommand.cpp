@@ -11,8 +11,8 @@
 #include "tools/ProgressDisplay.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
-#include "tools/ToolError.h"
-#include "tools/TransferInput.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/TransferInput.h"
 
 namespace fs = std::filesystem;
 

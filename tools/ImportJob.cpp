@@ -14,11 +14,11 @@
 #include "plugin/RasterHeader.h"
 #include "plugin/ZlImportSDTS.h"
 #include "tools/FailureText.h"
-#include "tools/Interrupt.h"
 #include "tools/StagedOutput.h"
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
 #include "tools/TransferCheck.h"
+#include "tools/base/Interrupt.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
 
 namespace fs = std::filesystem;
 using VISTREL::Solvers::ZlImportSDTS;

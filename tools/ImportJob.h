@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 class InputFiles;
 struct MapSystem;

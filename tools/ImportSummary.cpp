@@ -4,7 +4,7 @@
 
 #include "host/RasterFileInfo.h"
 #include "host/ZlSystem.h"
-#include "tools/TextFormat.h"
+#include "tools/base/TextFormat.h"
 
 std::string ImportSummary(const std::string& path, const std::string& shownAs) {
     const std::string& name = shownAs.empty() ? path : shownAs;

@@ -9,11 +9,11 @@
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
 #include "tools/Messages.h"
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
 #include "tools/TransferCheck.h"
 #include "tools/TransferHeader.h"
-#include "tools/TransferInput.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/TransferInput.h"
 
 using VISTREL::Solvers::ZlImportSDTS;
 

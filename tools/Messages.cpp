@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tools/TextFormat.h"
+#include "tools/base/TextFormat.h"
 
 std::string JsonLine(const nlohmann::ordered_json& object) {
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tools/ProgressDisplay.h"
+#include "tools/ProgressChoice.h"
 
 // The texts here come from outside as much as from the program (file names, the layers'
 // reasons): in text mode they are shown through ShownText, in json mode JSON-escaped.

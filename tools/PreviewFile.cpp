@@ -4,11 +4,11 @@
 #include <exception>
 #include <system_error>
 
-#include "host/ZlPreview.h"
+#include "host/products/ZlPreview.h"
 #include "tools/FailureText.h"
-#include "tools/Interrupt.h"
 #include "tools/StagedOutput.h"
-#include "tools/ToolError.h"
+#include "tools/base/Interrupt.h"
+#include "tools/base/ToolError.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 
 #include "host/TaskTexts.h"
 #include "tools/Messages.h"
-#include "tools/TextFormat.h"
+#include "tools/base/TextFormat.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-enum class ProgressChoice { Auto, Plain, Json, None };
+#include "tools/ProgressChoice.h"
 
 // The phase a task description names: "reading", "reprojecting", "overviews", "mosaicking",
 // "writing"; a description not in the table is its own name.

@@ -11,9 +11,9 @@
 
 #include "host/ZlLayer.h"
 #include "host/ZlSystem.h"
-#include "tools/InputFiles.h"
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/InputFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/TempDirectory.h"
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/TempDirectory.h"
 
 class InputFiles;
 

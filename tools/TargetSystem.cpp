@@ -1,8 +1,8 @@
 #include "tools/TargetSystem.h"
 
 #include "host/ReprojectionNet.h"
-#include "host/ZlIncorrectCoorSysException.h"
-#include "tools/ToolError.h"
+#include "host/base/ZlIncorrectCoorSysException.h"
+#include "tools/base/ToolError.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "sdts/T_ReadFromSDTS.h"
 #include "sdts/TransferModules.h"
 #include "tools/FailureText.h"
-#include "tools/Interrupt.h"
-#include "tools/ToolError.h"
-#include "tools/TransferDiscovery.h"
 #include "tools/TransferHeader.h"
+#include "tools/base/Interrupt.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/TransferNames.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 std::vector<double> TransferHeader::voidValues() const {
     std::vector<double> values;

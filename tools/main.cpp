@@ -6,10 +6,10 @@
 #include "tools/CommandLine.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
-#include "tools/Interrupt.h"
 #include "tools/Messages.h"
-#include "tools/TextFormat.h"
-#include "tools/ToolError.h"
+#include "tools/base/Interrupt.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ZlCogWriter.h"
+#include "host/cog/ZlCogWriter.h"
 
 namespace cog_test {
 
@@ -50,8 +50,8 @@ inline std::vector<float> terrain(uint32_t width, uint32_t height, bool scattere
     return cells;
 }
 
-inline ZlCogWriter::Profile profileOf(uint32_t width, uint32_t height) {
-    ZlCogWriter::Profile profile;
+inline ZlCogProfile profileOf(uint32_t width, uint32_t height) {
+    ZlCogProfile profile;
     profile.width = width;
     profile.height = height;
     const double gt[6] = {450000.0, 30.0, 0.0, 4500030.0, 0.0, -30.0};
@@ -92,8 +92,8 @@ inline bool onCi() {
 }
 
 inline bool haveValidator() {
-    return run("/usr/bin/python3 -c 'import "
-               "osgeo_utils.samples.validate_cloud_optimized_geotiff'") == 0;
+    return run(std::string(SDTS_PYTHON) +
+               " -c 'import osgeo_utils.samples.validate_cloud_optimized_geotiff'") == 0;
 }
 
 inline bool haveGdalTranslate() {
@@ -102,8 +102,9 @@ inline bool haveGdalTranslate() {
 
 // The validator's verdict: 0 when the file is a valid COG; its report in report.
 inline int validate(const std::filesystem::path& path, std::string& report) {
-    return run("/usr/bin/python3 -m osgeo_utils.samples.validate_cloud_optimized_geotiff '" +
-                   path.string() + "'",
+    return run(std::string(SDTS_PYTHON) +
+                   " -m osgeo_utils.samples.validate_cloud_optimized_geotiff '" + path.string() +
+                   "'",
                &report);
 }
 

@@ -16,12 +16,12 @@
 #include <random>
 #include <thread>
 
-#include "host/ZlCogLayout.h"
-#include "host/ZlCogWriter.h"
-#include "host/ZlGdal.h"
-#include "host/ZlTestSeams.h"
-#include "host/ZlWorkerPool.h"
-#include "host/ZlWriteFileException.h"
+#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlWriteFileException.h"
+#include "host/cog/ZlCogLayout.h"
+#include "host/cog/ZlCogWriter.h"
+#include "host/cog/ZlWorkerPool.h"
+#include "host/gdal/ZlGdal.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
 #include "tests/host/HostTestSupport.h"
@@ -122,7 +122,8 @@ TEST_P(CogWriterGrid, IsAValidCogMatchingGdal) {
     const fs::path path = dir / "grid.tif";
     const std::vector<float> cells = terrain(grid.width, grid.height, grid.scatteredVoids);
     {
-        ZlCogWriter writer(path.string(), profileOf(grid.width, grid.height));
+        ZlCogWriter writer(path.string(), profileOf(grid.width, grid.height),
+                           zl_gdal::cogEncoding());
         writer.setCrs(utm12Wkt());
         writeAll(writer, cells, grid.rowsPerBlock);
         ASSERT_TRUE(writer.finish(true, nullptr, nullptr));
@@ -237,7 +238,7 @@ protected:
 TEST_F(CogWriterTest, MetadataDescriptionAndUnitReadBack) {
     const fs::path path = dir / "meta.tif";
     const std::vector<float> cells = terrain(60, 40);
-    ZlCogWriter writer(path.string(), profileOf(60, 40));
+    ZlCogWriter writer(path.string(), profileOf(60, 40), zl_gdal::cogEncoding());
     writer.setMetadataItem("SOURCE", "transfer 8821 <\"DEM\"> & more");
     writer.setMetadataItem("IMPORTED_BY", "sdts-import");
     writer.setBandDescription("Elevation");
@@ -281,7 +282,7 @@ TEST_F(CogWriterTest, SizeComparesWithGdalTranslate) {
     const std::vector<float> cells = terrain(width, height, true);
     const fs::path ours = dir / "ours.tif";
     {
-        ZlCogWriter writer(ours.string(), profileOf(width, height));
+        ZlCogWriter writer(ours.string(), profileOf(width, height), zl_gdal::cogEncoding());
         writeAll(writer, cells);
         ASSERT_TRUE(writer.finish(true, nullptr, nullptr));
     }
@@ -301,9 +302,9 @@ TEST_F(CogWriterTest, SameBytesWithOneAndSeveralThreads) {
     for (unsigned threads : {1u, 7u}) {
         ZlWorkerPool pool(threads);
         const fs::path path = dir / ("t" + std::to_string(threads) + ".tif");
-        ZlCogWriter::Profile profile = profileOf(width, height);
+        ZlCogProfile profile = profileOf(width, height);
         profile.memoryBudget = 200 * 1024;  // part of the tiles goes through the spill
-        ZlCogWriter writer(path.string(), profile, &pool);
+        ZlCogWriter writer(path.string(), profile, zl_gdal::cogEncoding(), &pool);
         writer.setCrs(utm12Wkt());
         writer.setMetadataItem("SOURCE", "x");
         writeAll(writer, cells, 50);
@@ -329,9 +330,9 @@ TEST_F(CogWriterTest, BigTiffWhenOffsetsNeedItAndValidAsWell) {
 
     const fs::path path = dir / "big.tif";
     const std::vector<float> cells = terrain(300, 260, true);
-    ZlCogWriter::Profile profile = profileOf(300, 260);
+    ZlCogProfile profile = profileOf(300, 260);
     profile.alwaysBigTiff = true;
-    ZlCogWriter writer(path.string(), profile);
+    ZlCogWriter writer(path.string(), profile, zl_gdal::cogEncoding());
     writer.setCrs(utm12Wkt());
     writeAll(writer, cells);
     ASSERT_TRUE(writer.finish(true, nullptr, nullptr));
@@ -350,12 +351,12 @@ TEST_F(CogWriterTest, BigTiffWhenOffsetsNeedItAndValidAsWell) {
 
 TEST_F(CogWriterTest, RowsOutOfOrderAndAnEarlyFinishAreRefused) {
     const std::vector<float> cells = terrain(40, 30);
-    ZlCogWriter writer((dir / "order.tif").string(), profileOf(40, 30));
+    ZlCogWriter writer((dir / "order.tif").string(), profileOf(40, 30), zl_gdal::cogEncoding());
     EXPECT_THROW(writer.writeRows(1, 2, cells.data()), ZlWriteFileException);
-    ZlCogWriter second((dir / "order2.tif").string(), profileOf(40, 30));
+    ZlCogWriter second((dir / "order2.tif").string(), profileOf(40, 30), zl_gdal::cogEncoding());
     second.writeRows(0, 10, cells.data());
     EXPECT_THROW(second.writeRows(5, 10, cells.data()), ZlWriteFileException);
-    ZlCogWriter third((dir / "order3.tif").string(), profileOf(40, 30));
+    ZlCogWriter third((dir / "order3.tif").string(), profileOf(40, 30), zl_gdal::cogEncoding());
     third.writeRows(0, 10, cells.data());
     EXPECT_THROW(third.writeRows(10, 21, cells.data()), ZlWriteFileException) << "past the end";
     EXPECT_THROW(third.finish(true, nullptr, nullptr), ZlWriteFileException) << "rows missing";
@@ -369,7 +370,7 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
     std::vector<float> cells(size_t{width} * height);
     for (float& v : cells)
         v = noise(random);  // incompressible: 7 MB of tiles
-    ZlCogWriter::Profile profile = profileOf(width, height);
+    ZlCogProfile profile = profileOf(width, height);
     profile.memoryBudget = 1 << 20;
 
     const fs::path stopped = dir / "stopped.tif";
@@ -384,7 +385,7 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
         }
     });
     {
-        ZlCogWriter writer(stopped.string(), profile);
+        ZlCogWriter writer(stopped.string(), profile, zl_gdal::cogEncoding());
         writeAll(writer, cells);
         EXPECT_FALSE(writer.finish(true, &progress, &stop));
     }
@@ -398,7 +399,7 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
 
     const fs::path aborted = dir / "aborted.tif";
     std::ofstream(aborted) << "an older file";
-    ZlCogWriter writer(aborted.string(), profile);
+    ZlCogWriter writer(aborted.string(), profile, zl_gdal::cogEncoding());
     writer.writeRows(0, 900, cells.data());
     EXPECT_FALSE(leftovers(dir.path(), aborted).empty()) << "the tiles should have spilled";
     writer.abort();
@@ -423,9 +424,9 @@ int writeUnderFileSizeLimit(const fs::path& dir, size_t memoryBudget) {
         v = noise(random);
     const fs::path path = dir / "limited.tif";
     try {
-        ZlCogWriter::Profile profile = profileOf(size, size);
+        ZlCogProfile profile = profileOf(size, size);
         profile.memoryBudget = memoryBudget;
-        ZlCogWriter writer(path.string(), profile);
+        ZlCogWriter writer(path.string(), profile, zl_gdal::cogEncoding());
         writeAll(writer, cells);
         writer.finish(true, nullptr, nullptr);
     } catch (const ZlWriteFileException& e) {

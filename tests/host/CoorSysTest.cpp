@@ -12,7 +12,7 @@
 #include "host/Projection.h"
 #include "host/RasterFileInfo.h"
 #include "host/ReprojectionNet.h"
-#include "host/ZlIncorrectCoorSysException.h"
+#include "host/base/ZlIncorrectCoorSysException.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 

@@ -19,8 +19,8 @@
 #include "host/PrjCoorSys.h"
 #include "host/RasterInfo.h"
 #include "host/SpatialAPI.h"
-#include "host/ZlGdal.h"
 #include "host/ZlSystem.h"
+#include "host/gdal/ZlGdal.h"
 
 namespace host_test {
 

@@ -7,7 +7,7 @@
 #include "host/RasterFileInfo.h"
 #include "host/TaskTexts.h"
 #include "host/ZlTaskText.h"
-#include "host/ZlTestSeams.h"
+#include "host/base/ZlTestSeams.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "host/RasterFileInfo.h"
 #include "host/ReprojectionNet.h"
 #include "host/ZlGridLayer.h"
-#include "host/ZlTestSeams.h"
+#include "host/base/ZlTestSeams.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 

@@ -12,8 +12,8 @@
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
 #include "host/RasterFileInfo.h"
-#include "host/ZlCreateFileException.h"
-#include "host/ZlWriteFileException.h"
+#include "host/base/ZlCreateFileException.h"
+#include "host/base/ZlWriteFileException.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 

@@ -14,11 +14,11 @@
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
 #include "host/ReprojectionNet.h"
-#include "host/ZlIncorrectCoorSysException.h"
-#include "host/ZlSystemCache.h"
+#include "host/base/ZlIncorrectCoorSysException.h"
+#include "host/gdal/ZlSystemCache.h"
+#include "tests/common/ProjQueries.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
-#include "tests/host/ProjQueries.h"
 
 using host_test::ProjDatabaseQueries;
 

@@ -8,7 +8,7 @@
 #include <sys/statvfs.h>
 
 #include "host/ZlSystem.h"
-#include "host/ZlTestSeams.h"
+#include "host/base/ZlTestSeams.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 

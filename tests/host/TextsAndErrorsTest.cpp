@@ -4,18 +4,18 @@
 #include <atomic>
 #include <thread>
 
-#include "host/BaseException.h"
 #include "host/LocalizationManager.h"
-#include "host/ProcessTerminatedException.h"
-#include "host/ZlCreateFileException.h"
-#include "host/ZlFileNotFoundException.h"
-#include "host/ZlIncorrectCoorSysException.h"
-#include "host/ZlIncorrectFileFormatException.h"
-#include "host/ZlNotEnoughFreeDiskSpaceException.h"
-#include "host/ZlOpenFileException.h"
-#include "host/ZlReprojectionImpossibleException.h"
 #include "host/ZlTaskText.h"
-#include "host/ZlWriteFileException.h"
+#include "host/base/BaseException.h"
+#include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlCreateFileException.h"
+#include "host/base/ZlFileNotFoundException.h"
+#include "host/base/ZlIncorrectCoorSysException.h"
+#include "host/base/ZlIncorrectFileFormatException.h"
+#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
+#include "host/base/ZlOpenFileException.h"
+#include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlWriteFileException.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/MapSystem.h"
-#include "host/ZlIncorrectFileFormatException.h"
+#include "host/base/ZlIncorrectFileFormatException.h"
 #include "tests/common/RealData.h"
 #include "tests/host/CogSupport.h"
 #include "tests/plugin/PluginTestSupport.h"

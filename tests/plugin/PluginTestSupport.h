@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ZlTestSeams.h"
+#include "host/base/ZlTestSeams.h"
 #include "plugin/ZlImportSDTS.h"
 #include "sdts/TransferWriter.h"
 #include "tests/common/TempDir.h"

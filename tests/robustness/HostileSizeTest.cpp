@@ -13,7 +13,7 @@
 #include <iterator>
 #include <limits>
 
-#include "host/ZlTestSeams.h"
+#include "host/base/ZlTestSeams.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/robustness/RobustnessSupport.h"
 

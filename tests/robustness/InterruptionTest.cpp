@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/MapSystem.h"
-#include "host/ZlTestSeams.h"
+#include "host/base/ZlTestSeams.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/robustness/RobustnessSupport.h"
 

@@ -15,8 +15,9 @@
 
 #include "tests/common/TempDir.h"
 #include "tests/tools/TestArchives.h"
-#include "tools/ArchiveInput.h"
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/ArchiveInput.h"
+#include "tools/input/TransferNames.h"
 
 namespace fs = std::filesystem;
 using tools_test::ArchiveEntry;

@@ -7,7 +7,7 @@
 #include "host/ReprojectionNet.h"
 #include "tools/CommandLine.h"
 #include "tools/TargetSystem.h"
-#include "tools/ToolError.h"
+#include "tools/base/ToolError.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <exception>
 #include <string>
 
-#include "host/ZlFileNotFoundException.h"
-#include "host/ZlIncorrectFileFormatException.h"
-#include "host/ZlNotEnoughFreeDiskSpaceException.h"
-#include "host/ZlReprojectionImpossibleException.h"
-#include "host/ZlWriteFileException.h"
+#include "host/base/ZlFileNotFoundException.h"
+#include "host/base/ZlIncorrectFileFormatException.h"
+#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
+#include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
 #include "tools/FailureText.h"
 

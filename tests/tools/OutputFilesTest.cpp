@@ -14,11 +14,11 @@
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/TestArchives.h"
-#include "tools/InputFiles.h"
 #include "tools/StagedOutput.h"
-#include "tools/TempDirectory.h"
-#include "tools/ToolError.h"
-#include "tools/TransferDiscovery.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/InputFiles.h"
+#include "tools/input/TempDirectory.h"
+#include "tools/input/TransferDiscovery.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include "tests/tools/ProgramRunner.h"
 #include "tests/tools/TestArchives.h"
 #include "tools/DemoTerrain.h"
-#include "tools/TextFormat.h"
+#include "tools/base/TextFormat.h"
 
 namespace fs = std::filesystem;
 using tools_test::ArchiveEntry;

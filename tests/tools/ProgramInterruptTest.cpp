@@ -15,7 +15,7 @@
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
 #include "tests/tools/TestArchives.h"
-#include "tools/TempDirectory.h"
+#include "tools/input/TempDirectory.h"
 
 namespace fs = std::filesystem;
 using tools_test::RunProgram;

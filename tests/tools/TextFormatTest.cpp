@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string>
 
-#include "tools/TextFormat.h"
+#include "tools/base/TextFormat.h"
 
 TEST(TextFormat, DisplayWidthOfUtf8) {
     struct Case {

@@ -4,9 +4,10 @@
 #include <fstream>
 
 #include "tests/common/TempDir.h"
-#include "tools/ToolError.h"
-#include "tools/TransferDiscovery.h"
-#include "tools/TransferInput.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/TransferDiscovery.h"
+#include "tools/input/TransferInput.h"
+#include "tools/input/TransferNames.h"
 
 namespace fs = std::filesystem;
 

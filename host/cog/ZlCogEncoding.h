@@ -1,0 +1,41 @@
+// The two parts of a cloud-optimised GeoTIFF that follow GDAL's conventions rather than TIFF's,
+// encoded by whoever knows those conventions and handed to the engine as values: the GeoKeys
+// of a coordinate system, and the text of the GDAL_METADATA tag. The engine writes them as
+// given and needs nothing else of GDAL; the host's GDAL adapters give the encoding its
+// writers use (zl_gdal::cogEncoding()).
+//
+// An encoding is shared by every writer of the process, so it must answer from any thread at
+// once, and outlive the writers it is given to. Its answers must depend on their arguments
+// alone: the engine's bytes depend only on the rows and settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The three GeoKey tags of a coordinate system: GeoKeyDirectory, GeoDoubleParams and
+// GeoAsciiParams (the last without its NUL). An empty one is left out of the file.
+struct ZlGeoKeys {
+    std::vector<uint16_t> directory;
+    std::vector<double> doubles;
+    std::string ascii;
+};
+
+// Metadata items: name and value, in the order given.
+using ZlMetadataItems = std::vector<std::pair<std::string, std::string>>;
+
+class ZlCogEncoding {
+public:
+    virtual ~ZlCogEncoding() = default;
+
+    // Fills out with the GeoKeys of the system given as WKT ("" for none: what a file without
+    // a system records); false when the text cannot be read.
+    virtual bool geoKeys(const std::string& wkt, ZlGeoKeys& out) const = 0;
+
+    // The GDAL_METADATA text for these dataset items and, for band 1, these items, unit type
+    // and description (each left out when empty); "" when there is nothing to record.
+    virtual std::string metadataXml(const ZlMetadataItems& datasetItems,
+                                    const ZlMetadataItems& bandItems, const std::string& unitType,
+                                    const std::string& description) const = 0;
+};

@@ -1,0 +1,554 @@
+#include "host/cog/ZlCogWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlWriteFileException.h"
+#include "host/cog/ZlCellStatistics.h"
+#include "host/cog/ZlCogEncoding.h"
+#include "host/cog/ZlCogLayout.h"
+#include "host/cog/ZlFileIo.h"
+#include "host/cog/ZlOverviewLevel.h"
+#include "host/cog/ZlTileCodec.h"
+#include "host/cog/ZlTileSpill.h"
+#include "host/cog/ZlTiling.h"
+#include "host/cog/ZlWorkerPool.h"
+
+namespace {
+
+// Bytes of full-resolution rows that may wait for compression at once; with at least three
+// rows of tiles in flight the workers always have the next row of tiles to start on.
+constexpr size_t kRowsInFlightBytes = size_t{48} << 20;
+constexpr uint32_t kMinimumRowsInFlight = 3;
+
+// A row of tiles' cells, padded with zeros to whole tiles. When it goes (the last task that
+// reads it has ended) it tells its owner.
+struct Cells {
+    std::vector<float> values;
+    std::function<void()> released;
+    ~Cells() {
+        if (released) released();
+    }
+};
+using CellsPtr = std::shared_ptr<Cells>;
+
+// The compression of one row of tiles.
+struct Job {
+    uint32_t tileRow = 0;
+    uint32_t validRows = 0;
+    std::vector<std::vector<uint8_t>> framed;  // per tile
+    std::vector<ZlCellStatistics> statistics;  // per tile; full resolution only
+    std::atomic<uint32_t> remaining{0};        // tiles not yet compressed
+};
+
+struct Level {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t across = 0;  // tiles per row of tiles
+    uint32_t down = 0;    // rows of tiles
+    size_t padded = 0;    // cells per row of a row of tiles: across * tile width
+
+    // Producer side: the caller for the full resolution, the level's chain for an overview.
+    std::unique_ptr<ZlOverviewLevel> averager;
+    std::unique_ptr<ZlTaskChain> chain;
+    CellsPtr current;
+    uint32_t currentRows = 0;
+    uint32_t producedRows = 0;
+    uint32_t nextTileRow = 0;
+
+    std::deque<std::shared_ptr<Job>> jobs;  // not yet taken by the caller; under the mutex
+    std::vector<uint32_t> tiles;            // the spill's number of each tile; caller only
+};
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// GDAL_NODATA as GDAL writes it.
+std::string noDataText(double value) {
+    return std::isnan(value) ? std::string("nan") : formatted("%.18g", value);
+}
+
+}  // namespace
+
+struct ZlCogWriterImp {
+    enum class State { Open, Finished, Dead };
+
+    ZlCogWriterImp(std::string destination, const ZlCogProfile& requested,
+                   const ZlCogEncoding& tagEncoding, ZlWorkerPool& pool)
+        : path(std::move(destination)),
+          profile(requested),
+          encoding(tagEncoding),
+          spill(path, requested.memoryBudget),
+          group(pool) {}
+
+    // Guards jobs of every level, inFlight and failed; signals finished jobs and freed cells.
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint32_t inFlight = 0;  // full-resolution rows of tiles not yet freed
+    bool failed = false;    // a task threw
+
+    std::string path;
+    ZlCogProfile profile;
+    const ZlCogEncoding& encoding;
+    State state = State::Open;
+    uint32_t rowsWritten = 0;
+    uint32_t rowsInFlightLimit = kMinimumRowsInFlight;
+    ZlCellStatistics statistics;
+
+    ZlGeoKeys geoKeys;
+    ZlMetadataItems metadata;
+    std::string description;
+    std::string unitType;
+
+    ZlTileSpill spill;
+    std::vector<Level> levels;
+    // Last: it is destroyed first, waiting for the tasks that use everything above.
+    ZlTaskGroup group;
+
+    CellsPtr newCells_(uint32_t level, bool counted);
+    void spawn_(std::function<void()> task);
+    void dispatch_(uint32_t level, CellsPtr cells, uint32_t validRows);
+    void feed_(uint32_t level, const Cells& source, uint32_t validRows);
+    void produceRow_(uint32_t level, const float* row);
+    void drain_();
+    void throttle_();
+    void waitForTasks_();
+    bool writeFile_(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
+                    double scale);
+    ZlMetadataItems statisticsItems_() const;
+    void emptyDestination_() noexcept;
+    void discard_() noexcept;
+    void requireOpen_(const char* operation) const;
+};
+
+CellsPtr ZlCogWriterImp::newCells_(uint32_t level, bool counted) {
+    auto cells = std::make_shared<Cells>();
+    cells->values.assign(levels[level].padded * profile.tileHeight, 0.0f);
+    if (counted) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++inFlight;
+        }
+        cells->released = [this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            --inFlight;
+            changed.notify_all();
+        };
+    }
+    return cells;
+}
+
+void ZlCogWriterImp::spawn_(std::function<void()> task) {
+    group.run([this, task = std::move(task)] {
+        try {
+            task();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failed = true;
+            changed.notify_all();
+            throw;
+        }
+    });
+}
+
+void ZlCogWriterImp::dispatch_(uint32_t l, CellsPtr cells, uint32_t validRows) {
+    Level& level = levels[l];
+    auto job = std::make_shared<Job>();
+    job->tileRow = level.nextTileRow++;
+    job->validRows = validRows;
+    job->framed.resize(level.across);
+    if (l == 0) job->statistics.resize(level.across);
+    job->remaining = level.across;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        level.jobs.push_back(job);
+    }
+    for (uint32_t t = 0; t < level.across; ++t) {
+        spawn_([this, l, job, cells, t] {
+            const Level& lv = levels[l];
+            const uint32_t tileWidth = profile.tileWidth;
+            const float* origin = cells->values.data() + size_t{t} * tileWidth;
+            job->framed[t] =
+                ZlTileCodec::encodeFramed(origin, lv.padded, tileWidth, profile.tileHeight);
+            if (l == 0) {
+                const uint32_t columns = std::min(tileWidth, lv.width - t * tileWidth);
+                job->statistics[t].add(origin, lv.padded, columns, job->validRows,
+                                       profile.hasNoData, static_cast<float>(profile.noData));
+            }
+            if (job->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard<std::mutex> lock(mutex);
+                changed.notify_all();
+            }
+        });
+    }
+    if (l + 1 < levels.size()) {
+        levels[l + 1].chain->post([this, l, cells, validRows] { feed_(l + 1, *cells, validRows); });
+    }
+}
+
+void ZlCogWriterImp::produceRow_(uint32_t l, const float* row) {
+    Level& level = levels[l];
+    if (!level.current) level.current = newCells_(l, l == 0);
+    std::memcpy(level.current->values.data() + level.currentRows * level.padded, row,
+                size_t{level.width} * sizeof(float));
+    ++level.currentRows;
+    ++level.producedRows;
+    if (level.currentRows == profile.tileHeight || level.producedRows == level.height) {
+        const uint32_t rows = level.currentRows;
+        level.currentRows = 0;
+        dispatch_(l, std::move(level.current), rows);
+    }
+}
+
+void ZlCogWriterImp::feed_(uint32_t l, const Cells& source, uint32_t validRows) {
+    const Level& above = levels[l - 1];
+    ZlOverviewLevel& averager = *levels[l].averager;
+    const std::function<void(const float*)> emit = [this, l](const float* row) {
+        produceRow_(l, row);
+    };
+    for (uint32_t r = 0; r < validRows; ++r) {
+        averager.push(source.values.data() + r * above.padded, emit);
+    }
+}
+
+void ZlCogWriterImp::drain_() {
+    for (size_t l = 0; l < levels.size(); ++l) {
+        Level& level = levels[l];
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (level.jobs.empty() ||
+                    level.jobs.front()->remaining.load(std::memory_order_acquire) != 0) {
+                    break;
+                }
+                job = std::move(level.jobs.front());
+                level.jobs.pop_front();
+            }
+            const size_t first = size_t{job->tileRow} * level.across;
+            for (uint32_t t = 0; t < level.across; ++t) {
+                level.tiles[first + t] = spill.put(std::move(job->framed[t]));
+            }
+            // Tile by tile, row of tiles by row of tiles: the same order whatever the timing.
+            for (const ZlCellStatistics& part : job->statistics)
+                statistics.merge(part);
+        }
+    }
+}
+
+void ZlCogWriterImp::waitForTasks_() {
+    try {
+        group.wait();
+    } catch (const ZlWriteFileException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ZlWriteFileException(path, e.what());
+    } catch (...) {
+        throw ZlWriteFileException(path, "unknown failure while compressing");
+    }
+}
+
+void ZlCogWriterImp::throttle_() {
+    for (;;) {
+        drain_();
+        std::unique_lock<std::mutex> lock(mutex);
+        if (failed) {
+            lock.unlock();
+            waitForTasks_();  // throws what the task threw
+            throw ZlWriteFileException(path, "compressing failed");
+        }
+        if (inFlight < rowsInFlightLimit) return;
+        changed.wait(lock);
+    }
+}
+
+ZlMetadataItems ZlCogWriterImp::statisticsItems_() const {
+    // The texts GDAL's statistics computation records.
+    if (statistics.validCount == 0) return {};
+    return {
+        // The extremes are cell values: written in full, they read back exactly.
+        {"STATISTICS_MAXIMUM", formatted("%.17g", statistics.maximum)},
+        {"STATISTICS_MEAN", formatted("%.14g", statistics.mean)},
+        {"STATISTICS_MINIMUM", formatted("%.17g", statistics.minimum)},
+        {"STATISTICS_STDDEV", formatted("%.14g", statistics.standardDeviation())},
+        {"STATISTICS_VALID_PERCENT", formatted("%.4g", statistics.validPercent())},
+    };
+}
+
+bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progress,
+                                std::atomic<bool>* stop, double scale) {
+    const size_t levelCount = withOverviews ? levels.size() : 1;
+    std::vector<ZlCogLayout::Level> sizes(levelCount);
+    std::vector<uint32_t> order;
+    for (size_t l = 0; l < levelCount; ++l) {
+        sizes[l].width = levels[l].width;
+        sizes[l].height = levels[l].height;
+        for (uint32_t tile : levels[l].tiles) {
+            sizes[l].tileSizes.push_back(spill.size(tile) - ZlTileCodec::kLeaderBytes -
+                                         ZlTileCodec::kTrailerBytes);
+        }
+    }
+    for (const auto& [l, t] : ZlCogLayout::tileOrder(sizes))
+        order.push_back(levels[l].tiles[t]);
+
+    ZlCogLayout::GeoTags tags;
+    const double* gt = profile.geoTransform;
+    if (gt[2] == 0.0 && gt[4] == 0.0) {
+        tags.pixelScale = {gt[1], -gt[5], 0.0};
+        tags.tiepoint = {0.0, 0.0, 0.0, gt[0], gt[3], 0.0};
+    } else {
+        tags.transformation = {gt[1], gt[2], 0.0, gt[0], gt[4], gt[5], 0.0, gt[3],
+                               0.0,   0.0,   0.0, 0.0,   0.0,   0.0,   0.0, 1.0};
+    }
+    tags.keyDirectory = geoKeys.directory;
+    tags.keyDoubles = geoKeys.doubles;
+    tags.keyAscii = geoKeys.ascii;
+    tags.gdalMetadata = encoding.metadataXml(metadata, statisticsItems_(), unitType, description);
+    if (profile.hasNoData) tags.noData = noDataText(profile.noData);
+    const ZlCogLayout layout(
+        profile.tileWidth, profile.tileHeight, sizes, tags,
+        profile.alwaysBigTiff ? ZlCogLayout::Format::Big : ZlCogLayout::Format::Automatic);
+
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw ZlWriteFileException(path, "cannot open it", errno);
+    struct Closer {
+        int fd;
+        bool done = false;
+        ~Closer() {
+            if (done) return;
+            if (::ftruncate(fd, 0) != 0) {
+                // Nothing more can be done; the caller deletes the file.
+            }
+            ::close(fd);
+        }
+    } closer{fd};
+
+    const double total = static_cast<double>(layout.fileSize());
+    const std::vector<uint8_t>& head = layout.head();
+    if (!zl_file::writeAll(fd, head.data(), head.size())) {
+        throw ZlWriteFileException(path, "writing", errno);
+    }
+    const uint64_t headBytes = head.size();
+    const bool complete = spill.writeTo(fd, order, [&](uint64_t written) {
+        const double fraction = (headBytes + written) / total;
+        if (progress) progress->store(scale * fraction);
+        ZlTestSeams::observeProgress_(fraction);
+        return !(stop && stop->load());
+    });
+    if (!complete) return false;
+    closer.done = true;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        emptyDestination_();
+        throw ZlWriteFileException(path, "closing", error);
+    }
+    if (progress) progress->store(scale);
+    return true;
+}
+
+void ZlCogWriterImp::emptyDestination_() noexcept {
+    if (::truncate(path.c_str(), 0) != 0) {
+        // Absent (nothing to empty) or not writable: nothing more can be done here.
+    }
+}
+
+void ZlCogWriterImp::discard_() noexcept {
+    if (state == State::Dead) return;
+    group.cancel();
+    try {
+        group.wait();
+    } catch (...) {
+        // The work is being dropped; its failure no longer matters.
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (Level& level : levels)
+            level.jobs.clear();
+    }
+    for (Level& level : levels)
+        level.current.reset();
+    spill.clear();
+    emptyDestination_();
+    state = State::Dead;
+}
+
+void ZlCogWriterImp::requireOpen_(const char* operation) const {
+    if (state == State::Open) return;
+    throw ZlWriteFileException(
+        path, std::string(operation) + ": the writer " +
+                  (state == State::Finished ? "has finished" : "failed or was stopped"));
+}
+
+ZlCogWriter::ZlCogWriter(std::string path, const ZlCogProfile& requested,
+                         const ZlCogEncoding& encoding, ZlWorkerPool* pool) {
+    if (requested.width == 0 || requested.height == 0) {
+        throw ZlWriteFileException(path, "a grid needs at least one column and one row");
+    }
+    if (requested.width > uint32_t{INT_MAX} || requested.height > uint32_t{INT_MAX}) {
+        throw ZlWriteFileException(path, "a grid has at most 2147483647 columns and rows");
+    }
+    ZlCogProfile profile = requested;
+    profile.tileWidth = ZlTiling::tileSize(requested.tileWidth, requested.width);
+    profile.tileHeight = ZlTiling::tileSize(requested.tileHeight, requested.height);
+    imp_ = std::make_unique<ZlCogWriterImp>(std::move(path), profile, encoding,
+                                            pool ? *pool : ZlWorkerPool::instance());
+    ZlCogWriterImp& imp = *imp_;
+
+    std::vector<uint32_t> factors;
+    if (profile.computeOverviews) {
+        factors = ZlTiling::overviewFactors(profile.width, profile.height, profile.tileWidth,
+                                            profile.tileHeight);
+    }
+    imp.levels.resize(factors.size() + 1);
+    for (size_t l = 0; l < imp.levels.size(); ++l) {
+        Level& level = imp.levels[l];
+        const uint64_t factor = l == 0 ? 1 : factors[l - 1];
+        level.width = ZlTiling::levelSize(profile.width, factor);
+        level.height = ZlTiling::levelSize(profile.height, factor);
+        level.across = (level.width + profile.tileWidth - 1) / profile.tileWidth;
+        level.down = (level.height + profile.tileHeight - 1) / profile.tileHeight;
+        level.padded = size_t{level.across} * profile.tileWidth;
+        level.tiles.assign(size_t{level.across} * level.down, 0);
+        if (l > 0) {
+            const Level& above = imp.levels[l - 1];
+            level.averager = std::make_unique<ZlOverviewLevel>(
+                above.width, above.height, level.width, level.height, profile.hasNoData,
+                static_cast<float>(profile.noData));
+            level.chain = std::make_unique<ZlTaskChain>(imp.group);
+        }
+    }
+    const Level& base = imp.levels[0];
+    const size_t rowBytes = base.padded * profile.tileHeight * sizeof(float);
+    const uint32_t wanted = (3 * imp.group.threadCount() + base.across - 1) / base.across;
+    const auto affordable =
+        static_cast<uint32_t>(std::min<size_t>(kRowsInFlightBytes / rowBytes, uint32_t{1} << 16));
+    imp.rowsInFlightLimit =
+        std::max(kMinimumRowsInFlight, std::min(wanted, std::max(affordable, 1u)));
+    // Until setCrs(): what a file without a system records.
+    encoding.geoKeys(std::string(), imp.geoKeys);
+}
+
+ZlCogWriter::~ZlCogWriter() {
+    if (imp_ && imp_->state != ZlCogWriterImp::State::Finished) abort();
+}
+
+const ZlCogProfile& ZlCogWriter::profile() const {
+    return imp_->profile;
+}
+
+uint32_t ZlCogWriter::overviewCount() const {
+    return static_cast<uint32_t>(imp_->levels.size() - 1);
+}
+
+void ZlCogWriter::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells) {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("writing rows");
+    const uint32_t height = imp.profile.height;
+    if (firstRow != imp.rowsWritten || rowCount > height - firstRow || (rowCount > 0 && !cells)) {
+        throw ZlWriteFileException(
+            imp.path, "rows " + std::to_string(firstRow) + " + " + std::to_string(rowCount) +
+                          " are not the next rows of the grid (row " +
+                          std::to_string(imp.rowsWritten) + " of " + std::to_string(height) +
+                          " is next)" + (cells ? "" : " or have no cells"));
+    }
+    try {
+        const size_t width = imp.profile.width;
+        for (uint32_t r = 0; r < rowCount; ++r) {
+            if (!imp.levels[0].current) imp.throttle_();
+            imp.produceRow_(0, cells + r * width);
+            ++imp.rowsWritten;
+        }
+        imp.drain_();
+    } catch (...) {
+        imp.discard_();
+        throw;
+    }
+}
+
+void ZlCogWriter::setCrs(const std::string& wkt) {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("recording the coordinate system");
+    ZlGeoKeys keys;
+    if (!imp.encoding.geoKeys(wkt, keys)) {
+        throw ZlWriteFileException(imp.path, "the coordinate system to record is not readable");
+    }
+    imp.geoKeys = std::move(keys);
+}
+
+void ZlCogWriter::setMetadataItem(const std::string& name, const std::string& value) {
+    imp_->requireOpen_("recording metadata");
+    imp_->metadata.emplace_back(name, value);
+}
+
+void ZlCogWriter::setBandDescription(const std::string& description) {
+    imp_->requireOpen_("recording the band description");
+    imp_->description = description;
+}
+
+void ZlCogWriter::setUnitType(const std::string& unitType) {
+    imp_->requireOpen_("recording the unit type");
+    imp_->unitType = unitType;
+}
+
+void ZlCogWriter::setMetadata(const ZlGridMetadata& metadata) {
+    for (const auto& [name, value] : metadata.items)
+        setMetadataItem(name, value);
+    setBandDescription(metadata.bandDescription);
+    setUnitType(metadata.unitType);
+}
+
+bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
+                         double scale) {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("finishing");
+    if (imp.rowsWritten != imp.profile.height) {
+        imp.discard_();
+        throw ZlWriteFileException(imp.path, "only " + std::to_string(imp.rowsWritten) + " of " +
+                                                 std::to_string(imp.profile.height) +
+                                                 " rows were written");
+    }
+    if (withOverviews && !imp.profile.computeOverviews &&
+        !ZlTiling::overviewFactors(imp.profile.width, imp.profile.height, imp.profile.tileWidth,
+                                   imp.profile.tileHeight)
+             .empty()) {
+        imp.discard_();
+        throw ZlWriteFileException(imp.path, "the overviews were not computed");
+    }
+    if (progress) progress->store(0.0);
+    try {
+        imp.waitForTasks_();
+        imp.drain_();
+        if ((stop && stop->load()) || !imp.writeFile_(withOverviews, progress, stop, scale)) {
+            imp.discard_();
+            return false;
+        }
+    } catch (...) {
+        imp.discard_();
+        throw;
+    }
+    imp.spill.clear();
+    imp.state = ZlCogWriterImp::State::Finished;
+    return true;
+}
+
+void ZlCogWriter::abort() noexcept {
+    if (imp_) imp_->discard_();
+}

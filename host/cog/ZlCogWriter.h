@@ -1,0 +1,98 @@
+// The COG engine: writes one single-band Float32 grid as a cloud-optimised GeoTIFF while its rows
+// stream in. Tiles are compressed (floating-point predictor, DEFLATE level 6) on the process's
+// worker pool while the caller produces the next rows; overview levels (GDAL's AVERAGE, each
+// level from the one above it) and the statistics of the valid cells are computed on the way,
+// so nothing is ever read back. Compressed tiles wait in memory up to a budget and beyond it in
+// a nameless temporary file in the destination's directory; finish() then writes the whole
+// file at once: header and GDAL's COG structural metadata, every directory, the tile data
+// (smallest overview first, each tile with its size before it and its last 4 bytes after it).
+// The bytes written depend only on the rows and settings, never on threads or timing.
+//
+// A writer is used from one thread. Nothing is written to the destination before finish().
+// Failures throw ZlWriteFileException naming the destination and the system's reason (a full
+// disk, a file size limit, an I/O error); after a failure, a stop or abort() the destination
+// holds nothing (it is truncated to 0 bytes when it exists; the caller deletes it), no
+// temporary file is left and the writer accepts no more calls but abort().
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ZlCogEncoding;
+class ZlWorkerPool;
+struct ZlCogWriterImp;
+struct ZlGridMetadata;
+
+// The grid a writer lays out: its size, tiles, georeferencing, no-data value and what it computes.
+struct ZlCogProfile {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // Rounded up to a multiple of 16 and capped at the grid's size rounded up likewise
+    // (ZlTiling::tileSize); 0 asks for 128.
+    uint32_t tileWidth = 128;
+    uint32_t tileHeight = 128;
+    // Outer corner and cell size as GDAL orders them: x0, dx, rotation, y0, rotation, dy.
+    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
+    bool hasNoData = false;
+    double noData = 0.0;  // cells equal to it (as a float) count as empty
+    // Computes the overview levels while the rows stream in (ZlTiling::overviewFactors).
+    bool computeOverviews = true;
+    // Bytes of compressed tiles kept in memory before they go to the temporary file.
+    size_t memoryBudget = size_t{16} << 20;
+    // BigTIFF only when an offset needs 64 bits (known at finish), or always.
+    bool alwaysBigTiff = false;
+};
+
+class ZlCogWriter {
+public:
+    // path in UTF-8; encoding: the GeoKeys and GDAL_METADATA text of the file (kept by
+    // reference: it outlives the writer); pool: where the tiles are compressed (null: the
+    // process's pool, which is what every writer but a test's or a benchmark's uses). Throws
+    // ZlWriteFileException for an empty grid or one above 2^31 - 1 cells on an axis.
+    ZlCogWriter(std::string path, const ZlCogProfile& profile, const ZlCogEncoding& encoding,
+                ZlWorkerPool* pool = nullptr);
+    // abort() unless finish() succeeded.
+    ~ZlCogWriter();
+    ZlCogWriter(const ZlCogWriter&) = delete;
+    ZlCogWriter& operator=(const ZlCogWriter&) = delete;
+
+    // The profile with its tile sizes rounded.
+    const ZlCogProfile& profile() const;
+    // Overview levels the file gets when finish() is asked for them (0 when none are computed).
+    uint32_t overviewCount() const;
+
+    // Takes rows firstRow .. firstRow + rowCount - 1, width cells each, row by row. Rows come in
+    // order from row 0, each once: anything else (and null cells) throws ZlWriteFileException,
+    // as does a failure of the work already handed out (a full disk while spilling). The cells
+    // are copied before the call returns. Blocks while a few rows of tiles are still being
+    // compressed, so memory stays bounded by the grid's width.
+    void writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells);
+
+    // Settings recorded by finish(); each replaces what was set before. The coordinate system
+    // as WKT ("" for none) throws ZlWriteFileException when the encoding cannot read it.
+    void setCrs(const std::string& wkt);
+    void setMetadataItem(const std::string& name, const std::string& value);
+    void setBandDescription(const std::string& description);
+    void setUnitType(const std::string& unitType);
+    // All three from a grid's metadata: each item in order, its band description, unit type.
+    void setMetadata(const ZlGridMetadata& metadata);
+
+    // Writes the file, once every row has been written (otherwise ZlWriteFileException), with
+    // the overview levels when withOverviews (ZlWriteFileException when the profile did not
+    // compute them) and the statistics of the valid cells. progress, when set, rises from 0 to
+    // scale while the file is written; stop, when set, is polled and ends the call promptly:
+    // false is returned and the destination emptied. True when the file is complete. Throws
+    // ZlWriteFileException on any failure.
+    bool finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
+                double scale = 100.0);
+
+    // Drops everything: the work in progress is cancelled, the temporary file closed, the
+    // destination emptied when it exists. Also the way to end a writer after a failure.
+    void abort() noexcept;
+
+private:
+    std::unique_ptr<ZlCogWriterImp> imp_;
+};

@@ -1,0 +1,129 @@
+#include "host/cog/ZlTileCodec.h"
+
+#include <libdeflate.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+// GDAL's default DEFLATE level, so sizes compare with what GDAL writes.
+constexpr int kDeflateLevel = 6;
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// What one encoding works with: a compressor and buffers that keep their capacity. Kept in a
+// small shared free list rather than per thread: the host library may be loaded at run time,
+// where thread-local storage of a loaded library is costly (and trips the sanitizers'
+// thread scans), and one list serves every thread of the pool.
+struct Scratch {
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+    std::vector<uint8_t> planes;
+    std::vector<uint8_t> predicted;
+    std::vector<uint8_t> framed;
+};
+
+class ScratchList {
+public:
+    std::unique_ptr<Scratch> take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<Scratch> scratch = std::move(free_.back());
+                free_.pop_back();
+                return scratch;
+            }
+        }
+        auto scratch = std::make_unique<Scratch>();
+        scratch->compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+        if (!scratch->compressor) throw std::bad_alloc();
+        return scratch;
+    }
+    void give(std::unique_ptr<Scratch> scratch) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(scratch));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Scratch>> free_;
+};
+
+ScratchList& scratchList() {
+    static ScratchList list;
+    return list;
+}
+
+// A scratch for the life of one call, given back at its end (also when the call throws).
+class ScratchLease {
+public:
+    ScratchLease() : scratch_(scratchList().take()) {}
+    ~ScratchLease() { scratchList().give(std::move(scratch_)); }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch* operator->() const { return scratch_.get(); }
+
+private:
+    std::unique_ptr<Scratch> scratch_;
+};
+
+void predictInto(const float* row, uint32_t width, std::vector<uint8_t>& planes, uint8_t* out) {
+    const size_t bytes = 4 * size_t{width};
+    planes.resize(bytes);
+    uint8_t* plane0 = planes.data();
+    uint8_t* plane1 = plane0 + width;
+    uint8_t* plane2 = plane1 + width;
+    uint8_t* plane3 = plane2 + width;
+    for (uint32_t c = 0; c < width; ++c) {
+        uint32_t bits;
+        std::memcpy(&bits, row + c, sizeof bits);
+        plane0[c] = static_cast<uint8_t>(bits >> 24);
+        plane1[c] = static_cast<uint8_t>(bits >> 16);
+        plane2[c] = static_cast<uint8_t>(bits >> 8);
+        plane3[c] = static_cast<uint8_t>(bits);
+    }
+    // Each byte becomes its difference to the byte before it, across the planes as libtiff
+    // does.
+    const uint8_t* in = planes.data();
+    out[0] = in[0];
+    for (size_t i = 1; i < bytes; ++i)
+        out[i] = static_cast<uint8_t>(in[i] - in[i - 1]);
+}
+
+void putLittle32(uint8_t* out, uint32_t value) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+    out[2] = static_cast<uint8_t>(value >> 16);
+    out[3] = static_cast<uint8_t>(value >> 24);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ZlTileCodec::encodeFramed(const float* cells, size_t stride,
+                                               uint32_t tileWidth, uint32_t tileHeight) {
+    const size_t rowBytes = 4 * size_t{tileWidth};
+    const size_t rawBytes = rowBytes * tileHeight;
+    ScratchLease scratch;
+    scratch->predicted.resize(rawBytes);
+    for (uint32_t r = 0; r < tileHeight; ++r) {
+        predictInto(cells + r * stride, tileWidth, scratch->planes,
+                    scratch->predicted.data() + r * rowBytes);
+    }
+    libdeflate_compressor* compressor = scratch->compressor.get();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, rawBytes);
+    std::vector<uint8_t>& framed = scratch->framed;
+    framed.resize(kLeaderBytes + bound + kTrailerBytes);
+    const size_t size = libdeflate_zlib_compress(compressor, scratch->predicted.data(), rawBytes,
+                                                 framed.data() + kLeaderBytes, bound);
+    if (size == 0) throw std::bad_alloc();  // cannot happen within the bound
+    putLittle32(framed.data(), static_cast<uint32_t>(size));
+    // A zlib stream is never shorter than 6 bytes, so the trailer always has 4 bytes to repeat.
+    std::memcpy(framed.data() + kLeaderBytes + size, framed.data() + kLeaderBytes + size - 4, 4);
+    return std::vector<uint8_t>(framed.begin(),
+                                framed.begin() + kLeaderBytes + size + kTrailerBytes);
+}

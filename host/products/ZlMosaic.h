@@ -1,0 +1,99 @@
+// For the command-line program's mosaic: many grids into one cloud-optimised
+// GeoTIFF in the store's profile, placed and resampled by GDAL's own machinery.
+//
+// Planning (the constructor): the mosaic's system is the target's when one is given, else the
+// system of the members holding the most cells (the first such in member order on a tie). Its
+// lattice: the target's resolution when given, else the finest cell size among the members in
+// that system (the smallest cell area, the first such member anchoring the lattice), else the
+// finest that GDAL's warper suggests for the members, anchored at multiples of the cell size.
+// The extent is the union of the members' footprints, grown outwards to whole cells. Members in
+// the mosaic's system on its lattice (same cell size, origins a whole number of cells apart)
+// are placed cell for cell; every other member is warped onto the lattice (its own footprint
+// only) with the given resampling.
+//
+// Writing: one virtual dataset (a VRT) over the members' uncompressed grids lists the members
+// in reverse order with their no-data cells transparent, so that a valid cell always beats a
+// void and among valid cells the first member wins. It is read in bands of rows on a few
+// threads (each with its own dataset handle) and fed in order into one ZlCogWriter, so the
+// bytes written depend on the members alone, never on threads or timing. Memory stays bounded
+// by a few bands of the mosaic's width.
+//
+// Failures: ZlMosaicMemberError (a member that cannot be brought into the mosaic's system),
+// ZlReprojectionImpossibleException (a grid without any usable system, a mosaic too large),
+// ZlWriteFileException from writing; a stop during the planning throws
+// ProcessTerminatedException. After a failure or a stop the destination holds nothing (the
+// caller deletes it); the virtual files made for the reading are gone.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/base/ZlReprojectionImpossibleException.h"
+
+class ZlRawGrid;
+class ZlTaskText;
+struct ZlGridMetadata;
+struct ZlMosaicImp;
+
+// A member that cannot be brought into the mosaic's system; member() is its index.
+class ZlMosaicMemberError : public ZlReprojectionImpossibleException {
+public:
+    ZlMosaicMemberError(size_t member, const std::string& message)
+        : ZlReprojectionImpossibleException(message), member_(member) {}
+    size_t member() const { return member_; }
+    const char* typeName() const noexcept override { return "ZlMosaicMemberError"; }
+
+private:
+    size_t member_;
+};
+
+class ZlMosaic {
+public:
+    struct Member {
+        const ZlRawGrid* cells = nullptr;  // kept alive by the caller until write() returns
+        double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
+        std::string crsWkt;  // "" for none: then no member may have one
+    };
+    struct Options {
+        std::string targetWkt;   // "" takes the members' system
+        int resampling = 1;      // ReprojectionNet's method (kBilinear)
+        double resolutionX = 0;  // the target's cell size when above 0 (needs targetWkt)
+        double resolutionY = 0;
+    };
+
+    // Plans the mosaic; stop, when set, is polled member by member (planning a member that is
+    // resampled asks GDAL's warper, which takes a while for each of many members).
+    ZlMosaic(std::vector<Member> members, const Options& options,
+             const std::atomic<bool>* stop = nullptr);
+    ~ZlMosaic();
+    ZlMosaic(const ZlMosaic&) = delete;
+    ZlMosaic& operator=(const ZlMosaic&) = delete;
+
+    // The plan.
+    const std::string& crsName() const;  // CoorSysDisplayName of the mosaic's system
+    const double* geoTransform() const;  // six values, GDAL's order
+    size_t systemCount() const;          // distinct systems among the members
+    size_t resampledCount() const;       // members warped onto the lattice
+    // Members in the mosaic's system whose cell sizes differ (the finest was taken).
+    bool cellSizesDiffer() const;
+
+    // Writes the mosaic to path with metadata: description becomes kTaskMosaicking while the
+    // bands are placed and kTaskWritingFile while the file is written, progress rising from 0
+    // to 100 in each; stop is polled throughout. All three may be null. True when the file is
+    // complete, false when stopped (the file then holds nothing). Once only.
+    bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
+               std::atomic<double>* progress, std::atomic<bool>* stop);
+
+    // The metadata of a mosaic of these members: the items, band description and unit type on
+    // which all members agree, TITLE excepted; TITLE "Mosaic of N quads" and MOSAIC_MEMBERS,
+    // the members' titles (titles[i], from the caller) joined by "; ".
+    static ZlGridMetadata mergedMetadata(const std::vector<const ZlGridMetadata*>& members,
+                                         const std::vector<std::string>& titles);
+
+private:
+    std::unique_ptr<ZlMosaicImp> imp_;
+};

@@ -1,0 +1,25 @@
+// For the command-line program: a picture of a grid the host wrote. A shaded
+// relief tinted by elevation, made by GDAL's DEM processing (GDALDEMProcessing: hillshade
+// with the sun in the north-west, and colour relief over a hypsometric ramp spanning the
+// grid's recorded minimum to maximum), the two blended into one RGBA PNG. The grid is read at
+// reduced resolution (from the overview nearest the size) so that the picture's long side
+// has at most maxSide pixels; void cells are transparent, every other pixel opaque.
+//
+// Only path is written; nothing is left elsewhere (the intermediate rasters live in memory).
+// Failures throw ZlWriteFileException naming path (the grid cannot be read, the PNG cannot be
+// written); path may then hold a partial file, which the caller deletes. So may a stop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Writes the preview of the GeoTIFF at geotiff (UTF-8) to path (UTF-8) and gives its size.
+// stop, when set, is polled throughout (between the steps and by GDAL's progress within each):
+// once it is true the call returns false promptly. True when the picture is complete.
+bool ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                    uint32_t* width = nullptr, uint32_t* height = nullptr,
+                    const std::atomic<bool>* stop = nullptr);
+
+// The long side's limit of the program's previews.
+constexpr uint32_t kPreviewMaxSide = 1024;

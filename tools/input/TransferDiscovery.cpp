@@ -1,0 +1,132 @@
+#include "tools/input/TransferDiscovery.h"
+
+#include <algorithm>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include "sdts/TransferModules.h"
+#include "tools/base/Interrupt.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
+#include "tools/input/ArchiveInput.h"
+#include "tools/input/InputFiles.h"
+#include "tools/input/TransferNames.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TransferKey = std::pair<fs::path, std::string>;
+
+void addModule(std::map<TransferKey, Transfer>& found, const fs::path& file) {
+    std::string prefix;
+    std::string module;
+    if (!SplitModuleName(file.filename().string(), prefix, module)) return;
+    Transfer& t = found[{file.parent_path(), prefix}];
+    t.directory = file.parent_path();
+    t.prefix = prefix;
+    t.modules.push_back(file.filename().string());
+}
+
+std::vector<Transfer> sortedTransfers(std::map<TransferKey, Transfer>& found) {
+    std::vector<Transfer> transfers;
+    for (auto& entry : found) {
+        std::sort(entry.second.modules.begin(), entry.second.modules.end());
+        transfers.push_back(std::move(entry.second));
+    }
+    return transfers;
+}
+
+}  // namespace
+
+fs::path Transfer::moduleFile() const {
+    for (const std::string& m : modules) {
+        std::string prefix;
+        std::string module;
+        if (SplitModuleName(m, prefix, module) && UpperCase(module) == sdts::kCellModule) {
+            return directory / m;
+        }
+    }
+    return modules.empty() ? fs::path() : directory / modules.front();
+}
+
+bool Transfer::hasModule(const std::string& wanted) const {
+    return std::any_of(modules.begin(), modules.end(), [&](const std::string& m) {
+        std::string prefix;
+        std::string module;
+        return SplitModuleName(m, prefix, module) && UpperCase(module) == UpperCase(wanted);
+    });
+}
+
+Transfer TransferOfModule(const fs::path& moduleFile) {
+    Transfer transfer;
+    std::string module;
+    SplitModuleName(moduleFile.filename().string(), transfer.prefix, module);
+    transfer.directory = moduleFile.parent_path();
+    std::error_code ec;
+    const fs::path dir = transfer.directory.empty() ? fs::path(".") : transfer.directory;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string prefix;
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && SplitModuleName(name, prefix, module) &&
+            prefix == transfer.prefix) {
+            transfer.modules.push_back(name);
+        }
+    }
+    std::sort(transfer.modules.begin(), transfer.modules.end());
+    return transfer;
+}
+
+void RefuseSpecialFile(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    const std::string special = SpecialFileText(st.st_mode);
+    if (!special.empty()) throw ToolError(path.string() + ": " + special);
+}
+
+Discovery FindTransfers(const fs::path& root) {
+    RefuseSpecialFile(root);
+    Discovery result;
+    std::error_code ec;
+    const fs::file_status status = fs::status(root, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        throw ToolError(root.string() + ": " + SystemErrorText(ec.value()));
+    }
+    if (!fs::exists(status)) throw ToolError(root.string() + ": no such file or directory");
+
+    if (!fs::is_directory(status)) {
+        if (IsArchiveName(root)) {
+            result.archives.push_back(root);
+        } else {
+            std::string prefix;
+            std::string module;
+            if (!SplitModuleName(root.filename().string(), prefix, module)) {
+                throw ToolError(root.string() +
+                                ": not an SDTS module file (.DDF) nor a .tar.gz, .tgz, .tar or "
+                                ".zip archive");
+            }
+            result.transfers.push_back(TransferOfModule(root));
+        }
+        return result;
+    }
+
+    std::map<TransferKey, Transfer> found;
+    const auto options = fs::directory_options::skip_permission_denied;
+    for (fs::recursive_directory_iterator it(root, options, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        ThrowIfInterrupted();
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        if (IsArchiveName(it->path())) {
+            result.archives.push_back(it->path());
+        } else {
+            addModule(found, it->path());
+        }
+    }
+    std::sort(result.archives.begin(), result.archives.end());
+    result.transfers = sortedTransfers(found);
+    return result;
+}

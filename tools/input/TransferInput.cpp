@@ -1,0 +1,86 @@
+#include "tools/input/TransferInput.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "tools/base/ToolError.h"
+#include "tools/input/TransferNames.h"
+
+namespace fs = std::filesystem;
+
+Transfer SingleTransfer(const Discovery& found, const std::string& what) {
+    if (found.transfers.empty()) {
+        if (!found.archives.empty()) {
+            throw ToolError(what +
+                            ": holds archives but no unpacked transfer; name one archive, "
+                            "or use the batch command");
+        }
+        throw ToolError(what + ": holds no SDTS transfer (no .DDF module files)");
+    }
+    if (found.transfers.size() > 1) {
+        std::string names;
+        for (const Transfer& t : found.transfers) {
+            names += (names.empty() ? "" : ", ") + (t.prefix.empty() ? "\"\"" : t.prefix);
+        }
+        throw ToolError(what + ": holds " + std::to_string(found.transfers.size()) +
+                        " transfers (" + names +
+                        "); name a module file of one, or use the batch command");
+    }
+    return found.transfers.front();
+}
+
+void AddModulesNotUnpacked(const ArchiveInput& archive, Transfer& transfer) {
+    std::error_code ec;
+    const fs::path inside = fs::relative(transfer.directory, archive.directory(), ec);
+    if (ec) return;
+    for (const std::string& name : archive.modulesNotUnpacked()) {
+        const fs::path entry(name);
+        std::string prefix;
+        std::string module;
+        if (entry.parent_path().lexically_normal() != inside.lexically_normal() &&
+            !(entry.parent_path().empty() && inside == ".")) {
+            continue;
+        }
+        if (!SplitModuleName(entry.filename().string(), prefix, module) ||
+            prefix != transfer.prefix) {
+            continue;
+        }
+        transfer.modules.push_back(entry.filename().string());
+    }
+    std::sort(transfer.modules.begin(), transfer.modules.end());
+    transfer.modules.erase(std::unique(transfer.modules.begin(), transfer.modules.end()),
+                           transfer.modules.end());
+}
+
+TransferInput::TransferInput(const fs::path& userPath) : userPath_(userPath) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(userPath, ec);
+    if (!fs::exists(status)) throw ToolError(userPath.string() + ": no such file or directory");
+    RefuseSpecialFile(userPath);
+    if (!fs::is_directory(status) && IsArchiveName(userPath)) {
+        archive_ = std::make_unique<ArchiveInput>(userPath);
+        transfer_ = SingleTransfer(FindTransfers(archive_->directory()), userPath.string());
+        moduleFile_ = transfer_.moduleFile();
+        AddModulesNotUnpacked(*archive_, transfer_);
+        inputs_.add(userPath);
+    } else if (fs::is_directory(status)) {
+        transfer_ = SingleTransfer(FindTransfers(userPath), userPath.string());
+        moduleFile_ = transfer_.moduleFile();
+        inputs_.addTransfer(transfer_);
+    } else {
+        // A file named by the user goes to the import as it is: the import object decides
+        // whether it is acceptable, and the program's checks say why not.
+        moduleFile_ = userPath;
+        transfer_ = TransferOfModule(userPath);
+        inputs_.addTransfer(transfer_);
+        inputs_.add(userPath);
+    }
+}
+
+std::string TransferInput::describe(const std::string& text) const {
+    return archive_ ? archive_->describe(text) : text;
+}
+
+std::string TransferInput::moduleDisplayName() const {
+    return describe(moduleFile_.string());
+}
