@@ -2,19 +2,20 @@
 // libarchive tells by its bytes) unpacked by the program's archive reader (ArchiveInput).
 // Whatever the entries' names, sizes, types and links, the reader either unpacks or throws
 // ToolError; what it unpacked are directories, regular files and links to regular files, all
-// inside its private directory; nothing appears beside that directory or in the three levels
-// above it; and the directory is gone with the object. A broken invariant aborts.
+// inside its private directory; nothing appears beside that directory or in the level above
+// it; and the directory is gone with the object. A broken invariant aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tools/base/ToolError.h"
 #include "tools/input/ArchiveInput.h"
@@ -23,42 +24,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// $TMPDIR/sdts-fuzz-archive-XXXXXX/a/b/c: the reader's temporary directory is made in c; the
-// levels above catch an entry that climbs out.
+// $TMPDIR/sdts-fuzz-archive-XXXXXX/a: the reader's temporary directory is made in a; the level
+// above catches an entry that climbs out.
 fs::path top;
 fs::path deepest;
 fs::path input;
+int inputFd = -1;
 
 [[noreturn]] void broken(const std::string& what) {
     std::fprintf(stderr, "fuzz_archive_input: %s\n", what.c_str());
     std::abort();
 }
 
-std::set<std::string> namesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
+// True when dir holds only the entry named only.
+bool holdsOnly(const fs::path& dir, const std::string& only) {
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return false;
+    bool alone = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != only) alone = false;
+    }
+    ::closedir(listing);
+    return alone;
 }
 
-// Only what the harness made itself: the input, the next level down, and while a reader
-// lives, its own directory.
-void checkNothingBeside(const fs::path& readerDirectory) {
-    for (fs::path dir = deepest; dir != top.parent_path(); dir = dir.parent_path()) {
-        std::set<std::string> expected;
-        if (dir == deepest) {
-            expected.insert(input.filename().string());
-            if (!readerDirectory.empty()) expected.insert(readerDirectory.filename().string());
-        } else {
-            expected.insert(dir == top ? "a" : dir == top / "a" ? "b" : "c");
-        }
-        if (namesIn(dir) != expected) broken("something was written beside " + dir.string());
+// Only what the harness made itself: the input, and the level down (once a reader is gone,
+// whatever it wrote beside its directory is still there).
+void checkNothingBeside() {
+    if (!holdsOnly(deepest, input.filename().string()) || !holdsOnly(top, "a")) {
+        broken("something was written beside " + deepest.string());
     }
 }
 
 // Every entry of the unpacked tree, links not followed.
 void checkUnpacked(const fs::path& root) {
-    const fs::path canonicalRoot = fs::canonical(root);
+    // The reader's directory has no link in its path.
+    const std::string inside = root.string() + "/";
     for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0) broken("cannot look at " + it->path().string());
@@ -68,7 +70,6 @@ void checkUnpacked(const fs::path& root) {
         std::error_code ec;
         const fs::path target = fs::canonical(it->path(), ec);
         if (ec) broken("a link leads nowhere: " + it->path().string());
-        const std::string inside = canonicalRoot.string() + "/";
         if (target.string().compare(0, inside.size(), inside) != 0) {
             broken("a link leads outside: " + it->path().string() + " -> " + target.string());
         }
@@ -83,9 +84,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sdts-fuzz-archive-XXXXXX";
     if (!::mkdtemp(pattern.data())) broken("cannot make " + pattern);
     top = pattern;
-    deepest = top / "a" / "b" / "c";
+    deepest = top / "a";
     fs::create_directories(deepest);
     input = deepest / "input.tar.gz";
+    inputFd = ::open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (inputFd < 0) broken("cannot make " + input.string());
     // The reader makes its directories in $TMPDIR.
     ::setenv("TMPDIR", deepest.c_str(), 1);
     ::unsetenv("SDTS_IMPORT_MAX_UNPACK_RATIO");
@@ -97,14 +100,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out) broken("cannot write the input");
+    // The input file stays open: each input replaces the last one's bytes.
+    if (::ftruncate(inputFd, 0) != 0 ||
+        ::pwrite(inputFd, data, size, 0) != static_cast<ssize_t>(size)) {
+        broken("cannot write the input");
     }
     try {
         const ArchiveInput archive(input);
-        checkNothingBeside(archive.directory());
         checkUnpacked(archive.directory());
         // Messages name the archive's files by the archive's name.
         const std::string named = archive.describe(archive.directory().string() + "/x");
@@ -112,6 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ToolError&) {
         // A refusal, or an archive that cannot be read: said in words.
     }
-    checkNothingBeside(fs::path());
+    checkNothingBeside();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,21 +47,42 @@ void removeTree(const fs::path& path) {
     }
 }
 
-// Removes what the directory open at fd holds (reached through reference, a path of it), then
-// the directory itself where it is now: /proc/self/fd names its current path, which is
-// removed only while it still names this very directory. Without that name, path (where it
-// was made) is removed.
+// Removes everything the directory open at fd holds, relative to it and never through a
+// link; a directory that arrived without rights gets the user's back first.
+void removeContents(int fd) {
+    const int listed = ::dup(fd);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (::unlinkat(fd, name, 0) == 0 || errno != EISDIR) continue;
+        const FileDescriptor sub(
+            ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.get() >= 0) {
+            ::fchmod(sub.get(), S_IRWXU);
+            removeContents(sub.get());
+        }
+        ::unlinkat(fd, name, AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
+// Removes the directory open at fd with everything in it, wherever it is now: its contents
+// through the descriptor, then the directory itself under the name /proc/self/fd gives it now
+// (reference), removed only while that name still holds this very directory; where the system
+// does not name descriptors, under path (where it was made).
 void removeOpenTree(int fd, const fs::path& reference, const fs::path& path) {
-    if (reference == path) {
+    if (fd < 0) {
         removeTree(path);
         return;
     }
-    std::error_code ec;
-    for (fs::directory_iterator it(reference, ec), end; !ec && it != end; it.increment(ec)) {
-        removeTree(it->path());
-    }
+    removeContents(fd);
     std::error_code linkError;
-    const fs::path now = fs::read_symlink(reference, linkError);
+    const fs::path now = reference == path ? path : fs::read_symlink(reference, linkError);
     struct stat self {};
     if (linkError || ::fstat(fd, &self) != 0 || self.st_nlink == 0) return;  // removed already
     const FileDescriptor parent(
@@ -240,10 +263,14 @@ TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) 
     }
     path_ = pattern;
     descriptor_ = FileDescriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const fs::path byDescriptor = "/proc/self/fd/" + std::to_string(descriptor_.get());
-    std::error_code ec;
-    reference_ =
-        descriptor_.get() >= 0 && fs::is_directory(byDescriptor, ec) ? byDescriptor : path_;
+    // Whether the system names open descriptors (Linux's /proc), looked at once per process.
+    static const bool namesDescriptors = [] {
+        std::error_code ec;
+        return fs::is_directory("/proc/self/fd", ec);
+    }();
+    reference_ = descriptor_.get() >= 0 && namesDescriptors
+                     ? fs::path("/proc/self/fd/" + std::to_string(descriptor_.get()))
+                     : path_;
     // Written under another name and renamed into place, so that a run looking for leftovers
     // reads the whole mark or none.
     const fs::path partial = path_ / (std::string(kOwnerMarkerName) + ".new");
