@@ -7,14 +7,19 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "host/MapSystem.h"
+#include "plugin/TransferGrid.h"
 #include "tools/BatchProgress.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
+#include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/Workers.h"
@@ -60,8 +65,9 @@ struct BatchItem {
     fs::path preview;  // --previews: PREFIX.png beside the output
     Result result = Result::NotStarted;
     double seconds = 0.0;
-    std::string error;   // the whole error line's text
-    std::string detail;  // what the layers reported, for --verbose
+    std::string error;               // the whole error line's text
+    std::string detail;              // what the layers reported, for --verbose
+    std::vector<std::string> notes;  // on the reprojection's datum shift
 };
 
 std::vector<BatchItem> itemsOf(const TransferSearch& search) {
@@ -148,12 +154,14 @@ private:
         request.moduleFile = found.moduleFile;
         request.destination = item.output;
         request.overwrite = commandLine_.overwrite;
+        request.heights = HeightsAsked(commandLine_, false);
         request.inputs = &inputs_;
         const ArchiveInput* archive = found.archive;
         request.describe = [archive](const std::string& text) {
             return DescribeInArchive(archive, text);
         };
         request.sourceName = DescribeInArchive(archive, found.moduleFile.string());
+        request.notes = &item.notes;
         display_.started(found.name);
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -234,10 +242,32 @@ void printTable(const std::vector<BatchItem>& items) {
     std::fflush(stdout);
 }
 
+// A --resolution that cannot work for the first transfer to import ends the batch before it
+// starts (each import checks its own transfer again).
+void checkFirstResolution(const std::vector<BatchItem>& items, const MapSystem* target) {
+    if (!target) return;
+    for (const BatchItem& item : items) {
+        if (item.result != Result::NotStarted) continue;
+        CheckResolution({item.found.moduleFile}, *target);
+        return;
+    }
+}
+
+// Each distinct note of the imports, once, in the order the transfers were found.
+void printNotes(const std::vector<BatchItem>& items, ProgressChoice progress) {
+    std::set<std::string> said;
+    for (const BatchItem& item : items) {
+        for (const std::string& note : item.notes) {
+            if (said.insert(note).second) PrintNote(progress, note);
+        }
+    }
+}
+
 }  // namespace
 
 int RunBatchCommand(const CommandLine& commandLine) {
-    ReadTargetSystem(commandLine.target);  // a text the host cannot read ends the batch here
+    // A text the host cannot read ends the batch here.
+    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
     const fs::path outDir = commandLine.output;
     std::error_code ec;
     const fs::file_status outStatus = fs::status(outDir, ec);
@@ -261,6 +291,8 @@ int RunBatchCommand(const CommandLine& commandLine) {
         }
     }
 
+    checkFirstResolution(items, target.get());
+
     // Made only when there is something to write into it; removed again if it stays empty.
     std::unique_ptr<OutputDirectory> directory;
     if (toRun > 0) {
@@ -283,6 +315,7 @@ int RunBatchCommand(const CommandLine& commandLine) {
         }
     }
 
+    printNotes(items, commandLine.progress);
     printTable(items);
     std::vector<const BatchItem*> failed;
     for (const BatchItem& item : items) {

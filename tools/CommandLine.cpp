@@ -21,8 +21,22 @@ const char* const kSrsHelp =
     "or a MapInfo CoordSys clause";
 const char* const kResamplingHelp = "how cells are resampled into --t-srs (default: bilinear)";
 const char* const kResolutionHelp =
-    "the cell size in --t-srs's units, X and Y (Y = X when only X is given; default: the "
-    "warper's own choice)";
+    "the cell size in --t-srs's units (degrees for a geographic system), X and Y (Y = X when "
+    "only X is given; default: the warper's own choice); one giving fewer than 2 x 2 cells or "
+    "more than 100 times the transfer's is refused";
+const char* const kUnitHelp =
+    "the unit of the output's heights: m, or ft (the US survey foot, 1200/3937 m); the cells, "
+    "statistics and unit type are converted (default: the transfer's own unit)";
+const char* const kMosaicUnitHelp =
+    "the unit of the mosaic's heights: m (the default) or ft (the US survey foot, 1200/3937 "
+    "m); members in another unit are converted into it";
+const char* const kVerticalDatumHelp =
+    "bring the heights to NAVD 1988: a transfer on NGVD 1929 is raised by the shift its XREF "
+    "comment states (refused when it states none), one on NAVD 1988 stays as it is (default: "
+    "each transfer's own datum; a mosaic of members on different datums is refused)";
+const char* const kBallparkHelp =
+    "take a datum shift of unknown accuracy (PROJ's ballpark, tens to hundreds of metres off) "
+    "where PROJ knows no other; without it such a reprojection is refused";
 const char* const kProgressHelp =
     "progress on standard error: auto (a redrawn line on a terminal, plain lines otherwise), "
     "plain (a line every 10 % of each phase), json (one JSON object per line), none";
@@ -51,11 +65,17 @@ const char* const kInfoFooter =
     "Example: sdts-import info 8821.tar.gz --check";
 const char* const kImportFooter =
     "Output: OUT.tif, a GeoTIFF with one Float32 band (tiled, DEFLATE, no-data -99999, "
-    "internal overviews), and one summary line on standard output.\n"
+    "internal overviews) in the transfer's horizontal system and vertical datum (a compound "
+    "system), with what the transfer says about itself (title, dates, its quality report: "
+    "LINEAGE, ..., DEM_LEVEL, VERTICAL_RMSE, EDGE_MATCH) and what was done to the heights "
+    "(UNIT_CONVERSION, VERTICAL_DATUM_SHIFT), and one summary line on standard output. A "
+    "--t-srs on another datum notes the datum shift PROJ chose and its accuracy on standard "
+    "error (also recorded as COORDINATE_OPERATION), and a more accurate one whose grid is not "
+    "installed.\n"
     "Exit status: 0 success; 1 failure (nothing is left at OUT.tif); 2 usage error; 128+N "
     "ended by signal N (130 for Ctrl-C), the unfinished output removed.\n"
     "Example: sdts-import import 8821.tar.gz 8821.tif --t-srs EPSG:4326 --resampling cubic "
-    "--preview 8821.png";
+    "--unit ft --vertical-datum NAVD88 --preview 8821.png";
 const char* const kBatchFooter =
     "Output: DIR/PREFIX.tif for every transfer found (PREFIX-2.tif, ... for a prefix met "
     "again), as import writes them, and a table of the results on standard output.\n"
@@ -64,12 +84,17 @@ const char* const kBatchFooter =
     "Example: sdts-import batch downloads/ --out tifs/ -j 4 --skip-existing";
 const char* const kMosaicFooter =
     "Output: OUT.tif, one GeoTIFF of every transfer found (as import writes them: Float32, "
-    "tiled, DEFLATE, no-data -99999, internal overviews), the members' metadata where they "
-    "agree and their titles (MOSAIC_MEMBERS); notes on standard error when the members' "
-    "systems or cell sizes differ; one summary line on standard output.\n"
+    "tiled, DEFLATE, no-data -99999, internal overviews), its heights in one unit (--unit, "
+    "default m) on one vertical datum, the members' metadata where they agree, their titles "
+    "(MOSAIC_MEMBERS), the lowest DEM_LEVEL, the largest VERTICAL_RMSE and SOURCES (each "
+    "member and what was done to its heights); notes on standard error when the members' "
+    "systems, datums (the shift and its accuracy, also as COORDINATE_OPERATION), cell sizes or "
+    "units differ, and when the mosaic is more than 90 % void; one summary line on standard "
+    "output.\n"
     "Exit status: 0 success; 1 failure (a member that cannot be read fails the mosaic unless "
-    "--skip-broken; nothing is left at OUT.tif); 2 usage error; 128+N ended by signal N, the "
-    "unfinished output removed.\n"
+    "--skip-broken; members on different vertical datums fail it without --vertical-datum; "
+    "nothing is left at OUT.tif); 2 usage error; 128+N ended by signal N, the unfinished "
+    "output removed.\n"
     "Example: sdts-import mosaic downloads/ --out valley.tif -j 8 --preview valley.png";
 const char* const kPreviewHelp =
     "also write a picture of the output: a shaded relief tinted by elevation, at most 1024 "
@@ -145,13 +170,29 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
     if (!mosaic) resampling->needs(srs);
     command
         ->add_option("--resolution", cl.target.resolution,
-                     mosaic ? "the mosaic's cell size in --t-srs's units, X and Y (Y = X when only "
-                              "X is given; default: the finest of the transfers)"
+                     mosaic ? "the mosaic's cell size in --t-srs's units (degrees for a "
+                              "geographic system), X and Y (Y = X when only X is given; default: "
+                              "the finest of the transfers); one giving fewer than 2 x 2 cells or "
+                              "more than 100 times the transfers' is refused"
                             : kResolutionHelp)
         ->expected(1, 2)
         ->check(CLI::PositiveNumber)
         ->type_name("X [Y]")
         ->needs(srs);
+    command->add_option("--unit", cl.unit, mosaic ? kMosaicUnitHelp : kUnitHelp)
+        ->check(CLI::IsMember({"m", "ft"}))
+        ->type_name("UNIT");
+    command->add_option("--vertical-datum", cl.verticalDatum, kVerticalDatumHelp)
+        ->check(CLI::IsMember({"NAVD88"}))
+        ->type_name("DATUM");
+    CLI::Option* ballpark =
+        command->add_flag("--allow-ballpark", cl.target.allowBallpark,
+                          mosaic ? "take a datum shift of unknown accuracy (PROJ's ballpark, tens "
+                                   "to hundreds of metres off) for transfers on another datum "
+                                   "where PROJ knows no other; without it such a transfer "
+                                   "cannot be placed"
+                                 : kBallparkHelp);
+    if (!mosaic) ballpark->needs(srs);
     command
         ->add_option_function<std::string>(
             "--progress",
@@ -168,6 +209,13 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
 }
 
 }  // namespace
+
+HeightRequest HeightsAsked(const CommandLine& commandLine, bool mosaic) {
+    HeightRequest heights;
+    heights.unitType = commandLine.unit.empty() && mosaic ? "m" : commandLine.unit;
+    heights.toNavd88 = commandLine.verticalDatum == "NAVD88";
+    return heights;
+}
 
 bool ParseGridSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find_first_of("xX");

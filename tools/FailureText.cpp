@@ -103,11 +103,14 @@ FailureText describe(const std::exception_ptr& failure) {
                 // coordinate system.
                 out.plain = inner.plain;
                 out.namesFile = inner.namesFile;
-            } else if (e.message() != "Importing error") {
-                // The reprojection tool's own reason.
-                out.plain = e.message() + cause;
             } else {
-                out.plain = "the grid cannot be brought into the target coordinate system" + cause;
+                // The host's own reason, when it gives one, says why; the plug-in's "Importing
+                // error" says only that it failed.
+                const std::string& m = e.message();
+                out.plain = (m.empty() || m == "Importing error"
+                                 ? "the grid cannot be brought into the target coordinate system"
+                                 : m) +
+                            cause;
             }
         } else if (const auto* ff = dynamic_cast<const ZlIncorrectFileFormatException*>(&e)) {
             const std::string m = ff->hasMessage() ? ff->message() : "";

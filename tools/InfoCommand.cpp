@@ -97,7 +97,18 @@ void printText(const TransferInput& input, const TransferHeader& header) {
          m.unit().empty()
              ? "unknown"
              : m.unit() + (m.unitType() != m.unit() ? " (" + m.unitType() + ")" : std::string()));
-    line("Vertical datum:    ", orUnknown(m.verticalDatum));
+    line("Vertical datum:    ",
+         orUnknown(m.verticalDatum) + (m.verticalShift
+                                           ? " (states a shift to NAVD 1988 of " +
+                                                 std::string(*m.verticalShift >= 0 ? "+" : "") +
+                                                 FormatNumber(*m.verticalShift) + " m)"
+                                           : std::string()));
+    const sdts::QualityReport& q = m.quality;
+    line("DEM level:         ", orUnknown(q.demLevel));
+    line("Vertical RMSE:     ",
+         q.verticalRmse ? FormatNumber(*q.verticalRmse) + (m.unit().empty() ? "" : " " + m.unit())
+                        : std::string("unknown"));
+    line("Edge match:        ", orUnknown(q.edgeMatch));
     line("Void values:       ", voids.empty() ? "none" : joined(voids, ", "));
     line("Cell format:       ", cellFormatText(header));
     if (header.result != 0) line("Warning:           ", h.Msg);
@@ -126,7 +137,17 @@ void printJson(const TransferInput& input, const TransferHeader& header) {
     j["creationDate"] = m.creationDate;
     j["datasetId"] = m.datasetId;
     j["verticalDatum"] = m.verticalDatum;
+    j["verticalDatumShift"] = m.verticalShift ? nlohmann::ordered_json(*m.verticalShift) : nullptr;
     j["unit"] = m.unitType();
+    const sdts::QualityReport& q = m.quality;
+    j["demLevel"] = q.demLevel;
+    j["verticalRmse"] = q.verticalRmse ? nlohmann::ordered_json(*q.verticalRmse) : nullptr;
+    j["edgeMatch"] = q.edgeMatch;
+    j["quality"] = {{"lineage", q.lineage},
+                    {"positionalAccuracy", q.positionalAccuracy},
+                    {"attributeAccuracy", q.attributeAccuracy},
+                    {"logicalConsistency", q.logicalConsistency},
+                    {"completeness", q.completeness}};
     // Texts from the transfer need not be UTF-8: invalid bytes become U+FFFD.
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << std::endl;

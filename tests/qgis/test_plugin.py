@@ -184,6 +184,13 @@ class ImportTest(TempDirTest):
                        '+datum=NAD83 +units=m +no_defs', 'RESAMPLING': 0},
              ['--t-srs', '+proj=aea +lat_1=29.5 +lat_2=45.5 +lat_0=23 +lon_0=-96 '
                          '+datum=NAD83 +units=m +no_defs', '--resampling', 'nearest']),
+            ('US survey feet on NAVD 1988', {'UNIT': 2, 'VERTICAL_DATUM': 1},
+             ['--unit', 'ft', '--vertical-datum', 'NAVD88']),
+            # A datum PROJ knows no shift to: the ballpark, allowed.
+            ('ballpark allowed',
+             {'T_SRS': 'PROJ4:+proj=longlat +ellps=clrk80 +no_defs', 'ALLOW_BALLPARK': 1},
+             ['--t-srs', '+proj=longlat +ellps=clrk80 +no_defs', '--resampling', 'bilinear',
+              '--allow-ballpark']),
         ]
         for n, (name, parameters, arguments) in enumerate(cases):
             with self.subTest(name):
@@ -252,6 +259,8 @@ class InfoTest(TempDirTest):
             'ELEVATION_MAX': 1826, 'VOID_VALUES': '-32767, -32766', 'CELL_FORMAT': 'BI16',
             'MAP_DATE': info['mapDate'], 'DATASET_ID': info['datasetId'], 'PREFIX': '8821',
             'MODULES': ', '.join(info['modules']),
+            'DEM_LEVEL': '1', 'VERTICAL_RMSE': 1, 'VERTICAL_DATUM_SHIFT': 1.09,
+            'EDGE_MATCH': 'West 1, North 3, East 3, South 3',
         }
         self.assertEqual({k: results[k] for k in expected}, expected)
 
@@ -307,6 +316,14 @@ class MosaicTest(TempDirTest):
                            '--quiet')
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertSameRaster(ours, theirs)
+        # In US survey feet.
+        status, _, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs, UNIT=1,
+                                  OUTPUT=self.path('qgis-ft.tif'))
+        self.assertEqual(status, 0, err)
+        done = run_program('mosaic', *inputs, '--out', self.path('program-ft.tif'), '--unit',
+                           'ft', '--quiet')
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertSameRaster(self.path('qgis-ft.tif'), self.path('program-ft.tif'))
 
 
 class PreviewTest(TempDirTest):

@@ -55,6 +55,30 @@ TEST(CommandLine, ReadsEachCommandsArguments) {
     EXPECT_EQ(p.commandLine.progress, ProgressChoice::Json);
     EXPECT_TRUE(p.commandLine.verbose);
 
+    // The heights: each command's own default, --unit and --vertical-datum as given.
+    const struct {
+        std::vector<std::string> args;
+        bool mosaic;
+        const char* unit;
+        bool toNavd88;
+    } heights[] = {
+        {{"import", "a", "b"}, false, "", false},
+        {{"import", "a", "b", "--unit", "ft", "--vertical-datum", "NAVD88"}, false, "ft", true},
+        {{"batch", "a", "--out", "d", "--unit=m"}, false, "m", false},
+        {{"mosaic", "a", "--out", "m.tif"}, true, "m", false},
+        {{"mosaic", "a", "--out", "m.tif", "--unit", "ft", "--vertical-datum=NAVD88"},
+         true,
+         "ft",
+         true},
+    };
+    for (const auto& h : heights) {
+        p = parse(h.args);
+        ASSERT_TRUE(p.run) << p.standardError;
+        const HeightRequest asked = HeightsAsked(p.commandLine, h.mosaic);
+        EXPECT_EQ(asked.unitType, h.unit) << h.args.back();
+        EXPECT_EQ(asked.toNavd88, h.toNavd88) << h.args.back();
+    }
+
     p = parse({"info", "x", "--check"});
     ASSERT_TRUE(p.run) << p.standardError;
     EXPECT_TRUE(p.commandLine.check);
@@ -132,6 +156,16 @@ TEST(CommandLine, UsageErrorsExitTwoWithTheUsageLineThenTheError) {
         {{"demo", "d", "--size", "12x"}, "usage: sdts-import demo [OPTIONS] DIR", "--size"},
         {{"demo", "d", "--size", "0x10"}, "usage: sdts-import demo", "--size"},
         {{"demo", "d", "--prefix", "../up"}, "usage: sdts-import demo", "--prefix"},
+        {{"import", "a", "b", "--unit", "cm"}, "usage: sdts-import import", "--unit"},
+        {{"import", "a", "b", "--unit"}, "usage: sdts-import import", "--unit"},
+        {{"batch", "a", "--out", "d", "--unit", "FEET"}, "usage: sdts-import batch", "--unit"},
+        {{"mosaic", "a", "--out", "m.tif", "--vertical-datum", "NGVD29"},
+         "usage: sdts-import mosaic",
+         "--vertical-datum"},
+        {{"import", "a", "b", "--vertical-datum", "navd88"},
+         "usage: sdts-import import",
+         "--vertical-datum"},
+        {{"info", "a", "--unit", "m"}, "usage: sdts-import info", "--unit"},
     };
     for (const Case& c : cases) {
         const ParseOutcome p = parse(c.args);

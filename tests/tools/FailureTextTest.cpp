@@ -42,6 +42,13 @@ TEST(FailureText, PlainWordsAndTheDetailApart) {
          false},
         {std::make_exception_ptr(sio_Exception(sio_Exception::cannot_open, "Couldn't open file ")),
          "a module file cannot be opened", false},
+        // The reprojection's own reason follows once, not the same words twice.
+        {std::make_exception_ptr(ZlReprojectionImpossibleException(
+             "Importing error", std::make_exception_ptr(ZlReprojectionImpossibleException(
+                                    "PROJ knows no operation from A to B")))),
+         "the grid cannot be brought into the target coordinate system: PROJ knows no operation "
+         "from A to B",
+         false},
     };
     for (const Case& c : cases) {
         const FailureText text = DescribeFailure(c.failure);

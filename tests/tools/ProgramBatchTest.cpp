@@ -75,7 +75,8 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
         const RasterFileInfo info = tools_test::ReadBack(tmp / "out" / e.file);
         EXPECT_EQ(info.width, e.width) << e.file;
         EXPECT_EQ(info.height, e.height) << e.file;
-        EXPECT_EQ(info.crsName, "NAD83 / UTM zone 13N (EPSG:26913)") << e.file;
+        EXPECT_EQ(info.crsName, "NAD83 / UTM zone 13N (EPSG:26913) + NGVD29 height (m) (EPSG:7968)")
+            << e.file;
     }
 
     // The table: a line per transfer with its result; the archive's named as archive:path; a
@@ -127,7 +128,9 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
                     "EPSG:4326", "-j", "2", "-q"});
     EXPECT_EQ(reprojected.exitStatus, 0) << reprojected.err;
     for (const char* file : {"AAAA.tif", "BBBB.tif"}) {
-        EXPECT_EQ(tools_test::ReadBack(tmp / "wgs84" / file).crsName, "WGS 84 (EPSG:4326)") << file;
+        EXPECT_EQ(tools_test::ReadBack(tmp / "wgs84" / file).crsName,
+                  "WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968)")
+            << file;
     }
 }
 

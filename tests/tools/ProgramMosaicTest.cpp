@@ -224,11 +224,11 @@ TEST(ProgramMosaic, MembersInTwoZones) {
         {{},
          "the transfers are in 2 coordinate systems: took NAD83 / UTM zone 13N (EPSG:26913), "
          "which holds the most cells; 1 of 2 transfers resampled into it (bilinear)",
-         "NAD83 / UTM zone 13N"},
+         "NAD83 / UTM zone 13N + NGVD29 height (m)"},
         {{"--t-srs", "EPSG:26912"},
          "mosaic in NAD83 / UTM zone 12N (EPSG:26912): 1 of 2 transfers resampled into it "
          "(bilinear)",
-         "NAD83 / UTM zone 12N"},
+         "NAD83 / UTM zone 12N + NGVD29 height (m)"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"mosaic",      (tmp / "in").string(),
