@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/MapSystem.h"
 #include "plugin/TransferGrid.h"
@@ -35,8 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The short reason of a failure in the table: at most this many columns.
-constexpr size_t kReasonColumns = 70;
 // The names' column is as wide as the widest name up to this many columns; a longer name
 // is shown whole but widens only its own row.
 constexpr size_t kNameColumns = 64;
@@ -64,11 +65,26 @@ struct BatchItem {
     fs::path output;
     fs::path preview;  // --previews: PREFIX.png beside the output
     Result result = Result::NotStarted;
+    bool previewOnly = false;  // skipped, but --previews and its picture is missing
+    std::string prefix;        // the output's prefix
+    int use = 1;               // 2 for the second transfer of its prefix (PREFIX-2.tif), ...
     double seconds = 0.0;
     std::string error;               // the whole error line's text
     std::string detail;              // what the layers reported, for --verbose
     std::vector<std::string> notes;  // on the reprojection's datum shift
 };
+
+// 2nd, 3rd, 11th, 22nd, ...
+std::string ordinal(int n) {
+    const int tens = n % 100;
+    const int ones = n % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th"
+                         : ones == 1                ? "st"
+                         : ones == 2                ? "nd"
+                         : ones == 3                ? "rd"
+                                                    : "th";
+    return std::to_string(n) + suffix;
+}
 
 std::vector<BatchItem> itemsOf(const TransferSearch& search) {
     std::vector<BatchItem> items;
@@ -98,6 +114,8 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
         if (prefix.empty()) prefix = moduleFile.parent_path().filename().string();
         if (prefix.empty()) prefix = "transfer";
         const int n = ++uses[prefix];
+        item.prefix = prefix;
+        item.use = n;
         const std::string stem = n == 1 ? prefix : prefix + "-" + std::to_string(n);
         item.output = outDir / (stem + ".tif");
         item.preview = outDir / (stem + ".png");
@@ -105,11 +123,21 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
 }
 
 // The reason of a failure for the table and the end line: the error without the transfer's
-// directory, which the row names already.
-std::string reasonOf(const BatchItem& item) {
+// directory, which the row names already. Cut to fit only where a person reads it on a
+// terminal.
+std::string shortReason(const BatchItem& item) {
     std::string text = item.error;
     const std::string& directory = item.found.directory;
     if (!directory.empty()) text = ReplaceAll(text, directory + "/", "");
+    return text;
+}
+
+// The output column: the GeoTIFF, said to be renamed when its prefix came before; with the
+// preview a skipped import made.
+std::string outputText(const BatchItem& item) {
+    std::string text = item.output.string();
+    if (item.use > 1) text += " (" + ordinal(item.use) + " transfer of its prefix)";
+    if (item.previewOnly) text += " (made " + item.preview.filename().string() + ")";
     return text;
 }
 
@@ -121,7 +149,7 @@ BatchProgress::End endOf(const BatchItem& item) {
         end.output = item.output.string();
     }
     if (item.result == Result::Failed) {
-        end.reason = FitToWidth(reasonOf(item), kReasonColumns);
+        end.reason = shortReason(item);
         end.error = item.error;
     }
     return end;
@@ -138,14 +166,48 @@ public:
         RunOnWorkers(workers, [this] { work(); });
     }
 
+    // The first failure of the output directory itself, which stopped the batch; "" when none.
+    const std::string& destinationFailure() const { return destinationFailure_; }
+    const std::string& destinationDetail() const { return destinationDetail_; }
+
 private:
     void work() {
         for (size_t i = next_++; i < items_.size(); i = next_++) {
             BatchItem& item = items_[i];
-            if (item.result != Result::NotStarted || InterruptRequested()) continue;
-            importOne(item);
-            display_.ended(item.found.name, endOf(item));
+            const bool previewOnly = item.result == Result::Skipped && item.previewOnly;
+            if ((item.result != Result::NotStarted && !previewOnly) || InterruptRequested() ||
+                halted_) {
+                continue;
+            }
+            if (previewOnly) {
+                previewOf(item);
+            } else {
+                importOne(item);
+            }
+            // An import the destination failed is not the transfer's result: the batch ends
+            // with the one message.
+            if (!(item.result == Result::Failed && halted_)) {
+                display_.ended(item.found.name, endOf(item));
+            }
         }
+    }
+
+    // The picture an existing GeoTIFF lacks (--skip-existing --previews).
+    void previewOf(BatchItem& item) {
+        display_.started(item.found.name);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            WritePreviewFile(item.output, item.preview, false, &inputs_);
+        } catch (const Interrupted&) {
+            item.result = Result::Interrupted;
+        } catch (...) {
+            const FailureText text = DescribeFailure(std::current_exception());
+            item.result = Result::Failed;
+            item.error = text.plain;
+            item.detail = text.detail;
+        }
+        item.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
     void importOne(BatchItem& item) {
@@ -192,6 +254,15 @@ private:
                 item.error = e.what();
                 item.detail = e.detail();
             }
+        } catch (const DestinationError& e) {
+            item.result = Result::Failed;
+            item.error = e.what();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!halted_) {
+                destinationFailure_ = e.what();
+                destinationDetail_ = e.detail();
+                halted_ = true;
+            }
         } catch (...) {
             const FailureText text = DescribeFailure(std::current_exception());
             item.result = Result::Failed;
@@ -207,11 +278,15 @@ private:
     const InputFiles& inputs_;
     BatchProgress& display_;
     std::atomic<size_t> next_{0};
+    std::atomic<bool> halted_{false};
+    std::mutex mutex_;
+    std::string destinationFailure_;
+    std::string destinationDetail_;
 };
 
 // The table on standard output, its columns aligned by the width the names take on a
-// terminal (names need not be ASCII), names and reasons shown escaped.
-void printTable(const std::vector<BatchItem>& items) {
+// terminal (names need not be ASCII), names, outputs and reasons shown escaped.
+void printTable(const std::vector<BatchItem>& items, bool terminal) {
     size_t nameWidth = DisplayWidth("transfer");
     for (const BatchItem& item : items) {
         const size_t width = DisplayWidth(ShownText(item.found.name));
@@ -233,9 +308,10 @@ void printTable(const std::vector<BatchItem>& items) {
         if (ran) std::snprintf(seconds, sizeof seconds, "%.2f", item.seconds);
         std::string last = "-";
         if (item.result == Result::Imported || item.result == Result::Skipped) {
-            last = ShownText(item.output.string());
+            last = ShownText(outputText(item));
         } else if (item.result == Result::Failed) {
-            last = FitToWidth(ShownText(reasonOf(item)), kReasonColumns);
+            const std::string reason = ShownText(shortReason(item));
+            last = terminal ? FitToWidth(reason, kBatchReasonColumns) : reason;
         }
         row(item.found.name, resultName(item.result), seconds, last);
     }
@@ -283,9 +359,17 @@ int RunBatchCommand(const CommandLine& commandLine) {
     size_t toRun = 0;
     for (BatchItem& item : items) {
         if (item.result != Result::NotStarted) continue;
-        if (commandLine.skipExisting && fs::exists(fs::symlink_status(item.output, ec))) {
-            // Outputs appear only complete: one that exists is a finished import.
+        const bool exists = fs::exists(fs::symlink_status(item.output, ec));
+        if (exists && commandLine.skipExisting) {
+            // Outputs appear only complete: one that exists is a finished import. Its picture
+            // is made when asked for and missing.
             item.result = Result::Skipped;
+            item.previewOnly =
+                commandLine.previews && !fs::exists(fs::symlink_status(item.preview, ec));
+            toRun += item.previewOnly;
+        } else if (exists && !commandLine.overwrite) {
+            item.result = Result::Failed;
+            item.error = ExistsAlreadyText(item.output, ", or --skip-existing to keep it");
         } else {
             ++toRun;
         }
@@ -303,20 +387,53 @@ int RunBatchCommand(const CommandLine& commandLine) {
     }
 
     const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, commandLine.progress);
+    std::string destinationFailure;
+    std::string destinationDetail;
     {
         BatchProgress display(stderr, mode, ProgressDisplay::TerminalColumns(stderr), items.size());
-        // What ended before any import (archives refused, outputs skipped) is told first.
+        // What ended before any import (archives refused, outputs skipped or refused) is told
+        // first; a skipped output whose picture is to be made ends when it is made.
         for (const BatchItem& item : items) {
-            if (item.result != Result::NotStarted) display.ended(item.found.name, endOf(item));
+            if (item.result != Result::NotStarted && !item.previewOnly) {
+                display.ended(item.found.name, endOf(item));
+            }
         }
         if (toRun > 0) {
-            BatchRun(items, commandLine, search.inputs, display)
-                .run(WorkerCount(commandLine.jobs, toRun));
+            BatchRun run(items, commandLine, search.inputs, display);
+            run.run(WorkerCount(commandLine.jobs, toRun));
+            destinationFailure = run.destinationFailure();
+            destinationDetail = run.destinationDetail();
         }
+    }
+    if (!destinationFailure.empty()) {
+        // Every import into DIR would fail alike: one message, and the table only when some
+        // outputs were written or kept before.
+        size_t done = 0;
+        for (const BatchItem& item : items)
+            done += item.result == Result::Imported || item.result == Result::Skipped;
+        if (done > 0) printTable(items, ::isatty(::fileno(stdout)) != 0);
+        throw ToolError(destinationFailure + "; the batch stopped (" + std::to_string(done) +
+                            " of " + std::to_string(items.size()) + " transfers imported or kept)",
+                        destinationDetail);
     }
 
     printNotes(items, commandLine.progress);
-    printTable(items);
+    printTable(items, ::isatty(::fileno(stdout)) != 0);
+    // A prefix met again gives PREFIX-2.tif, ...: said once, with the transfers it names.
+    std::map<std::string, std::vector<const BatchItem*>> byPrefix;
+    for (const BatchItem& item : items) {
+        if (!item.output.empty()) byPrefix[item.prefix].push_back(&item);
+    }
+    for (const auto& [prefix, sharing] : byPrefix) {
+        if (sharing.size() < 2) continue;
+        std::string which;
+        for (const BatchItem* item : sharing) {
+            which += (which.empty() ? "" : ", ") + item->found.name + " as " +
+                     item->output.filename().string();
+        }
+        PrintNote(commandLine.progress, std::to_string(sharing.size()) +
+                                            " transfers have the prefix " + prefix + ": " + which);
+    }
     std::vector<const BatchItem*> failed;
     for (const BatchItem& item : items) {
         if (item.result == Result::Failed) failed.push_back(&item);

@@ -2,6 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "tools/base/TextFormat.h"
@@ -133,6 +138,73 @@ CLI::Validator nonEmpty(const std::string& what) {
         "", "NONEMPTY");
 }
 
+// The range messages read as a person writes them, naming the value given.
+CLI::Validator oneOf(const std::vector<std::string>& names) {
+    return CLI::Validator(
+        [names](std::string& value) {
+            for (const std::string& name : names) {
+                if (value == name) return std::string();
+            }
+            std::string list;
+            for (size_t i = 0; i < names.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+            return "must be " + list + " (not \"" + value + "\")";
+        },
+        "{" + CLI::detail::join(names, ",") + "}", "ONEOF");
+}
+
+const CLI::Validator kPositiveNumber(
+    [](std::string& value) {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !std::isfinite(number)) {
+            return "must be a number greater than 0 (not \"" + value + "\")";
+        }
+        if (number <= 0) return "must be greater than 0 (not " + value + ")";
+        return std::string();
+    },
+    "POSITIVE", "POSITIVE");
+
+CLI::Validator wholeNumber(unsigned low, unsigned high) {
+    return CLI::Validator(
+        [low, high](std::string& value) {
+            const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
+            if (value.empty() || value.size() > 9 ||
+                value.find_first_not_of("0123456789") != std::string::npos) {
+                return "must be a whole number " + range + " (not \"" + value + "\")";
+            }
+            const unsigned long number = std::stoul(value);
+            if (number < low || number > high) return "must be " + range + " (not " + value + ")";
+            return std::string();
+        },
+        "in [" + std::to_string(low) + " - " + std::to_string(high) + "]", "WHOLE");
+}
+
+// "" when name ends in one of suffixes (in any case); else why it is refused. An output's
+// name says what it holds: anything else is a slip that would give, say, a GeoTIFF named
+// .png, which every program that goes by the name misreads.
+std::string nameProblem(const std::string& name, const std::vector<std::string>& suffixes,
+                        const std::string& what) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const std::string& suffix : suffixes) {
+        if (lower.size() > suffix.size() &&
+            lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return "";
+        }
+    }
+    return "\"" + name + "\" does not end in " + CLI::detail::join(suffixes, " or ") +
+           ", but what is written there is " + what +
+           "; name it so, or add --force-name to keep this name";
+}
+
+const std::vector<std::string> kGeoTiffSuffixes = {".tif", ".tiff"};
+const std::vector<std::string> kPngSuffixes = {".png"};
+const char* const kForceNameHelp =
+    "write the outputs under the names given even when they do not end in .tif or .tiff (and "
+    ".png for the picture)";
+
 const CLI::Validator kGridSize(
     [](std::string& value) {
         int w = 0;
@@ -165,7 +237,7 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
                          mosaic ? "how the transfers that are not on the mosaic's grid are "
                                   "resampled onto it (default: bilinear)"
                                 : kResamplingHelp)
-            ->check(CLI::IsMember(ResamplingNames()))
+            ->check(oneOf(ResamplingNames()))
             ->type_name("METHOD");
     if (!mosaic) resampling->needs(srs);
     command
@@ -176,7 +248,7 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
                               "more than 100 times the transfers' is refused"
                             : kResolutionHelp)
         ->expected(1, 2)
-        ->check(CLI::PositiveNumber)
+        ->check(kPositiveNumber)
         ->type_name("X [Y]")
         ->needs(srs);
     command->add_option("--unit", cl.unit, mosaic ? kMosaicUnitHelp : kUnitHelp)
@@ -202,7 +274,7 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
                 }
             },
             kProgressHelp)
-        ->check(CLI::IsMember(progressNames()))
+        ->check(oneOf(progressNames()))
         ->type_name("MODE");
     command->add_flag("-q,--quiet", quiet, "no progress (--progress=none)");
     command->add_flag("--verbose", cl.verbose, kVerboseHelp);
@@ -269,6 +341,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->check(nonEmpty("the GeoTIFF's name"))
         ->type_name("");
     import->add_flag("--overwrite", cl.overwrite, "replace OUT.tif (and PNG) when it exists");
+    import->add_flag("--force-name", cl.forceName, kForceNameHelp);
     import->add_option("--preview", cl.preview, kPreviewHelp)
         ->check(nonEmpty("the picture's name"))
         ->type_name("PNG");
@@ -289,7 +362,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->check(nonEmpty("the output directory"))
         ->type_name("DIR");
     batch->add_option("-j,--jobs", cl.jobs, "imports run at a time (default: the number of cores)")
-        ->check(CLI::Range(1u, 1024u))
+        ->check(wholeNumber(1, 1024))
         ->type_name("N");
     CLI::Option* overwrite =
         batch->add_flag("--overwrite", cl.overwrite, "replace GeoTIFFs that exist in DIR");
@@ -322,12 +395,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->add_option("-j,--jobs", cl.jobs,
                      "transfers read at a time (default: the number of cores); the output is the "
                      "same for every N")
-        ->check(CLI::Range(1u, 1024u))
+        ->check(wholeNumber(1, 1024))
         ->type_name("N");
     mosaic->add_flag("--skip-broken", cl.skipBroken,
                      "leave the area of a transfer that cannot be read void and name it at the "
                      "end, instead of failing");
     mosaic->add_flag("--overwrite", cl.overwrite, "replace OUT.tif (and PNG) when it exists");
+    mosaic->add_flag("--force-name", cl.forceName, kForceNameHelp);
     mosaic->add_option("--preview", cl.preview, kPreviewHelp)
         ->check(nonEmpty("the picture's name"))
         ->type_name("PNG");
@@ -400,6 +474,19 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         cl.command = Command::Demo;
     }
     if (quiet) cl.progress = ProgressChoice::None;
+    if ((chosen == import || chosen == mosaic) && !cl.forceName) {
+        const char* outputName = chosen == import ? "OUT.tif" : "--out";
+        // A directory given as the output is told as such when the command runs.
+        std::error_code ec;
+        std::string problem = std::filesystem::is_directory(cl.output, ec)
+                                  ? std::string()
+                                  : nameProblem(cl.output, kGeoTiffSuffixes, "a GeoTIFF");
+        if (!problem.empty()) return usageError(cl.usage, outputName + (": " + problem));
+        if (!cl.preview.empty()) {
+            problem = nameProblem(cl.preview, kPngSuffixes, "a PNG picture");
+            if (!problem.empty()) return usageError(cl.usage, "--preview: " + problem);
+        }
+    }
 
     ParseOutcome outcome;
     outcome.run = true;

@@ -27,7 +27,8 @@ struct CommandLine {
     std::string unit;           // --unit m|ft; "" keeps each transfer's (a mosaic's: m)
     std::string verticalDatum;  // --vertical-datum NAVD88; "" keeps each transfer's
     bool overwrite = false;
-    bool skipExisting = false;                       // batch --skip-existing
+    bool forceName = false;     // import, mosaic --force-name: outputs not named .tif, .png
+    bool skipExisting = false;  // batch --skip-existing
     ProgressChoice progress = ProgressChoice::Auto;  // --quiet is None
     std::string preview;    // import, mosaic --preview PNG: a picture of the output
     bool previews = false;  // batch --previews: PREFIX.png beside each output

@@ -64,7 +64,8 @@ std::string cellFormatText(const TransferHeader& header) {
                                                  : " (cannot be imported)");
 }
 
-void printText(const TransferInput& input, const TransferHeader& header) {
+// checked: every row was read (--check), and none had a problem, or info would have failed.
+void printText(const TransferInput& input, const TransferHeader& header, bool checked) {
     const RasterHeader& h = header.raw;
     const Transfer& t = input.transfer();
     std::vector<std::string> voids;
@@ -111,10 +112,13 @@ void printText(const TransferInput& input, const TransferHeader& header) {
     line("Edge match:        ", orUnknown(q.edgeMatch));
     line("Void values:       ", voids.empty() ? "none" : joined(voids, ", "));
     line("Cell format:       ", cellFormatText(header));
+    if (checked)
+        line("Cells:             ",
+             "all " + std::to_string(h.GridHeight) + " rows read, 0 problems");
     if (header.result != 0) line("Warning:           ", h.Msg);
 }
 
-void printJson(const TransferInput& input, const TransferHeader& header) {
+void printJson(const TransferInput& input, const TransferHeader& header, bool checked) {
     const RasterHeader& h = header.raw;
     nlohmann::ordered_json j;
     j["file"] = input.moduleDisplayName();
@@ -148,6 +152,7 @@ void printJson(const TransferInput& input, const TransferHeader& header) {
                     {"attributeAccuracy", q.attributeAccuracy},
                     {"logicalConsistency", q.logicalConsistency},
                     {"completeness", q.completeness}};
+    j["checked"] = checked;
     // Texts from the transfer need not be UTF-8: invalid bytes become U+FFFD.
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << std::endl;
@@ -159,9 +164,9 @@ int RunInfoCommand(const CommandLine& commandLine) {
     const TransferInput input(commandLine.file);
     const TransferHeader header = readHeader(input, commandLine.check);
     if (commandLine.json) {
-        printJson(input, header);
+        printJson(input, header, commandLine.check);
     } else {
-        printText(input, header);
+        printText(input, header, commandLine.check);
     }
     return ExitStatus::kSuccess;
 }

@@ -391,7 +391,12 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                 " coordinate systems: took " + mosaic->crsName() +
                                 ", which holds the most cells; " + resampledText);
     } else if (resampled > 0) {
-        PrintNote(progress, resampledText + ": not on the mosaic's grid of cells");
+        PrintNote(progress, std::to_string(resampled) + " of " + transfersText(placed.size()) +
+                                (resampled == 1 ? " is" : " are") +
+                                " not on the mosaic's grid of cells (" + mosaic->crsName() + ", " +
+                                FormatNumber(mosaic->geoTransform()[1]) + " x " +
+                                FormatNumber(-mosaic->geoTransform()[5]) +
+                                "): resampled onto it (" + resamplingName + ")");
     }
     {
         size_t converted = 0;

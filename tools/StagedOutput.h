@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ public:
 class StagedOutput {
 public:
     // Checks the destination (CheckDestination), then makes the private directory beside
-    // it. Throws ToolError when the check fails or the directory cannot be made.
+    // it. Throws ToolError when the check fails, DestinationError when the destination's
+    // directory cannot be written in or the private directory cannot be made there.
     StagedOutput(const std::filesystem::path& destination, bool overwrite,
                  const InputFiles* inputs);
 
@@ -38,7 +40,7 @@ public:
     // through the directory's descriptor.
     const std::filesystem::path& stagedPath() const { return staged_; }
     // The private directory, reached likewise: where the import's other files go.
-    const std::filesystem::path& directory() const { return directory_.reference(); }
+    const std::filesystem::path& directory() const { return directory_->reference(); }
 
     // Moves the finished file, and any side files GDAL keeps beside it, to the destination.
     // Throws ToolError when the destination appeared meanwhile (and overwrite is false) or
@@ -53,16 +55,21 @@ public:
 private:
     std::filesystem::path destination_;
     bool overwrite_;
-    TempDirectory directory_;
+    std::unique_ptr<TempDirectory> directory_;
     std::filesystem::path staged_;
 };
 
 // Throws ToolError when destination cannot take a new file: it is one of the inputs (when
 // inputs is set), a directory or another kind of file than a regular one, it exists and
-// overwrite is false (OutputExists), or its directory exists but is not writable. A missing
-// directory passes: OutputDirectory makes it.
+// overwrite is false (OutputExists); DestinationError when its directory exists but is not
+// writable. A missing directory passes: OutputDirectory makes it.
 void CheckDestination(const std::filesystem::path& destination, bool overwrite,
                       const InputFiles* inputs);
+
+// "DESTINATION: exists already; add --overwrite to replace it" followed by orElse (another
+// way out, ", or ...").
+std::string ExistsAlreadyText(const std::filesystem::path& destination,
+                              const std::string& orElse = "");
 
 // Moves the file from to the name to in one step that fails when to exists (renameat2 with
 // RENAME_NOREPLACE; where the file system lacks it, a hard link then the removal of from).

@@ -232,13 +232,16 @@ class BatchTest(TempDirTest):
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertSameRaster(os.path.join(out, prefix + '.tif'), self.path(prefix + '.tif'))
 
+        # Skipped again, with the previews the kept GeoTIFFs lack made.
         stamps = {p: os.stat(p).st_mtime_ns for p in expected}
         status, results, err = Qgis.run('batchimportsdtsdems', INPUT=self.path('in'),
-                                        OUTPUT_FOLDER=out, SKIP_EXISTING=1)
+                                        OUTPUT_FOLDER=out, SKIP_EXISTING=1, PREVIEWS=1)
         self.assertEqual(status, 0, err)
         self.assertEqual((results['IMPORTED'], results['SKIPPED'], results['FAILED']), (0, 3, 1))
         self.assertEqual(sorted(results['OUTPUTS']), expected)
         self.assertEqual({p: os.stat(p).st_mtime_ns for p in expected}, stamps)
+        for prefix in sizes:
+            self.assertTrue(os.path.isfile(os.path.join(out, prefix + '.png')), prefix)
 
 
 class InfoTest(TempDirTest):
@@ -298,7 +301,8 @@ class FailureTest(TempDirTest):
 
 
 class MosaicTest(TempDirTest):
-    """The mosaic of three writer-made quads is the program's own."""
+    """The mosaic of three writer-made quads is the program's own, with the resampling and the
+    cell size chosen too."""
 
     def test_mosaic_is_the_programs(self):
         require_mosaic()
@@ -306,16 +310,23 @@ class MosaicTest(TempDirTest):
         for prefix, size in (('MA', '60x50'), ('MB', '70x40'), ('MC', '50x80')):
             make_quad(self.path(prefix), prefix, size)
             inputs.append(self.path(prefix, prefix + 'CEL0.DDF'))
-        ours = self.path('qgis.tif')
-        status, results, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs, T_SRS='EPSG:26913',
-                                        OUTPUT=ours)
-        self.assertEqual(status, 0, err)
-        self.assertEqual(results['OUTPUT'], ours)
-        theirs = self.path('program.tif')
-        done = run_program('mosaic', *inputs, '--out', theirs, '--t-srs', 'EPSG:26913',
-                           '--quiet')
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertSameRaster(ours, theirs)
+        cases = [
+            ('target', {}, []),
+            ('nearest, 45 m', {'RESAMPLING': 0, 'RESOLUTION': 45},
+             ['--resampling', 'nearest', '--resolution', '45.0']),
+        ]
+        for n, (name, parameters, arguments) in enumerate(cases):
+            with self.subTest(name):
+                ours = self.path('qgis{}.tif'.format(n))
+                status, results, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs,
+                                                T_SRS='EPSG:26913', OUTPUT=ours, **parameters)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(results['OUTPUT'], ours)
+                theirs = self.path('program{}.tif'.format(n))
+                done = run_program('mosaic', *inputs, '--out', theirs, '--t-srs', 'EPSG:26913',
+                                   '--quiet', *arguments)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertSameRaster(ours, theirs)
         # In US survey feet.
         status, _, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs, UNIT=1,
                                   OUTPUT=self.path('qgis-ft.tif'))

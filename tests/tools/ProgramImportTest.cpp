@@ -143,6 +143,17 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
     for (const char* text : {"lineage", "positionalAccuracy", "logicalConsistency", "completeness"})
         EXPECT_GT(j["quality"][text].get<std::string>().size(), 300u) << text;
     EXPECT_EQ(j["unit"], "m");
+    EXPECT_EQ(j["checked"], false);
+
+    // --check says that every row was read, in text and in JSON.
+    const auto checkedText = RunProgram({"info", dir, "--check"});
+    ASSERT_EQ(checkedText.exitStatus, 0) << checkedText.err;
+    EXPECT_TRUE(contains(checkedText.out, "\nCells:             all 471 rows read, 0 problems\n"))
+        << checkedText.out;
+    EXPECT_FALSE(contains(RunProgram({"info", dir}).out, "Cells:"));
+    const auto checkedJson = RunProgram({"info", dir, "--check", "--json"});
+    ASSERT_EQ(checkedJson.exitStatus, 0) << checkedJson.err;
+    EXPECT_EQ(nlohmann::json::parse(checkedJson.out)["checked"], true);
 }
 
 TEST(ProgramInfo, CellFormatsTheHeaderDoesNotNameAreNamedAndSaidToImport) {
@@ -418,11 +429,13 @@ TEST(ProgramImport, AnOutputThatIsAnInputFileIsRefusedBeforeAnythingIsWritten) {
         std::vector<std::string> args;
         std::string input;  // the input file the error line names
     } cases[] = {
-        {{"import", cells.string(), cells.string()}, cells.string()},
+        // Names not ending in .tif pass only with --force-name.
+        {{"import", cells.string(), cells.string(), "--force-name"}, cells.string()},
         {{"import", (tmp / "t").string(), (tmp / "t/link.tif").string()}, cells.string()},
         {{"import", (tmp / "t/SELFXREF.DDF").string(), (tmp / "hard.tif").string()},
          layer.string()},
-        {{"import", (tmp / "t.tgz").string(), (tmp / "t.tgz").string()}, (tmp / "t.tgz").string()},
+        {{"import", (tmp / "t.tgz").string(), (tmp / "t.tgz").string(), "--force-name"},
+         (tmp / "t.tgz").string()},
         {{"batch", (tmp / "t").string(), "--out", (tmp / "t").string()}, cells.string()},
     };
     for (const Case& c : cases) {

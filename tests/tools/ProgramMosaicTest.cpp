@@ -289,7 +289,11 @@ TEST(ProgramMosaic, TheFinestCellSizeIsTaken) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.err, "the transfers' cell sizes differ: took the finest, 10 x 10"))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "1 of 2 transfers resampled into it (bilinear)")) << run.err;
+    // The note says what it is about on its own.
+    EXPECT_TRUE(contains(run.err,
+                         "1 of 2 transfers is not on the mosaic's grid of cells (NAD83 / UTM zone "
+                         "13N (EPSG:26913), 10 x 10): resampled onto it (bilinear)"))
+        << run.err;
     const Raster m = readRaster(tmp / "m.tif");
     EXPECT_EQ(m.geoTransform[1], 10.0);
     EXPECT_EQ(m.width, 121 + 90);  // A30 from 479985, B10 from 481195 to 482095
