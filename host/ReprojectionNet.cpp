@@ -4,6 +4,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,7 +22,10 @@
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
+#include "host/base/BaseException.h"
+#include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlReprojectionImpossibleException.h"
 #include "host/base/ZlTestSeams.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
@@ -133,6 +137,7 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
                                         std::atomic<bool>*& stop) {
     progress_ = 0.0;
     lastError_.clear();
+    lastFailure_ = nullptr;
     std::atomic<bool>* const stopFlag = stop;
     const auto stopped = [stopFlag] { return stopFlag && stopFlag->load(); };
     try {
@@ -225,7 +230,8 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
 
         const std::wstring outputPath = ZlSystem::CreateUniqueFile(directory, L"zlr", L".tif");
         if (outputPath.empty()) {
-            throw ReprojectFailure("cannot create a file in " + ZlSystem::WideToUtf8(directory));
+            throw ZlCreateFileException(directory, "cannot make the reprojected grid's file",
+                                        errno);
         }
         PendingOutput output(ZlSystem::WideToUtf8(outputPath));
         ZlCogWriter writer(output.path(), profile, zl_gdal::cogEncoding());
@@ -258,10 +264,17 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
             ZlGridLayer::NewLayer(std::make_unique<SpatialAPI>(output.release()).release());
         progress_ = 100.0;
         return reprojected;
+    } catch (const BaseException& e) {
+        // The host's own failures (a file that cannot be written) go on as they are.
+        lastError_ = e.what();
+        lastFailure_ = std::current_exception();
     } catch (const std::exception& e) {
         lastError_ = e.what();
     } catch (...) {
         lastError_ = "unknown failure";
+    }
+    if (!lastFailure_) {
+        lastFailure_ = std::make_exception_ptr(ZlReprojectionImpossibleException(lastError_));
     }
     return nullptr;
 }

@@ -28,15 +28,15 @@ ZlRawGrid::ZlRawGrid(const std::string& directory, uint32_t width, uint32_t heig
     const std::wstring made =
         ZlSystem::CreateUniqueFile(ZlSystem::Utf8ToWide(directory), L"zlg", L".raw");
     if (made.empty()) {
-        throw ZlCreateFileException(
-            directory, std::string("cannot make a temporary grid file: ") + std::strerror(errno));
+        throw ZlCreateFileException(directory, "cannot make a temporary grid file", errno);
     }
     path_ = ZlSystem::WideToUtf8(made);
+    name_ = path_;
     fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
-        const std::string reason = std::strerror(errno);
+        const int error = errno;
         ZlSystem::DeleteFile(made);
-        throw ZlCreateFileException(path_, reason);
+        throw ZlCreateFileException(path_, "", error);
     }
     // Where the system names open files (Linux's /proc/self/fd), the file loses its name at
     // once and GDAL reads it through the descriptor's: nothing can be left behind, even by a
@@ -56,7 +56,7 @@ ZlRawGrid::~ZlRawGrid() {
 void ZlRawGrid::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells) {
     if (rowCount == 0) return;
     if (!cells || firstRow >= height_ || rowCount > height_ - firstRow) {
-        throw ZlWriteFileException(path_, "rows outside the grid");
+        throw ZlWriteFileException(name_, "rows outside the grid");
     }
     const uint64_t rowBytes = uint64_t{width_} * sizeof(float);
     const char* data = reinterpret_cast<const char*>(cells);
@@ -66,8 +66,7 @@ void ZlRawGrid::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cel
         const ssize_t n = ::pwrite(fd_, data, left, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            throw ZlWriteFileException(path_,
-                                       n < 0 ? std::strerror(errno) : "the file takes no more");
+            throw ZlWriteFileException(name_, "writing the uncompressed grid", n < 0 ? errno : EIO);
         }
         data += n;
         offset += n;

@@ -1,5 +1,6 @@
 #include "host/ZlSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -90,13 +91,15 @@ bool ZlSystem::FileExists(const std::wstring& path) {
 }
 
 bool ZlSystem::CanOpenForReading(const std::wstring& path) {
-    // POSIX opens never lock others out, so a plain read-only open is the shared open. A
-    // directory opens too but cannot be read as a file.
-    std::error_code ec;
-    const std::string name = WideToUtf8(path);
-    if (std::filesystem::is_directory(name, ec)) return false;
-    std::ifstream in(name, std::ios::binary);
-    return in.is_open();
+    // POSIX opens never lock others out, so a plain read-only open is the shared open. It does
+    // not wait (a FIFO would, for a writer); only a regular file can be read as one: neither a
+    // directory nor a FIFO, device or socket.
+    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 std::wstring ZlSystem::CreateUniqueFile(const std::wstring& directory, const std::wstring& prefix,

@@ -1,6 +1,7 @@
 // The import pipeline: checks, the store, the copy in blocks of rows, then either the
 // coordinate system and the overview pyramid, or the reprojection into the map's system.
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <string>
@@ -97,8 +98,11 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     const sdts::CellTransform& transform = description.heights.transform;
 
     m_grid = std::make_unique<SpatialAPI>();
+    // A failed open of the store's file leaves the system's reason in errno (0 for another
+    // refusal).
+    errno = 0;
     if (!m_grid->Create(run.destPath, ImportRules::kStoreKind, nullptr, nullptr, false, false)) {
-        throw ZlCreateFileException(destName);
+        throw ZlCreateFileException(destName, "", errno);
     }
     run.destCreated = true;
 
@@ -186,7 +190,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         std::atomic<bool>* stop = terminate.get();
         run.resultLayer = tool->Reproject(run.sourceLayer, destDirectory, coorSys, projection,
                                           ImportRules::kReprojectMethod, stop);
-        const std::string why = tool->lastError();
+        const std::exception_ptr why = tool->lastFailure();
         setReprojectTool_(nullptr);
         if (run.resultLayer) run.resultPath = run.resultLayer->getFileName();
 
@@ -197,10 +201,11 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
             run.tempFile.clear();
         }
         if (!run.resultLayer) {
-            // The tool's reason rides along, so a host can say why.
+            // The tool's failure rides along, so a host can say why (a full disk is a full disk).
             throw ZlReprojectionImpossibleException(
-                "Importing error", std::make_exception_ptr(ZlReprojectionImpossibleException(
-                                       why.empty() ? "the reprojection gave no grid" : why)));
+                "Importing error", why ? why
+                                       : std::make_exception_ptr(ZlReprojectionImpossibleException(
+                                             "the reprojection gave no grid")));
         }
 
         ZlLayer::ReleaseLayer(run.resultLayer);

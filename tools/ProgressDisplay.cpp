@@ -100,12 +100,15 @@ std::string FormatProgressLine(const std::string& phase, double percent, const s
 
     const int room = usable - static_cast<int>(tail.size());
     std::string name;
-    if (room > 3) name = PadToWidth(FitToWidth(phase, room), std::min<size_t>(room, kPhaseColumns));
+    if (room > 3) {
+        name =
+            PadToWidth(FitToWidth(ShownText(phase), room), std::min<size_t>(room, kPhaseColumns));
+    }
     return name + tail;
 }
 
 std::string FormatPlainProgress(const std::string& phase, int percent) {
-    return phase + " " + std::to_string(percent) + "%";
+    return ShownText(phase) + " " + std::to_string(percent) + "%";
 }
 
 std::string FormatJsonProgress(const std::string& transfer, const std::string& phase,

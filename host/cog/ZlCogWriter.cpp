@@ -331,7 +331,7 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
         profile.alwaysBigTiff ? ZlCogLayout::Format::Big : ZlCogLayout::Format::Automatic);
 
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw ZlWriteFileException(path, std::string("cannot open: ") + strerror(errno));
+    if (fd < 0) throw ZlWriteFileException(path, "cannot open it", errno);
     struct Closer {
         int fd;
         bool done = false;
@@ -347,7 +347,7 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
     const double total = static_cast<double>(layout.fileSize());
     const std::vector<uint8_t>& head = layout.head();
     if (!zl_file::writeAll(fd, head.data(), head.size())) {
-        throw ZlWriteFileException(path, std::string("writing: ") + strerror(errno));
+        throw ZlWriteFileException(path, "writing", errno);
     }
     const uint64_t headBytes = head.size();
     const bool complete = spill.writeTo(fd, order, [&](uint64_t written) {
@@ -361,7 +361,7 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
     if (::close(fd) != 0) {
         const int error = errno;
         emptyDestination_();
-        throw ZlWriteFileException(path, std::string("closing: ") + strerror(error));
+        throw ZlWriteFileException(path, "closing", error);
     }
     if (progress) progress->store(scale);
     return true;

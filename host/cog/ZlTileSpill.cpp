@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlFileIo.h"
@@ -35,7 +34,7 @@ ZlTileSpill::~ZlTileSpill() {
 }
 
 void ZlTileSpill::fail_(const std::string& what, int error) const {
-    throw ZlWriteFileException(destination_, what + ": " + std::strerror(error));
+    throw ZlWriteFileException(destination_, what, error);
 }
 
 void ZlTileSpill::openTemporary_() {

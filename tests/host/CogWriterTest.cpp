@@ -431,7 +431,9 @@ int writeUnderFileSizeLimit(const fs::path& dir, size_t memoryBudget) {
         writer.finish(true, nullptr, nullptr);
     } catch (const ZlWriteFileException& e) {
         if (e.path() != path.string()) return 2;
-        if (e.detail().find(std::strerror(EFBIG)) == std::string::npos) return 3;
+        // The error number rides in the exception; the message tells it once.
+        if (e.systemError() != EFBIG) return 3;
+        if (std::string(e.what()).find(std::strerror(EFBIG)) == std::string::npos) return 6;
         if (fs::exists(path) && fs::file_size(path) != 0) return 4;
         if (!leftovers(dir, path).empty()) return 5;
         return 0;
