@@ -7,7 +7,6 @@
 
 #include "host/CoorSys.h"
 #include "host/MapSystem.h"
-#include "host/ZlSystem.h"
 #include "host/base/ZlFileNotFoundException.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
 #include "host/base/ZlOpenFileException.h"
@@ -177,8 +176,9 @@ TEST_F(AcceptanceTest, SizeCheckRefusesUnusableNamesWithoutTouchingLength) {
 
 TEST_F(AcceptanceTest, SizeCheckComparesTheRequiredLengthWithTheFreeSpace) {
     const std::string source = writeTransfer(60, 50);
-    const uint64_t required =
-        ImportRules::RequiredLength(ZlSystem::ForecastSize(ImportRules::kRasterKind, 60, 50));
+    // The forecast of 60 x 50 cells: one tile of 64 x 64 Float32 cells (16384 bytes), its
+    // offset and byte count (8) and the allowance of 16 KiB, 32776 bytes; 5/3 of it, + 1024.
+    const uint64_t required = 55650;
     ZlImportSDTS import;
     uint64_t length = 0;
     EXPECT_TRUE(import.CheckImportFileSize(source, dest(), length)) << "the real volume";

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -20,7 +19,6 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "plugin/ImportRules.h"
 #include "sdts/CellStream.h"
-#include "sdts/ImportSDTSExports.h"
 #include "tests/common/RealData.h"
 #include "tests/plugin/PluginTestSupport.h"
 
@@ -40,24 +38,6 @@ std::vector<float> cellsOf(const std::string& path) {
     host_test::Dataset ds = host_test::openTiff(path);
     EXPECT_TRUE(ds) << path;
     return ds ? host_test::readCells(ds.get()) : std::vector<float>();
-}
-
-// The cells of a transfer exactly as its cell module holds them (no value replaced).
-std::vector<float> rawCells(const std::string& module, int32_t& width, int32_t& height) {
-    wchar_t pathAndBase[512] = {};
-    double xmin, xmax, ymin, ymax, cx, cy, zmin, zmax;
-    double voids[2];
-    char clause[512], unit[512], format[20], msg[80];
-    int zone = 0;
-    const std::wstring path = ZlSystem::Utf8ToWide(module);
-    EXPECT_EQ(ReadLeaderFromSDTS(path.c_str(), pathAndBase, width, height, xmin, xmax, ymin, ymax,
-                                 cx, cy, clause, zmin, zmax, voids, unit, zone, format, msg),
-              0);
-    std::vector<float> cells(static_cast<size_t>(width) * height);
-    const float none[2] = {std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::quiet_NaN()};
-    ReadFloatDataFromSDTS(pathAndBase, none, cells.data(), 0.0f);
-    return cells;
 }
 
 // Runs an import that must fail with E and leave the destination directory empty.
@@ -106,20 +86,34 @@ TEST_P(RealTransferImport, GivesTheUsgsGridAsGeoTiff) {
     EXPECT_EQ(info.minValue, 1520.0);
     EXPECT_EQ(info.maxValue, 1826.0);
 
-    int32_t width = 0, height = 0;
-    const std::vector<float> raw = rawCells(sdts_test::realModule("CEL0").string(), width, height);
+    // The quad's cells: 7981 voids (-32767 and -32766 in the transfer) and whole metres
+    // elsewhere, checked by their sum, a sum weighted by position (index mod 1009: a cell out
+    // of place changes it) and a few cells; all sums are whole numbers below 2^53, exact in a
+    // double.
     const std::vector<float> cells = cellsOf(dest());
-    ASSERT_EQ(cells.size(), raw.size());
+    ASSERT_EQ(cells.size(), 343u * 471u);
     size_t voids = 0;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == -32767.0f || raw[i] == -32766.0f) {
+    double sum = 0;
+    double weighted = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i] == kNoData) {
             ++voids;
-            ASSERT_EQ(cells[i], kNoData) << "cell " << i;
-        } else {
-            ASSERT_EQ(cells[i], raw[i]) << "cell " << i;
+            continue;
         }
+        ASSERT_EQ(cells[i], std::floor(cells[i])) << "cell " << i;
+        sum += cells[i];
+        weighted += double(cells[i]) * double(i % 1009);
     }
-    EXPECT_GT(voids, 0u);
+    EXPECT_EQ(voids, 7981u);
+    EXPECT_EQ(sum, 249694146.0);
+    EXPECT_EQ(weighted, 125978947988.0);
+    EXPECT_EQ(cells[0], kNoData);
+    EXPECT_EQ(cells[292], kNoData);
+    EXPECT_EQ(cells[293], 1586.0f) << "the first valid cell";
+    EXPECT_EQ(cells[100 * 343 + 200], 1580.0f);
+    EXPECT_EQ(cells[235 * 343 + 171], 1601.0f);
+    EXPECT_EQ(cells[161229], 1717.0f) << "the last valid cell";
+    EXPECT_EQ(cells[161230], kNoData);
 }
 
 INSTANTIATE_TEST_SUITE_P(AnyModule, RealTransferImport, ::testing::Values("CEL0", "LDEF"));
@@ -190,8 +184,7 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
         const auto e =
             expectFailure<ZlNotEnoughFreeDiskSpaceException>(import, source, dest(), files());
         EXPECT_EQ(e.freeBytes(), 1000u);
-        EXPECT_EQ(e.requiredBytes(), ImportRules::RequiredLength(
-                                         ZlSystem::ForecastSize(ImportRules::kRasterKind, 60, 50)));
+        EXPECT_EQ(e.requiredBytes(), 55650u) << "5/3 of the 60 x 50 grid's 32776 bytes, + 1024";
         ZlTestSeams::Reset();
     }
     {
