@@ -5,13 +5,14 @@
 #include "host/ReprojectionNet.h"
 #include "host/SpatialAPI.h"
 #include "host/ZlTaskText.h"
+#include "plugin/ImportTexts.h"
 
 namespace VISTREL {
 namespace Solvers {
 
 ZlImportSDTS::ZlImportSDTS() {
     taskDescription = std::make_unique<ZlTaskText>(
-        LocalizationManager::Instance().GetResourceString("taskdescription"));
+        LocalizationManager::Instance().GetResourceString(kTaskKey_Reading));
     descriptionGet = false;
     sourceName.clear();
     progress = std::make_unique<std::atomic<double>>(0.0);

@@ -25,6 +25,7 @@
 #include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "plugin/ImportRules.h"
+#include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
 #include "plugin/ZlImportSDTS.h"
@@ -46,7 +47,7 @@ struct ZlImportSDTS::ImportRun {
 
 bool ZlImportSDTS::ImportData(const std::string& sourceName, const std::string& destName) {
     if (sourceName.empty() || destName.empty() || sourceName == destName) return false;
-    if (!CanImportFile(sourceName)) throw ZlIncorrectFileFormatException("Cann't import file");
+    if (!CanImportFile(sourceName)) throw ZlIncorrectFileFormatException(msgError_CannotImportFile);
     uint64_t length = 0;
     if (!CheckImportFileSize(sourceName, destName, length)) {
         uint64_t freeBytes = 0;
@@ -66,7 +67,7 @@ bool ZlImportSDTS::ImportData(const std::string& sourceName, const std::string& 
         throw;
     } catch (...) {
         // The transfer reader's failure rides along: it says which row and what is wrong.
-        throw ZlIncorrectFileFormatException("Importing error", std::current_exception());
+        throw ZlIncorrectFileFormatException(msgError_Importing, std::current_exception());
     }
     return true;
 }
@@ -77,7 +78,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     RasterHeader header;
 
     progress->store(0.0);
-    taskDescription->set(LocalizationManager::Instance().GetResourceString("taskdescription"));
+    taskDescription->set(LocalizationManager::Instance().GetResourceString(kTaskKey_Reading));
     descriptionGet = false;
     m_sourceName = sourceName;
 
@@ -125,7 +126,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
             compatibility =
                 ReprojectionNet::Compatibility(&fileGeo, &filePrj, attachedGeo, attachedPrj);
             if (compatibility != 0 && ImportRules::ReprojectionImpossible(compatibility)) {
-                throw ZlReprojectionImpossibleException("Importing error");
+                throw ZlReprojectionImpossibleException(msgError_Importing);
             }
         } else {
             attachedGeo = &fileGeo;
@@ -172,7 +173,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
 
     if (reprojecting) {
         taskDescription->set(
-            LocalizationManager::Instance().GetResourceString("taskDescription_reprojection"));
+            LocalizationManager::Instance().GetResourceString(kTaskKey_Reprojection));
         m_grid->putCoorSystem(&fileGeo);
         m_grid->putProjection(&filePrj);
         run.sourceLayer = ZlGridLayer::NewLayer(m_grid.release());
@@ -195,8 +196,8 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         if (!run.resultLayer) {
             // The tool's reason rides along, so a host can say why.
             throw ZlReprojectionImpossibleException(
-                "Importing error", std::make_exception_ptr(ZlReprojectionImpossibleException(
-                                       why.empty() ? "the reprojection gave no grid" : why)));
+                msgError_Importing, std::make_exception_ptr(ZlReprojectionImpossibleException(
+                                        why.empty() ? "the reprojection gave no grid" : why)));
         }
 
         ZlLayer::ReleaseLayer(run.resultLayer);
