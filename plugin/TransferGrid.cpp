@@ -18,7 +18,7 @@
 #include "sdts/TransferMetadata.h"
 
 TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& directory,
-                              const std::atomic<bool>* stop) {
+                              const ZlStopFlag* stop) {
     RasterHeader header;
     if (ReadRasterHeader(moduleFile, header) == 2) throw ZlIncorrectFileFormatException();
     RequireCellCapacity(header);
@@ -44,7 +44,7 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
     std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
     sdts::CellStream cells(header.szPathAndBase, width, height);
     for (int32_t r = 0; r < height;) {
-        if (stop && stop->load()) throw ProcessTerminatedException();
+        if (ZlStopRequested(stop)) throw ProcessTerminatedException();
         const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
         cells.readRows(n, voids.values, noData, block.data(), block.size());
         grid.cells->writeRows(static_cast<uint32_t>(r), static_cast<uint32_t>(n), block.data());

@@ -18,6 +18,7 @@
 
 #include "host/ZlRawGrid.h"
 #include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlStopFlag.h"
 #include "sdts/ImportSDTSExports.h"
 
 struct TransferGrid {
@@ -34,7 +35,7 @@ struct TransferGrid {
 // rows.
 IMPORTSDTS_API TransferGrid ReadTransferGrid(const std::string& moduleFile,
                                              const std::string& directory,
-                                             const std::atomic<bool>* stop = nullptr);
+                                             const ZlStopFlag* stop = nullptr);
 
 // The descriptive texts of the transfer at pathAndBase as the import records them: the items
 // TITLE, DATASET_ID, DATA_STRUCTURE, MAP_DATE, DATASET_CREATION_DATE, VERTICAL_DATUM and

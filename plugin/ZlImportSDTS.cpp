@@ -5,6 +5,7 @@
 #include "host/ReprojectionNet.h"
 #include "host/SpatialAPI.h"
 #include "host/ZlTaskText.h"
+#include "host/base/ZlStopFlag.h"
 #include "plugin/ImportTexts.h"
 
 namespace VISTREL {
@@ -18,7 +19,7 @@ ZlImportSDTS::ZlImportSDTS() {
     progress = std::make_unique<std::atomic<double>>(0.0);
     m_sourceName.clear();
     m_grid.reset();
-    terminate = std::make_unique<std::atomic<bool>>(false);
+    terminate = std::make_unique<ZlStopFlag>(false);
     coorSys = nullptr;
     projection = nullptr;
     reproject = false;

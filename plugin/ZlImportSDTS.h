@@ -15,6 +15,7 @@ class CoorSys;
 class Projection;
 class SpatialAPI;
 class ReprojectionNet;
+class ZlStopFlag;
 class ZlTaskText;
 
 namespace VISTREL {
@@ -61,7 +62,7 @@ private:
     std::string sourceName;
     bool descriptionGet = false;
     std::unique_ptr<std::atomic<double>> progress;
-    std::unique_ptr<std::atomic<bool>> terminate;
+    std::unique_ptr<ZlStopFlag> terminate;
     std::unique_ptr<SpatialAPI> m_grid;
     std::string m_sourceName;
     std::shared_ptr<ReprojectionNet> reprojectTool;  // swapped atomically: GetProgress reads it

@@ -24,6 +24,7 @@
 #include "host/base/ZlIncorrectFileFormatException.h"
 #include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlStopFlag.h"
 #include "plugin/ImportRules.h"
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
@@ -158,7 +159,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
         std::optional<sdts::CellStream> cells;  // opened after the first look at the stop flag
         for (int32_t r = 0; r < height;) {
-            if (terminate->load()) throw ProcessTerminatedException();
+            if (terminate->stopRequested()) throw ProcessTerminatedException();
             if (!cells) cells.emplace(header.szPathAndBase, width, height);
             const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
             cells->readRows(n, voids.values, noData, block.data(), block.size());
@@ -180,7 +181,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
 
         auto tool = std::make_shared<ReprojectionNet>();
         setReprojectTool_(tool);
-        std::atomic<bool>* stop = terminate.get();
+        ZlStopFlag* stop = terminate.get();
         run.resultLayer = tool->Reproject(run.sourceLayer, destDirectory, coorSys, projection,
                                           ImportRules::kReprojectMethod, stop);
         const std::string why = tool->lastError();

@@ -22,6 +22,7 @@
 #include "host/TaskTexts.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/products/ZlMosaic.h"
 #include "plugin/TransferGrid.h"
 #include "tools/Commands.h"
@@ -124,7 +125,7 @@ private:
 class MemberReader {
 public:
     MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
-                 const fs::path& destination, bool skipBroken, std::atomic<bool>& stop,
+                 const fs::path& destination, bool skipBroken, ZlStopFlag& stop,
                  MemberEvents& events)
         : members_(members),
           directory_(directory),
@@ -183,7 +184,7 @@ private:
     const std::string directory_;
     const fs::path destination_;
     const bool skipBroken_;
-    std::atomic<bool>& stop_;
+    ZlStopFlag& stop_;
     MemberEvents& events_;
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
@@ -276,7 +277,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     // The grids wait beside the output, in its private directory (nameless files where the
     // system allows): nothing of them stays whatever happens.
     StagedOutput staged(destination, overwrite, &search.inputs);
-    std::atomic<bool> stop{false};
+    ZlStopFlag stop;
     const auto start = std::chrono::steady_clock::now();
     const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, progress);
     ProgressDisplay display(stderr, mode, ProgressDisplay::TerminalColumns(stderr));

@@ -34,6 +34,7 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 
 class ZlRawGrid;
+class ZlStopFlag;
 class ZlTaskText;
 struct ZlGridMetadata;
 struct ZlMosaicImp;
@@ -82,7 +83,7 @@ public:
     // to 100 in each; stop is polled throughout. All three may be null. True when the file is
     // complete, false when stopped (the file then holds nothing). Once only.
     bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
-               std::atomic<double>* progress, std::atomic<bool>* stop);
+               std::atomic<double>* progress, ZlStopFlag* stop);
 
     // The metadata of a mosaic of these members: the items, band description and unit type on
     // which all members agree, TITLE excepted; TITLE "Mosaic of N quads" and MOSAIC_MEMBERS,

@@ -16,12 +16,12 @@
 #include <random>
 #include <thread>
 
-#include "host/base/ZlTestSeams.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlCogLayout.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
 #include "host/gdal/ZlGdal.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
 #include "tests/host/HostTestSupport.h"
@@ -208,7 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CogWriterTest : public ::testing::Test {
 protected:
-    void TearDown() override { ZlTestSeams::Reset(); }
     sdts_test::TempDir dir;
 };
 
@@ -352,10 +351,10 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
 
     const fs::path stopped = dir / "stopped.tif";
     std::ofstream(stopped) << "an older file";
-    std::atomic<bool> stop{false};
     std::atomic<double> progress{-1.0};
     double stoppedAt = -1.0;
-    ZlTestSeams::SetProgressObserver([&](double fraction) {
+    sdts_test::ObservedStop stop([&] {
+        const double fraction = progress.load() / 100.0;
         if (!stop && fraction > 0.2) {
             stoppedAt = fraction;
             stop = true;
@@ -371,7 +370,6 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
     EXPECT_LT(progress.load(), 100.0);
     EXPECT_EQ(fs::file_size(stopped), 0u);
     EXPECT_EQ(leftovers(dir.path(), stopped), std::vector<std::string>());
-    ZlTestSeams::Reset();
     fs::remove(stopped);
 
     const fs::path aborted = dir / "aborted.tif";

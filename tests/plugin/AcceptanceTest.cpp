@@ -13,6 +13,7 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "iso8211/sio_Exception.h"
 #include "plugin/ImportRules.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/RealData.h"
 #include "tests/plugin/PluginTestSupport.h"
 
@@ -184,12 +185,13 @@ TEST_F(AcceptanceTest, SizeCheckComparesTheRequiredLengthWithTheFreeSpace) {
     EXPECT_TRUE(import.CheckImportFileSize(source, dest(), length)) << "the real volume";
     EXPECT_EQ(length, required);
 
-    ZlTestSeams::ForceFreeDiskSpace(required);
+    sdts_test::TestFileSystem fileSystem;
+    fileSystem.freeBytes = required;
     EXPECT_TRUE(import.CheckImportFileSize(source, dest(), length)) << "exactly enough";
-    ZlTestSeams::ForceFreeDiskSpace(required - 1);
+    fileSystem.freeBytes = required - 1;
     EXPECT_FALSE(import.CheckImportFileSize(source, dest(), length));
     EXPECT_EQ(length, required);
-    ZlTestSeams::FailFreeDiskSpace();
+    fileSystem.freeSpaceFails = true;
     length = 0;
     EXPECT_FALSE(import.CheckImportFileSize(source, dest(), length));
     EXPECT_EQ(length, required);

@@ -19,6 +19,7 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "plugin/ImportRules.h"
 #include "sdts/CellStream.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/RealData.h"
 #include "tests/plugin/PluginTestSupport.h"
 
@@ -39,6 +40,30 @@ std::vector<float> cellsOf(const std::string& path) {
     EXPECT_TRUE(ds) << path;
     return ds ? host_test::readCells(ds.get()) : std::vector<float>();
 }
+
+// Watches the blocks of rows an import copies: on its reprojection path every block goes
+// straight into the store's uncompressed grid (a positioned write of whole rows of width cells),
+// where the file system sees it before it is written: onBlock gets its first and last row.
+class BlockWrites {
+public:
+    BlockWrites(uint32_t width, std::function<void(uint32_t first, uint32_t last)> onBlock)
+        : target_(MakeMapSystem("EPSG:4326")) {
+        const uint64_t rowBytes = uint64_t{width} * sizeof(float);
+        fileSystem_.beforeWriteAt = [rowBytes, onBlock](uint64_t offset, size_t size) {
+            const auto first = static_cast<uint32_t>(offset / rowBytes);
+            onBlock(first, first + static_cast<uint32_t>(size / rowBytes) - 1);
+        };
+    }
+    // Sets the import on its reprojection path (into WGS 84).
+    void reprojectInto(ZlImportSDTS& import) {
+        import.coorSys = target_.coorSys.get();
+        import.reproject = true;
+    }
+
+private:
+    MapSystem target_;
+    sdts_test::TestFileSystem fileSystem_;
+};
 
 // Runs an import that must fail with E and leave the destination directory empty.
 template <class E>
@@ -179,22 +204,22 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
     }
     {
         SCOPED_TRACE("not enough free space");
-        ZlTestSeams::ForceFreeDiskSpace(1000);
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.freeBytes = 1000;
         ZlImportSDTS import;
         const auto e =
             expectFailure<ZlNotEnoughFreeDiskSpaceException>(import, source, dest(), files());
         EXPECT_EQ(e.freeBytes(), 1000u);
         EXPECT_EQ(e.requiredBytes(), 55650u) << "5/3 of the 60 x 50 grid's 32776 bytes, + 1024";
-        ZlTestSeams::Reset();
     }
     {
         SCOPED_TRACE("free space not found");
-        ZlTestSeams::FailFreeDiskSpace();
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.freeSpaceFails = true;
         ZlImportSDTS import;
         const auto e =
             expectFailure<ZlNotEnoughFreeDiskSpaceException>(import, source, dest(), files());
         EXPECT_EQ(e.freeBytes(), 0u);
-        ZlTestSeams::Reset();
     }
     {
         SCOPED_TRACE("store not created: a directory is in the way");
@@ -206,8 +231,9 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
         EXPECT_TRUE(fs::is_directory(busy)) << "what was in the way is left alone";
     }
     {
-        SCOPED_TRACE("reprojection gives no layer");
-        ZlTestSeams::FailReproject(true);
+        SCOPED_TRACE("reprojection gives no layer: its file cannot be made");
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.refuseUniqueFilesNamed = "zlr";
         MapSystem wgs84 = MakeMapSystem("EPSG:4326");
         ZlImportSDTS import;
         import.coorSys = wgs84.coorSys.get();
@@ -216,7 +242,6 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
             expectFailure<ZlReprojectionImpossibleException>(import, source, dest(), files());
         EXPECT_STREQ(e.what(), "Importing error");
         EXPECT_EQ(import.GetProgress(), 100.0) << "the tool is gone again";
-        ZlTestSeams::Reset();
     }
 }
 
@@ -273,8 +298,9 @@ TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
 TEST_F(PipelineTest, StopBeforeTheFirstBlockCopiesNoRowAndDeletesTheStore) {
     const std::string source = writeTransfer(60, 50);
     int writes = 0;
-    ZlTestSeams::SetWriteObserver([&](uint32_t, uint32_t) { ++writes; });
+    BlockWrites blocks(60, [&](uint32_t, uint32_t) { ++writes; });
     ZlImportSDTS import;
+    blocks.reprojectInto(import);
     import.TerminateCalculation();
     expectFailure<ProcessTerminatedException>(import, source, dest(), files());
     EXPECT_EQ(writes, 0);
@@ -308,10 +334,11 @@ TEST_F(PipelineTest, StopBetweenBlocksEndsAtTheNextBlock) {
     const std::string source = writeTransfer(20, 300);
     ZlImportSDTS import;
     std::vector<uint32_t> firstRows;
-    ZlTestSeams::SetWriteObserver([&](uint32_t first, uint32_t) {
+    BlockWrites blocks(20, [&](uint32_t first, uint32_t) {
         firstRows.push_back(first);
         import.TerminateCalculation();
     });
+    blocks.reprojectInto(import);
     expectFailure<ProcessTerminatedException>(import, source, dest(), files());
     EXPECT_EQ(firstRows, std::vector<uint32_t>{0});
 }
@@ -321,10 +348,11 @@ TEST_F(PipelineTest, ProgressFollowsTheBlocksOfRows) {
     ZlImportSDTS import;
     std::vector<std::pair<uint32_t, uint32_t>> blocks;
     std::vector<double> before;
-    ZlTestSeams::SetWriteObserver([&](uint32_t first, uint32_t last) {
+    BlockWrites writes(20, [&](uint32_t first, uint32_t last) {
         blocks.emplace_back(first, last);
         before.push_back(import.GetProgress());
     });
+    writes.reprojectInto(import);
     ASSERT_TRUE(import.ImportData(source, dest()));
     const std::vector<std::pair<uint32_t, uint32_t>> expectedBlocks = {
         {0, 127}, {128, 255}, {256, 299}};
@@ -382,7 +410,8 @@ TEST_F(PipelineTest, OnlyTheVoidValuesTheTransferNamesAreReplaced) {
 
 TEST_F(PipelineTest, FailedRenameStillReturnsTrue) {
     const std::string source = writeTransfer(60, 50);
-    ZlTestSeams::FailRenameLayerFiles(true);
+    sdts_test::TestFileSystem fileSystem;
+    fileSystem.renameFails = true;
     MapSystem wgs84 = MakeMapSystem("EPSG:4326");
     ZlImportSDTS import;
     import.coorSys = wgs84.coorSys.get();
