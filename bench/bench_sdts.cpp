@@ -159,8 +159,9 @@ void BM_ReadInBlocks_Generated(benchmark::State& state) {
 BENCHMARK(BM_ReadInBlocks_Generated)->Arg(1201)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // The header of the transfer holding `cel0`, then the whole grid in 128-row blocks through a
-// new cell stream per iteration.
-void streamInBlocks(benchmark::State& state, const fs::path& cel0) {
+// new cell stream per iteration, each valid cell through `transform` (none by default).
+void streamInBlocks(benchmark::State& state, const fs::path& cel0,
+                    const sdts::CellTransform& transform = sdts::CellTransform()) {
     GridHeader header;
     if (!readHeader(state, cel0, header)) return;
     const int32_t width = header.width;
@@ -171,7 +172,7 @@ void streamInBlocks(benchmark::State& state, const fs::path& cel0) {
         sdts::CellStream stream(header.pathAndBase, width, height);
         for (int32_t first = 0; first < height; first += kBlockRows) {
             const int32_t n = std::min(kBlockRows, height - first);
-            stream.readRows(n, header.voidValues, -99999.0f, block.data(), capacity);
+            stream.readRows(n, header.voidValues, -99999.0f, block.data(), capacity, transform);
             benchmark::DoNotOptimize(block.data());
         }
     }
@@ -182,7 +183,8 @@ void streamInBlocks(benchmark::State& state, const fs::path& cel0) {
 }
 
 void BM_CellStream_Real(benchmark::State& state) {
-    onRealTransfer(state, streamInBlocks);
+    onRealTransfer(state,
+                   [](benchmark::State& s, const fs::path& cel0) { streamInBlocks(s, cel0); });
 }
 BENCHMARK(BM_CellStream_Real)->Unit(benchmark::kMillisecond);
 
@@ -191,6 +193,15 @@ void BM_CellStream_Generated(benchmark::State& state) {
     streamInBlocks(state, Fixtures::get().grid(size) / "TESTCEL0.DDF");
 }
 BENCHMARK(BM_CellStream_Generated)->Arg(1201)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The same with the heights converted on the way (US survey feet to metres, raised to NAVD
+// 1988): the conversion's cost within the one pass.
+void BM_CellStream_Converted(benchmark::State& state) {
+    const int32_t size = static_cast<int32_t>(state.range(0));
+    streamInBlocks(state, Fixtures::get().grid(size) / "TESTCEL0.DDF",
+                   sdts::CellTransform{1200.0 / 3937.0, 1.09});
+}
+BENCHMARK(BM_CellStream_Converted)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_WriteTransfer(benchmark::State& state) {
     const int32_t size = static_cast<int32_t>(state.range(0));

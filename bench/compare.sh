@@ -223,7 +223,13 @@ for a, b in pairs:
     ga, gb = A.GetGeoTransform(), B.GetGeoTransform()
     if any(abs(x - y) > 1e-9 * max(1.0, abs(x)) for x, y in zip(ga, gb)):
         problems.append(f"{name}: georeferencing differs")
-    if not A.GetSpatialRef().IsSame(B.GetSpatialRef()):
+    # Ours carries the heights' vertical system too, which GDAL's raw input cannot know:
+    # the horizontal parts are compared.
+    sa, sb = A.GetSpatialRef().Clone(), B.GetSpatialRef().Clone()
+    for s in (sa, sb):
+        if s.IsCompound():
+            s.StripVertical()
+    if not sa.IsSame(sb):
         problems.append(f"{name}: coordinate system differs")
     ba, bb = A.GetRasterBand(1), B.GetRasterBand(1)
     if ba.GetNoDataValue() != bb.GetNoDataValue():

@@ -29,9 +29,15 @@ public:
         resolutionY_ = y;
     }
 
+    // Whether a reprojection into this system may shift the datum by an operation of unknown
+    // accuracy (PROJ's ballpark); false (the default) refuses it.
+    bool GetAllowBallpark() const { return allowBallpark_; }
+    void SetAllowBallpark(bool allow) { allowBallpark_ = allow; }
+
 private:
     GeoCoorSys geo_;
     int resamplingMethod_ = -1;
     double resolutionX_ = 0.0;
     double resolutionY_ = 0.0;
+    bool allowBallpark_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
+#include "host/gdal/ZlGdal.h"
+#include "host/gdal/ZlSystemCache.h"
 
 namespace {
 
@@ -26,9 +28,24 @@ std::string CoorSysDisplayName(const GeoCoorSys& geo, const PrjCoorSys& prj) {
 }
 
 std::string CoorSysDisplayName(const std::string& wkt) {
-    GeoCoorSys geo;
-    PrjCoorSys prj;
-    geo.SetWkt(wkt);
-    prj.SetWkt(wkt);
-    return CoorSysDisplayName(geo, prj);
+    if (wkt.empty()) return {};
+    static T_SystemCache<std::string> names;
+    return names.resolve(wkt, [&wkt] {
+        zl_gdal::ensureInit();
+        std::string horizontal;
+        std::string verticalName;
+        int verticalCode = 0;
+        if (!zl_gdal::splitCompound(wkt, horizontal, verticalCode, verticalName)) {
+            return std::string();
+        }
+        GeoCoorSys geo;
+        PrjCoorSys prj;
+        geo.SetWkt(horizontal);
+        prj.SetWkt(horizontal);
+        std::string name = CoorSysDisplayName(geo, prj);
+        if (!name.empty() && !verticalName.empty()) {
+            name += " + " + withCode(verticalName, verticalCode);
+        }
+        return name;
+    });
 }

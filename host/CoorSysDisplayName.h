@@ -17,5 +17,7 @@ const std::string& CoorSysWkt(const GeoCoorSys* geo, const PrjCoorSys* prj);
 // "WGS 84 (EPSG:4326)", "WGS 66 / UTM zone 13N". "" when both records are empty.
 std::string CoorSysDisplayName(const GeoCoorSys& geo, const PrjCoorSys& prj);
 // The same for a system given as WKT, both records read from it; "" for none (or unreadable
-// text).
+// text). A compound system is named by its horizontal part as above, then " + " and its
+// vertical part with its code: "NAD27 / UTM zone 12N (EPSG:26712) + NGVD29 height (m)
+// (EPSG:7968)". Each text is read once per process.
 std::string CoorSysDisplayName(const std::string& wkt);

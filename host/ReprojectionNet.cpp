@@ -16,10 +16,12 @@
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
 #include "host/SpatialAPI.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/ZlGridLayer.h"
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
+#include "host/base/ZlGridMetadata.h"
 #include "host/base/ZlStopFlag.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
@@ -61,22 +63,6 @@ public:
 private:
     std::string path_;
 };
-
-// Rewrites the block size of a warped VRT's text: the rows are read in bands of the whole
-// width, so that each band is one warp spread over GDAL's threads.
-std::string withBlockSize(std::string xml, int blockWidth, int blockHeight) {
-    const auto replace = [&xml](const std::string& tag, int value) {
-        const std::string open = "<" + tag + ">";
-        const std::string close = "</" + tag + ">";
-        const size_t start = xml.find(open);
-        const size_t end = start == std::string::npos ? start : xml.find(close, start);
-        if (end == std::string::npos) return false;
-        xml.replace(start + open.size(), end - start - open.size(), std::to_string(value));
-        return true;
-    };
-    if (!replace("BlockXSize", blockWidth) || !replace("BlockYSize", blockHeight)) return {};
-    return xml;
-}
 
 // Thrown inside Reproject for the reasons it gives null; never leaves it.
 struct ReprojectFailure : std::runtime_error {
@@ -165,10 +151,21 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         if (!store->complete()) throw ReprojectFailure("the layer's grid is incomplete");
         const std::string sourceWkt = store->recordedCrs();
         if (sourceWkt.empty()) throw ReprojectFailure("the layer has no coordinate system");
+        const std::string& targetText =
+            CoorSysWkt(CoorSysToU(target), ProjectionToU(targetProjection));
         OGRSpatialReference targetSrs;
-        if (!usableSystem(CoorSysWkt(CoorSysToU(target), ProjectionToU(targetProjection)),
-                          targetSrs)) {
+        if (!usableSystem(targetText, targetSrs)) {
             throw ReprojectFailure("the target coordinate system is missing or unusable");
+        }
+        // The one operation the cells move by, named in the file when it shifts the datum.
+        const ZlCoordinateOperation operation = ZlCoordinateOperationFor(
+            sourceWkt, targetText, grid.geoTransform, grid.width, grid.height);
+        if (operation.pipeline.empty()) {
+            throw ReprojectFailure("PROJ knows no operation from " + CoorSysDisplayName(sourceWkt) +
+                                   " to " + CoorSysDisplayName(targetText));
+        }
+        if (operation.isBallpark() && !(target && target->GetAllowBallpark())) {
+            throw ReprojectFailure(operation.ballparkRefusal());
         }
         if (stopped()) throw ReprojectFailure("stopped");
 
@@ -189,48 +186,40 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         if (!source) throw ReprojectFailure("the layer's grid cannot be read: " + trap.text());
         const double noData = grid.hasNoData ? grid.noData : ZlGridRules::kNoData;
 
-        // The warp as gdalwarp runs it, into a virtual dataset read below in bands of rows. The
-        // datum shift: PROJ takes its best-ranked operation for the grid's extent that runs with
-        // the grids installed. Without the NADCON grid, NAD27 to NAD83 goes through WGS 84
-        // (Helmert shifts of 7 to 24 m accuracy); only between datums PROJ knows no operation
-        // for does it fall back to a ballpark, which keeps latitude and longitude as they are.
+        // The warp as gdalwarp runs it with the operation chosen above (-ct), into a virtual
+        // dataset read below in bands of rows.
         const std::string targetWkt = zl_gdal::toWkt(targetSrs);
         std::vector<std::string> more;
         if (resolutionX > 0.0 && resolutionY > 0.0) {
             more = {"-tr", numberText(resolutionX), numberText(resolutionY)};
         }
         more.insert(more.end(),
-                    {"-wm", numberText(kWarpMemoryLimit), "-wo",
+                    {"-ct", operation.pipeline, "-wm", numberText(kWarpMemoryLimit), "-wo",
                      "NUM_THREADS=" + std::to_string(ZlWorkerPool::configuredThreads())});
         const zl_gdal::WarpOptions options = zl_gdal::newWarpOptions(
             targetWkt, algorithm, grid.hasNoData ? &grid.noData : nullptr, noData, more);
         if (!options) throw ReprojectFailure("the warp cannot start: " + trap.text());
-        GDALDatasetH sources[] = {static_cast<GDALDatasetH>(source.get())};
-        int usageError = FALSE;
-        Dataset planned(GDALWarp("", nullptr, 1, sources, options.get(), &usageError));
-        if (!planned) throw ReprojectFailure("no transformation: " + trap.text());
-        const int width = GDALGetRasterXSize(planned.get());
-        const int height = GDALGetRasterYSize(planned.get());
-        if (width < 1 || height < 1) {
-            throw ReprojectFailure("the grid cannot be mapped into the target");
+        zl_gdal::WarpPlan plan;
+        if (!zl_gdal::planWarp(source.get(), options, plan)) {
+            throw ReprojectFailure("no transformation: " + trap.text());
         }
-        char** xml = GDALGetMetadata(planned.get(), "xml:VRT");
+        const int width = plan.width;
+        const int height = plan.height;
         const int bandRows =
             std::clamp((height + kBands - 1) / kBands, kMinRowsPerBand, kMaxRowsPerBand);
-        const std::string banded =
-            xml && xml[0] ? withBlockSize(xml[0], width, bandRows) : std::string();
-        if (banded.empty()) throw ReprojectFailure("the warp cannot be planned: " + trap.text());
+        if (!zl_gdal::readInBands(plan, bandRows)) {
+            throw ReprojectFailure("the warp cannot be planned: " + trap.text());
+        }
         ZlCogProfile profile;
         profile.width = static_cast<uint32_t>(width);
         profile.height = static_cast<uint32_t>(height);
         profile.tileWidth = grid.tileWidth;
         profile.tileHeight = grid.tileHeight;
-        GDALGetGeoTransform(planned.get(), profile.geoTransform);
+        std::copy(plan.geoTransform, plan.geoTransform + 6, profile.geoTransform);
         profile.hasNoData = true;
         profile.noData = noData;
         profile.computeOverviews = ZlGridRules::carriesPyramid(profile.width, profile.height);
-        planned.reset();
-        Dataset warped(GDALOpen(banded.c_str(), GA_ReadOnly));
+        Dataset warped(GDALOpen(plan.vrt.c_str(), GA_ReadOnly));
         if (!warped) throw ReprojectFailure("the warp cannot be planned: " + trap.text());
 
         const std::wstring outputPath = ZlSystem::CreateUniqueFile(directory, L"zlr", L".tif");
@@ -240,7 +229,9 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         PendingOutput output(ZlSystem::WideToUtf8(outputPath));
         ZlCogWriter writer(output.path(), profile, zl_gdal::cogEncoding());
         writer.setCrs(targetWkt);
-        writer.setMetadata(store->metadata());
+        ZlGridMetadata metadata = store->metadata();
+        metadata.set(ZlCoordinateOperation::kMetadataItem, operation.text());
+        writer.setMetadata(metadata);
 
         // Bands of rows in order: each read warps its band on GDAL's threads while the writer
         // compresses the band before on the worker pool.

@@ -55,14 +55,18 @@ public:
     // (targetProjection when set, otherwise target) with the resampling method (kNearest ..
     // kAverage; kBilinear is what the import passes; the target's own resampling method and
     // cell size, when CoorSys sets them, take precedence) through GDAL's warper on the worker
-    // pool's number of threads, and writes it in the store's profile as a new cloud-optimised
+    // pool's number of threads, by exactly the coordinate operation PROJ chooses for the grid
+    // (ZlCoordinateOperationFor), and writes it in the store's profile as a new cloud-optimised
     // GeoTIFF in directory, named "zlr" + six random characters + ".tif": the same tile size and
-    // no-data value (-99999 when the source has none), the source's metadata, the statistics of
-    // its own cells, and an overview pyramid when it is wider or taller than 400 cells. Cells
-    // without source data are no-data. The source is read where the store keeps it: its
-    // uncompressed rows when it was prepared for reprojection, otherwise its file, which is
-    // written first (SpatialAPI::Close). The output is written in bands of rows as they are
-    // warped, never held whole. Returns the new layer, owned by the caller
+    // no-data value (-99999 when the source has none), the source's metadata with
+    // COORDINATE_OPERATION naming the datum shift when the datum changes, the statistics of its
+    // own cells, and an overview pyramid when it is wider or taller than 400 cells. Cells
+    // without source data are no-data; the cells are resampled from the source's full
+    // resolution, never from an overview. A datum shift of unknown accuracy (a ballpark) is
+    // refused unless the target allows it (CoorSys::SetAllowBallpark). The source is read where the
+    // store keeps it: its uncompressed rows when it was prepared for reprojection, otherwise its
+    // file, which is written first (SpatialAPI::Close). The output is written in bands of rows as
+    // they are warped, never held whole. Returns the new layer, owned by the caller
     // (ZlLayer::ReleaseLayer), or null when the warp fails or *stop (polled throughout, when
     // stop is set) turns true; the output file is then deleted. lastError() says why it gave
     // null.

@@ -159,6 +159,10 @@ void SpatialAPI::putUnitType(const std::string& unitType) {
     metadata_->unitType = unitType;
 }
 
+void SpatialAPI::putVerticalSystem(int epsgCode) {
+    metadata_->verticalSystem = epsgCode;
+}
+
 void SpatialAPI::Discard() noexcept {
     fail_();
 }
@@ -194,8 +198,10 @@ bool SpatialAPI::finish_(bool reportProgress) {
                                               " were never written");
     }
     try {
-        writer_->setCrs(recordedCrs());
+        // The metadata first: its vertical system joins the horizontal one as that is set,
+        // so only the compound's keys are worked out.
         writer_->setMetadata(*metadata_);
+        writer_->setCrs(recordedCrs());
         // The writer sets the progress to 0 as it starts.
         if (reportProgress && description_) description_->set(kTaskWritingFile);
         written_ = writer_->finish(pyramid_, reportProgress ? progress_ : nullptr,

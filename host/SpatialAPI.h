@@ -78,10 +78,13 @@ public:
                       ZlTaskText* description) override;
 
     // Host additions. What the file says about itself, written with it: a dataset metadata
-    // item (an empty value removes it), the band's description and its unit type ("m").
+    // item (an empty value removes it), the band's description, its unit type ("m") and the
+    // vertical system of its heights (an EPSG code, ZlVerticalSystemCode; 0 for none), which
+    // the file's coordinate system carries as its vertical part, also once reprojected.
     void putMetadataItem(const std::string& name, const std::string& value);
     void putBandDescription(const std::string& description);
     void putUnitType(const std::string& unitType);
+    void putVerticalSystem(int epsgCode);
 
     // The grid is to be reprojected, not written: the rows are kept uncompressed for the
     // warper in a temporary file beside the store's, and the store's own file stays as Create

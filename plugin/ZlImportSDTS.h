@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "plugin/HeightPlan.h"
 #include "sdts/ImportSDTSExports.h"
 
 class CoorSys;
@@ -17,6 +18,7 @@ class SpatialAPI;
 class ReprojectionNet;
 class ZlStopFlag;
 class ZlTaskText;
+struct ZlGridMetadata;
 
 namespace VISTREL {
 namespace Solvers {
@@ -51,9 +53,8 @@ private:
     struct ImportRun;
     void runImport_(const std::string& sourceName, const std::string& destName, ImportRun& run);
     void cleanUpFailedImport_(ImportRun& run) noexcept;
-    // Records the transfer's title, dates, vertical datum, band description and unit on the
-    // store; never fails.
-    void describeGrid_(const wchar_t* pathAndBase);
+    // Records what the transfer says about itself and about its heights on the store.
+    void describeGrid_(const ZlGridMetadata& description);
     void setReprojectTool_(std::shared_ptr<ReprojectionNet> tool);
 
     // Fields in the order of the host's object model. progress and terminate live in cells of
@@ -72,6 +73,10 @@ public:
     CoorSys* coorSys = nullptr;
     Projection* projection = nullptr;
     bool reproject = false;
+    // Host addition: the heights as the host asks for them (their unit, NAVD 1988); the
+    // default keeps the transfer's. A request the transfer cannot meet makes ImportData throw
+    // ZlIncorrectFileFormatException saying why, before anything is written.
+    HeightRequest heights;
 };
 
 }  // namespace Solvers

@@ -93,6 +93,10 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     // The grid size is the transfer's claim: one its cell module cannot hold is refused before
     // a store and a block buffer are made for it.
     RequireCellCapacity(header);
+    // What the transfer says about itself, and what is done to its heights: a request the
+    // transfer cannot meet is refused before anything is made.
+    const TransferDescription description = ReadTransferDescription(header.szPathAndBase, heights);
+    const sdts::CellTransform& transform = description.heights.transform;
 
     m_grid = std::make_unique<SpatialAPI>();
     if (!m_grid->Create(run.destPath, ImportRules::kStoreKind, nullptr, nullptr, false, false)) {
@@ -112,7 +116,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     // extent gives none.
     info.putCellSize(header.dCellSizeX, header.dCellSizeY);
     m_grid->AddMapBlank(info);
-    describeGrid_(header.szPathAndBase);
+    describeGrid_(description.metadata);
 
     // The coordinate-system path: the file's own system, the map's, or a reprojection.
     GeoCoorSys fileGeo;
@@ -162,7 +166,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
             if (terminate->stopRequested()) throw ProcessTerminatedException();
             if (!cells) cells.emplace(header.szPathAndBase, width, height);
             const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
-            cells->readRows(n, voids.values, noData, block.data(), block.size());
+            cells->readRows(n, voids.values, noData, block.data(), block.size(), transform);
             m_grid->UpdateRect(0, static_cast<uint32_t>(r), static_cast<uint32_t>(r + n - 1), 0,
                                static_cast<uint32_t>(width - 1), block.data());
             m_grid->FreeCache();
@@ -222,14 +226,14 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     }
 }
 
-void ZlImportSDTS::describeGrid_(const wchar_t* pathAndBase) {
+void ZlImportSDTS::describeGrid_(const ZlGridMetadata& description) {
     // What the transfer says about itself goes into the file; a transfer that says nothing, or
     // whose descriptive modules are damaged, only leaves these items out.
-    const ZlGridMetadata description = ReadTransferDescription(pathAndBase);
     for (const auto& [name, value] : description.items)
         m_grid->putMetadataItem(name, value);
     m_grid->putBandDescription(description.bandDescription);
     m_grid->putUnitType(description.unitType);
+    m_grid->putVerticalSystem(description.verticalSystem);
 }
 
 void ZlImportSDTS::cleanUpFailedImport_(ImportRun& run) noexcept {

@@ -25,9 +25,20 @@ checkVersion=false
 showTips322=false
 INI
 
+# The picture shows the transfer and the GeoTIFF at a neutral place, not this machine's
+# folders: a copy of the transfer in /tmp/quads, removed afterwards.
+quads=/tmp/quads
+if [ -e "$quads" ]; then
+  echo "$quads exists; the screenshot needs it for itself" >&2
+  exit 1
+fi
+trap 'rm -rf "$work" "$quads"' EXIT
+mkdir -p "$quads"
+cp -r "$(realpath "$real")" "$quads/8821"
+
 mkdir -m 700 "$work/runtime"
-XDG_RUNTIME_DIR=$work/runtime SDTS_SCREENSHOT="$out" SDTS_SCREENSHOT_INPUT="$(realpath "$real")" \
-  SDTS_SCREENSHOT_TIF="$work/8821.tif" \
+XDG_RUNTIME_DIR=$work/runtime SDTS_SCREENSHOT="$out" SDTS_SCREENSHOT_INPUT="$quads/8821" \
+  SDTS_SCREENSHOT_TIF="$quads/8821.tif" \
   xvfb-run -a -s "-screen 0 1600x900x24" \
   qgis --nologo --noversioncheck --profiles-path "$work" --profile default \
   --code "$root/qgis/screenshot.py" >"$work/qgis.log" 2>&1 || { cat "$work/qgis.log" >&2; exit 1; }

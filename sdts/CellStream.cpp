@@ -149,26 +149,47 @@ struct DecodeBFP64 {
     }
 };
 
+// A valid cell through the transform.
+inline float transformed(float v, const CellTransform& t) {
+    return static_cast<float>(static_cast<double>(v) * t.scale + t.offset);
+}
+
 // `n` cells from `p` into `out`, void cells replaced. Equal to replacing after the first void
-// value and then after the second, as the readers do.
-template <class Decode>
+// value and then after the second, as the readers do. With Transform, each valid cell goes
+// through `t` in the same loop; without, `t` is not looked at.
+template <class Decode, bool Transform>
 void decodeCells(const unsigned char* p, std::size_t n, float* out, float void0, float void1,
-                 float noValue) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const float v = Decode::at(p + i * Decode::bytes);
-        out[i] = (v == void0 || v == void1) ? noValue : v;
+                 float noValue, const CellTransform& t) {
+    if constexpr (Transform) {
+        // Every cell converted, then the voids chosen: a loop the vectoriser takes whole.
+        const double scale = t.scale;
+        const double offset = t.offset;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float v = Decode::at(p + i * Decode::bytes);
+            const float converted = static_cast<float>(static_cast<double>(v) * scale + offset);
+            const bool isVoid = (v == void0) | (v == void1);
+            out[i] = isVoid ? noValue : converted;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const float v = Decode::at(p + i * Decode::bytes);
+            out[i] = (v == void0 || v == void1) ? noValue : v;
+        }
     }
 }
 
-using DecodeFunction = void (*)(const unsigned char*, std::size_t, float*, float, float, float);
+using DecodeFunction = void (*)(const unsigned char*, std::size_t, float*, float, float, float,
+                                const CellTransform&);
 
-// In the order of sio_8211BinaryKinds.
-constexpr DecodeFunction kDecoders[] = {decodeCells<DecodeBI8>,   decodeCells<DecodeBI16>,
-                                        decodeCells<DecodeBI24>,  decodeCells<DecodeBI32>,
-                                        decodeCells<DecodeBUI8>,  decodeCells<DecodeBUI16>,
-                                        decodeCells<DecodeBUI24>, decodeCells<DecodeBUI32>,
-                                        decodeCells<DecodeBFP32>, decodeCells<DecodeBFP64>};
-static_assert(std::size(kDecoders) == std::size(sio_8211BinaryKinds));
+// In the order of sio_8211BinaryKinds, as read and transformed.
+template <bool Transform>
+constexpr DecodeFunction kDecoders[] = {
+    decodeCells<DecodeBI8, Transform>,   decodeCells<DecodeBI16, Transform>,
+    decodeCells<DecodeBI24, Transform>,  decodeCells<DecodeBI32, Transform>,
+    decodeCells<DecodeBUI8, Transform>,  decodeCells<DecodeBUI16, Transform>,
+    decodeCells<DecodeBUI24, Transform>, decodeCells<DecodeBUI32, Transform>,
+    decodeCells<DecodeBFP32, Transform>, decodeCells<DecodeBFP64, Transform>};
+static_assert(std::size(kDecoders<false>) == std::size(sio_8211BinaryKinds));
 
 const std::string kCellValues = "CVLS";
 
@@ -245,10 +266,11 @@ public:
     }
 
     // Reads the next `count` rows into `cells` (or, without cells, only checks them).
-    void rows(int32_t count, const float* voidValues, float noValue, float* cells) {
+    void rows(int32_t count, const float* voidValues, float noValue, float* cells,
+              const CellTransform& transform = CellTransform()) {
         for (int32_t i = 0; i < count; ++i)
-            row(voidValues, noValue,
-                cells ? cells + static_cast<std::size_t>(i) * width_ : nullptr);
+            row(voidValues, noValue, cells ? cells + static_cast<std::size_t>(i) * width_ : nullptr,
+                transform);
     }
 
     // The stream's first failure, thrown again by every call after it.
@@ -320,7 +342,7 @@ private:
     }
 
     // Delivers row next_ into `out` (or only checks it), then moves on.
-    void row(const float* voidValues, float noValue, float* out) {
+    void row(const float* voidValues, float noValue, float* out, const CellTransform& transform) {
         if (next_ > 0) {
             recordStart_ = static_cast<int64_t>(in_.tellg());
             ++*it_;
@@ -338,9 +360,9 @@ private:
             fail(rowText() + " cannot be decoded");
         }
         if (usualLayout_) {
-            decodeUsual(voidValues, noValue, out);
+            decodeUsual(voidValues, noValue, out, transform);
         } else {
-            decodeThroughRecord(voidValues, noValue, out);
+            decodeThroughRecord(voidValues, noValue, out, transform);
         }
         ++next_;
     }
@@ -373,7 +395,8 @@ private:
     // record reader's rule: each takes the kind's bytes, and a single byte left over that is
     // the field terminator is stepped over; any other rest, or an empty field, fails the
     // record.
-    void decodeUsual(const float* voidValues, float noValue, float* out) {
+    void decodeUsual(const float* voidValues, float noValue, float* out,
+                     const CellTransform& transform) {
         const std::size_t bytes = static_cast<std::size_t>(kind_.bytes);
         spans_.clear();
         std::size_t total = 0;
@@ -397,15 +420,19 @@ private:
         if (!out) return;
         const float void0 = voidValues ? voidValues[0] : std::numeric_limits<float>::quiet_NaN();
         const float void1 = voidValues ? voidValues[1] : std::numeric_limits<float>::quiet_NaN();
-        const DecodeFunction decode = kDecoders[&kind_ - sio_8211BinaryKinds];
+        const std::size_t kind = static_cast<std::size_t>(&kind_ - sio_8211BinaryKinds);
+        const DecodeFunction decode =
+            transform.isIdentity() ? kDecoders<false>[kind] : kDecoders<true>[kind];
         for (const auto& [p, cells] : spans_) {
-            decode(p, cells, out, void0, void1, noValue);
+            decode(p, cells, out, void0, void1, noValue, transform);
             out += cells;
         }
     }
 
-    // Any other layout: the record decoded into containers, converted as the readers do.
-    void decodeThroughRecord(const float* voidValues, float noValue, float* out) {
+    // Any other layout: the record decoded into containers, converted as the readers do, then
+    // the valid cells transformed.
+    void decodeThroughRecord(const float* voidValues, float noValue, float* out,
+                             const CellTransform& transform) {
         if (!it_->get(record_)) fail(rowText() + " cannot be decoded");
         std::size_t cells = 0;
         for (const sc_Field& field : record_) {
@@ -415,6 +442,10 @@ private:
         if (!out) return;
         std::size_t k = 0;
         cells::ConvertRecord(record_, voidValues, out, noValue, cells, k);
+        if (transform.isIdentity()) return;
+        for (std::size_t i = 0; i < cells; ++i) {
+            if (out[i] != noValue) out[i] = transformed(out[i], transform);
+        }
     }
 
     std::wstring cellFile_;
@@ -451,7 +482,7 @@ int32_t CellStream::nextRow() const {
 }
 
 void CellStream::readRows(int32_t count, const float voidValues[2], float noValue, float* cells,
-                          std::size_t capacity) {
+                          std::size_t capacity, const CellTransform& transform) {
     imp_->throwIfFailed();
     if (count <= 0) return;
     // Mistakes of the caller: they leave the stream as it was.
@@ -461,7 +492,7 @@ void CellStream::readRows(int32_t count, const float voidValues[2], float noValu
         throw imp_->error("the buffer holds fewer cells than " + std::to_string(count) +
                           " rows of " + std::to_string(imp_->width_));
     }
-    imp_->rows(count, voidValues, noValue, cells);
+    imp_->rows(count, voidValues, noValue, cells, transform);
 }
 
 void CellStream::checkRows(int32_t count) {

@@ -8,6 +8,9 @@
 // binary "ELEVATION" of the DDSH format's width) are decoded straight from the record's
 // bytes; any other layout is decoded through the record reader, still in one pass.
 //
+// A CellTransform given to readRows is applied to every valid cell in the same pass (the
+// import's unit conversion and vertical datum shift); void cells stay the caller's no-value.
+//
 // Every failure throws CellReadError, an sio_Exception with the readers' type and message
 // and a detail in plain words naming the row and what is wrong with it. The cells of the
 // rows delivered before a failure stay in the caller's buffer; the stream then stays failed
@@ -43,6 +46,15 @@ private:
     std::string moduleFile_;
 };
 
+// What is done to each valid cell as it is delivered: value x scale + offset, worked out in
+// double from the cell's float and rounded to float once. The default leaves cells exactly
+// as read, and costs nothing.
+struct CellTransform {
+    double scale = 1.0;
+    double offset = 0.0;
+    bool isIdentity() const { return scale == 1.0 && offset == 0.0; }
+};
+
 class CellStream {
 public:
     // Reads the cell format and opens the cell module of the transfer at `pathAndBase` for a
@@ -59,10 +71,11 @@ public:
     int32_t nextRow() const;
 
     // Delivers the next `count` rows into `cells` (row-major from its first element), void
-    // cells replaced by `noValue`. `capacity` is the number of floats `cells` holds; fewer
-    // than count x width, or rows past the grid's height, throw read_error without reading.
+    // cells replaced by `noValue`, every other cell through `transform`. `capacity` is the
+    // number of floats `cells` holds; fewer than count x width, or rows past the grid's
+    // height, throw read_error without reading.
     void readRows(int32_t count, const float voidValues[2], float noValue, float* cells,
-                  std::size_t capacity);
+                  std::size_t capacity, const CellTransform& transform = CellTransform());
 
     // Reads the next `count` rows as readRows does, every cell converted, keeping none of
     // them; throws as readRows does (rows past the grid's height too), at the first bad row.

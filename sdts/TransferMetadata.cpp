@@ -1,5 +1,8 @@
 #include "sdts/TransferMetadata.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -64,6 +67,24 @@ std::string domainUnitOf(const std::optional<DecodedModule>& module) {
 
 }  // namespace
 
+std::optional<double> VerticalShiftIn(const std::string& comment) {
+    static const std::string kWords = "VERTICAL DATUM SHIFT";
+    std::string upper = comment;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t at = upper.find(kWords);
+    if (at == std::string::npos) return std::nullopt;
+    size_t p = at + kWords.size();
+    while (p < upper.size() && upper[p] == ' ')
+        ++p;
+    if (p >= upper.size() || (upper[p] != '=' && upper[p] != ':')) return std::nullopt;
+    const char* start = upper.c_str() + p + 1;
+    char* end = nullptr;
+    const double shift = std::strtod(start, &end);
+    if (end == start || !std::isfinite(shift)) return std::nullopt;
+    return shift;
+}
+
 std::string TransferMetadata::unit() const {
     return schemaUnit.empty() ? domainUnit : schemaUnit;
 }
@@ -91,6 +112,7 @@ TransferMetadata ReadTransferMetadata(const wchar_t* pathAndBase) {
     const std::optional<DecodedModule> xref = readModule(base + L"XREF.DDF");
     m.verticalDatum = textOf(xref, "Vertical Attributes", "VDAT");
     m.verticalComment = textOf(xref, "External Spatial Reference", "COMT");
+    m.verticalShift = VerticalShiftIn(m.verticalComment);
 
     const std::optional<DecodedModule> ddsh = readModule(base + L"DDSH.DDF");
     m.bandDescription = textOf(ddsh, "Data Dictionary/Schema", "ATLB");
@@ -101,6 +123,7 @@ TransferMetadata ReadTransferMetadata(const wchar_t* pathAndBase) {
     m.cellFormatConverted = sio_8211FindBinaryKind(fmt) != nullptr;
 
     m.domainUnit = domainUnitOf(readModule(base + L"DDOM.DDF"));
+    m.quality = ReadQualityReport(base);
     return m;
 }
 

@@ -217,6 +217,13 @@ const std::pair<const char*, const char*> kCatalog[] = {{"IDEN", "Identification
                                                         {"SPDM", "Spatial Domain"},
                                                         {"CEL0", "Cell"}};
 
+// The data-quality modules: name and the name of its field (also the catalogue's type text).
+const std::pair<const char*, const char*> kQualityModules[] = {{"DQHL", "Lineage"},
+                                                               {"DQPA", "Positional Accuracy"},
+                                                               {"DQAA", "Attribute Accuracy"},
+                                                               {"DQLC", "Logical Consistency"},
+                                                               {"DQCG", "Completeness"}};
+
 }  // namespace
 
 std::string ModuleFileName(const TransferParams& params, const std::string& module) {
@@ -324,15 +331,31 @@ void WriteTransfer(const fs::path& directory, const TransferParams& params, cons
     {
         std::vector<Record> catalog;
         long long rcid = 0;
-        for (const auto& [module, type] : kCatalog) {
-            if (params.omitModules.count(module)) continue;
+        const auto list = [&](const std::string& module, const std::string& type) {
+            if (params.omitModules.count(module)) return;
             catalog.push_back(
                 {{"CATD",
                   "Catalog/Directory",
                   {A("MODN", "CATD"), I("RCID", ++rcid), A("NAME", module), A("TYPE", type),
                    A("FILE", p + module + ".DDF"), A("EXTR", "N"), A("MVER", "1")}}});
+        };
+        for (const auto& [module, type] : kCatalog)
+            list(module, type);
+        for (const auto& [module, type] : kQualityModules) {
+            if (params.qualityTexts.count(module)) list(module, type);
         }
         modules.write("CATD", catalog);
+    }
+    for (const auto& [module, fieldName] : kQualityModules) {
+        const auto texts = params.qualityTexts.find(module);
+        if (texts == params.qualityTexts.end() || texts->second.empty()) continue;
+        std::vector<Record> records;
+        long long rcid = 0;
+        for (const std::string& text : texts->second) {
+            records.push_back(
+                {{module, fieldName, {A("MODN", module), I("RCID", ++rcid), A("COMT", text)}}});
+        }
+        modules.write(module, records);
     }
     modules.write(
         "IDEN",

@@ -1,5 +1,6 @@
 // TransferWriter: writes SDTS raster transfers shaped like the USGS DEM ones (CATD, IDEN,
-// IREF, XREF, LDEF, RSDF, SPDM, DDOM, DDSH and CEL0, with their field names and formats) on
+// IREF, XREF, LDEF, RSDF, SPDM, DDOM, DDSH and CEL0, and the data-quality modules DQHL,
+// DQPA, DQAA, DQLC and DQCG when given texts, with their field names and formats) on
 // the ISO 8211 write side, for test fixtures, benchmarks and the demo. The module-level
 // building block is the record layer's sio_8211ModuleWriter, also usable on its own for
 // modules of any layout.
@@ -70,6 +71,9 @@ struct TransferParams {
     std::string mapDate = "1997";          // "MPDT"
     std::string creationDate = "2001820";  // "DCDT"
     std::string unit = "METERS";           // DDSH "UNIT" and DDOM "ADMU"
+    // The data-quality modules by name ("DQHL", "DQPA", "DQAA", "DQLC", "DQCG"), each given
+    // the COMT texts of its records in order; a module not named here is not written.
+    std::map<std::string, std::vector<std::string>> qualityTexts;
     CellFormat format = CellFormat::BI16;
     double voidValues[2] = {-32767, -32766};
     bool reuseLeader = true;      // CEL0 in the leader-reuse mode of the USGS files

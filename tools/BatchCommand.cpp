@@ -7,14 +7,22 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "host/MapSystem.h"
+#include "plugin/TransferGrid.h"
 #include "tools/BatchProgress.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
+#include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/Workers.h"
@@ -29,9 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The short reason of a failure in the table: at most this many columns.
-constexpr size_t kReasonColumns = 70;
 
 enum class Result { NotStarted, Imported, Skipped, Failed, Interrupted };
 
@@ -56,10 +61,26 @@ struct BatchItem {
     fs::path output;
     fs::path preview;  // --previews: PREFIX.png beside the output
     Result result = Result::NotStarted;
+    bool previewOnly = false;  // skipped, but --previews and its picture is missing
+    std::string prefix;        // the output's prefix
+    int use = 1;               // 2 for the second transfer of its prefix (PREFIX-2.tif), ...
     double seconds = 0.0;
-    std::string error;   // the whole error line's text
-    std::string detail;  // what the layers reported, for --verbose
+    std::string error;               // the whole error line's text
+    std::string detail;              // what the layers reported, for --verbose
+    std::vector<std::string> notes;  // on the reprojection's datum shift
 };
+
+// 2nd, 3rd, 11th, 22nd, ...
+std::string ordinal(int n) {
+    const int tens = n % 100;
+    const int ones = n % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th"
+                         : ones == 1                ? "st"
+                         : ones == 2                ? "nd"
+                         : ones == 3                ? "rd"
+                                                    : "th";
+    return std::to_string(n) + suffix;
+}
 
 std::vector<BatchItem> itemsOf(const TransferSearch& search) {
     std::vector<BatchItem> items;
@@ -89,6 +110,8 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
         if (prefix.empty()) prefix = moduleFile.parent_path().filename().string();
         if (prefix.empty()) prefix = "transfer";
         const int n = ++uses[prefix];
+        item.prefix = prefix;
+        item.use = n;
         const std::string stem = n == 1 ? prefix : prefix + "-" + std::to_string(n);
         item.output = outDir / (stem + ".tif");
         item.preview = outDir / (stem + ".png");
@@ -96,12 +119,22 @@ void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
 }
 
 // The reason of a failure for the table and the end line: the error without the transfer's
-// directory, which the row names already, cut to fit.
+// directory, which the row names already. Cut to fit only where a person reads it on a
+// terminal.
 std::string shortReason(const BatchItem& item) {
     std::string text = item.error;
     const std::string& directory = item.found.directory;
     if (!directory.empty()) text = ReplaceAll(text, directory + "/", "");
-    return FitToWidth(text, kReasonColumns);
+    return text;
+}
+
+// The output column: the GeoTIFF, said to be renamed when its prefix came before; with the
+// preview a skipped import made.
+std::string outputText(const BatchItem& item) {
+    std::string text = item.output.string();
+    if (item.use > 1) text += " (" + ordinal(item.use) + " transfer of its prefix)";
+    if (item.previewOnly) text += " (made " + item.preview.filename().string() + ")";
+    return text;
 }
 
 BatchProgress::End endOf(const BatchItem& item) {
@@ -129,14 +162,48 @@ public:
         RunOnWorkers(workers, [this] { work(); });
     }
 
+    // The first failure of the output directory itself, which stopped the batch; "" when none.
+    const std::string& destinationFailure() const { return destinationFailure_; }
+    const std::string& destinationDetail() const { return destinationDetail_; }
+
 private:
     void work() {
         for (size_t i = next_++; i < items_.size(); i = next_++) {
             BatchItem& item = items_[i];
-            if (item.result != Result::NotStarted || InterruptRequested()) continue;
-            importOne(item);
-            display_.ended(item.found.name, endOf(item));
+            const bool previewOnly = item.result == Result::Skipped && item.previewOnly;
+            if ((item.result != Result::NotStarted && !previewOnly) || InterruptRequested() ||
+                halted_) {
+                continue;
+            }
+            if (previewOnly) {
+                previewOf(item);
+            } else {
+                importOne(item);
+            }
+            // An import the destination failed is not the transfer's result: the batch ends
+            // with the one message.
+            if (!(item.result == Result::Failed && halted_)) {
+                display_.ended(item.found.name, endOf(item));
+            }
         }
+    }
+
+    // The picture an existing GeoTIFF lacks (--skip-existing --previews).
+    void previewOf(BatchItem& item) {
+        display_.started(item.found.name);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            WritePreviewFile(item.output, item.preview, false, &inputs_);
+        } catch (const Interrupted&) {
+            item.result = Result::Interrupted;
+        } catch (...) {
+            const FailureText text = DescribeFailure(std::current_exception());
+            item.result = Result::Failed;
+            item.error = text.plain;
+            item.detail = text.detail;
+        }
+        item.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
     void importOne(BatchItem& item) {
@@ -145,12 +212,14 @@ private:
         request.moduleFile = found.moduleFile;
         request.destination = item.output;
         request.overwrite = commandLine_.overwrite;
+        request.heights = HeightsAsked(commandLine_, false);
         request.inputs = &inputs_;
         const ArchiveInput* archive = found.archive;
         request.describe = [archive](const std::string& text) {
             return DescribeInArchive(archive, text);
         };
         request.sourceName = DescribeInArchive(archive, found.moduleFile.string());
+        request.notes = &item.notes;
         display_.started(found.name);
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -171,6 +240,15 @@ private:
             }
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
+        } catch (const DestinationError& e) {
+            item.result = Result::Failed;
+            item.error = e.what();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!halted_) {
+                destinationFailure_ = e.what();
+                destinationDetail_ = e.detail();
+                halted_ = true;
+            }
         } catch (...) {
             const FailureText text = DescribeFailure(std::current_exception());
             item.result = Result::Failed;
@@ -186,11 +264,15 @@ private:
     const InputFiles& inputs_;
     BatchProgress& display_;
     std::atomic<size_t> next_{0};
+    std::atomic<bool> halted_{false};
+    std::mutex mutex_;
+    std::string destinationFailure_;
+    std::string destinationDetail_;
 };
 
 // The table on standard output, its columns aligned by the width the names take on a
 // terminal (names need not be ASCII).
-void printTable(const std::vector<BatchItem>& items) {
+void printTable(const std::vector<BatchItem>& items, bool terminal) {
     size_t nameWidth = DisplayWidth("transfer");
     for (const BatchItem& item : items)
         nameWidth = std::max(nameWidth, DisplayWidth(item.found.name));
@@ -210,19 +292,42 @@ void printTable(const std::vector<BatchItem>& items) {
         if (ran) std::snprintf(seconds, sizeof seconds, "%.2f", item.seconds);
         std::string last = "-";
         if (item.result == Result::Imported || item.result == Result::Skipped) {
-            last = item.output.string();
+            last = outputText(item);
         } else if (item.result == Result::Failed) {
-            last = shortReason(item);
+            last =
+                terminal ? FitToWidth(shortReason(item), kBatchReasonColumns) : shortReason(item);
         }
         row(item.found.name, resultName(item.result), seconds, last);
     }
     std::fflush(stdout);
 }
 
+// A --resolution that cannot work for the first transfer to import ends the batch before it
+// starts (each import checks its own transfer again).
+void checkFirstResolution(const std::vector<BatchItem>& items, const MapSystem* target) {
+    if (!target) return;
+    for (const BatchItem& item : items) {
+        if (item.result != Result::NotStarted) continue;
+        CheckResolution({item.found.moduleFile}, *target);
+        return;
+    }
+}
+
+// Each distinct note of the imports, once, in the order the transfers were found.
+void printNotes(const std::vector<BatchItem>& items, ProgressChoice progress) {
+    std::set<std::string> said;
+    for (const BatchItem& item : items) {
+        for (const std::string& note : item.notes) {
+            if (said.insert(note).second) PrintNote(progress, note);
+        }
+    }
+}
+
 }  // namespace
 
 int RunBatchCommand(const CommandLine& commandLine) {
-    ReadTargetSystem(commandLine.target);  // a text the host cannot read ends the batch here
+    // A text the host cannot read ends the batch here.
+    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
     const fs::path outDir = commandLine.output;
     std::error_code ec;
     const fs::file_status outStatus = fs::status(outDir, ec);
@@ -238,13 +343,23 @@ int RunBatchCommand(const CommandLine& commandLine) {
     size_t toRun = 0;
     for (BatchItem& item : items) {
         if (item.result != Result::NotStarted) continue;
-        if (commandLine.skipExisting && fs::exists(fs::symlink_status(item.output, ec))) {
-            // Outputs appear only complete: one that exists is a finished import.
+        const bool exists = fs::exists(fs::symlink_status(item.output, ec));
+        if (exists && commandLine.skipExisting) {
+            // Outputs appear only complete: one that exists is a finished import. Its picture
+            // is made when asked for and missing.
             item.result = Result::Skipped;
+            item.previewOnly =
+                commandLine.previews && !fs::exists(fs::symlink_status(item.preview, ec));
+            toRun += item.previewOnly;
+        } else if (exists && !commandLine.overwrite) {
+            item.result = Result::Failed;
+            item.error = ExistsAlreadyText(item.output, ", or --skip-existing to keep it");
         } else {
             ++toRun;
         }
     }
+
+    checkFirstResolution(items, target.get());
 
     // Made only when there is something to write into it; removed again if it stays empty.
     std::unique_ptr<OutputDirectory> directory;
@@ -256,19 +371,53 @@ int RunBatchCommand(const CommandLine& commandLine) {
     }
 
     const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, commandLine.progress);
+    std::string destinationFailure;
+    std::string destinationDetail;
     {
         BatchProgress display(stderr, mode, ProgressDisplay::TerminalColumns(stderr), items.size());
-        // What ended before any import (archives refused, outputs skipped) is told first.
+        // What ended before any import (archives refused, outputs skipped or refused) is told
+        // first; a skipped output whose picture is to be made ends when it is made.
         for (const BatchItem& item : items) {
-            if (item.result != Result::NotStarted) display.ended(item.found.name, endOf(item));
+            if (item.result != Result::NotStarted && !item.previewOnly) {
+                display.ended(item.found.name, endOf(item));
+            }
         }
         if (toRun > 0) {
-            BatchRun(items, commandLine, search.inputs, display)
-                .run(WorkerCount(commandLine.jobs, toRun));
+            BatchRun run(items, commandLine, search.inputs, display);
+            run.run(WorkerCount(commandLine.jobs, toRun));
+            destinationFailure = run.destinationFailure();
+            destinationDetail = run.destinationDetail();
         }
     }
+    if (!destinationFailure.empty()) {
+        // Every import into DIR would fail alike: one message, and the table only when some
+        // outputs were written or kept before.
+        size_t done = 0;
+        for (const BatchItem& item : items)
+            done += item.result == Result::Imported || item.result == Result::Skipped;
+        if (done > 0) printTable(items, ::isatty(::fileno(stdout)) != 0);
+        throw ToolError(destinationFailure + "; the batch stopped (" + std::to_string(done) +
+                            " of " + std::to_string(items.size()) + " transfers imported or kept)",
+                        destinationDetail);
+    }
 
-    printTable(items);
+    printNotes(items, commandLine.progress);
+    printTable(items, ::isatty(::fileno(stdout)) != 0);
+    // A prefix met again gives PREFIX-2.tif, ...: said once, with the transfers it names.
+    std::map<std::string, std::vector<const BatchItem*>> byPrefix;
+    for (const BatchItem& item : items) {
+        if (!item.output.empty()) byPrefix[item.prefix].push_back(&item);
+    }
+    for (const auto& [prefix, sharing] : byPrefix) {
+        if (sharing.size() < 2) continue;
+        std::string which;
+        for (const BatchItem* item : sharing) {
+            which += (which.empty() ? "" : ", ") + item->found.name + " as " +
+                     item->output.filename().string();
+        }
+        PrintNote(commandLine.progress, std::to_string(sharing.size()) +
+                                            " transfers have the prefix " + prefix + ": " + which);
+    }
     std::vector<const BatchItem*> failed;
     for (const BatchItem& item : items) {
         if (item.result == Result::Failed) failed.push_back(&item);

@@ -108,7 +108,11 @@ void BatchProgress::ended(const std::string& transfer, const End& end) {
     if (mode_ == ProgressDisplay::Mode::Json) return;
     std::string line = "[" + std::to_string(ended_) + "/" + std::to_string(total_) + "] " +
                        transfer + ": " + end.result;
-    if (!end.reason.empty()) line += ": " + end.reason;
+    if (!end.reason.empty()) {
+        line += ": " + (mode_ == ProgressDisplay::Mode::Terminal
+                            ? FitToWidth(end.reason, kBatchReasonColumns)
+                            : end.reason);
+    }
     if (end.result != "skipped") line += " (" + secondsText(end.seconds) + ")";
     printAbove(line);
 }

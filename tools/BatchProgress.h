@@ -6,6 +6,7 @@
 // with its transfer's name. Nothing in quiet mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -13,13 +14,16 @@
 
 #include "tools/ProgressDisplay.h"
 
+// The short reason of a failure, where a terminal shows it: at most this many columns.
+constexpr std::size_t kBatchReasonColumns = 70;
+
 class BatchProgress {
 public:
     struct End {
         std::string result;  // "ok", "failed", "skipped", "interrupted"
         double seconds = 0;
         std::string output;  // the GeoTIFF, for "ok" and "skipped"
-        std::string reason;  // why, for "failed", short
+        std::string reason;  // why, for "failed", without the transfer's directory
         std::string error;   // why, for "failed", the whole error text (json mode)
     };
 

@@ -2,6 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "tools/base/ToolError.h"
@@ -20,8 +25,22 @@ const char* const kSrsHelp =
     "or a MapInfo CoordSys clause";
 const char* const kResamplingHelp = "how cells are resampled into --t-srs (default: bilinear)";
 const char* const kResolutionHelp =
-    "the cell size in --t-srs's units, X and Y (Y = X when only X is given; default: the "
-    "warper's own choice)";
+    "the cell size in --t-srs's units (degrees for a geographic system), X and Y (Y = X when "
+    "only X is given; default: the warper's own choice); one giving fewer than 2 x 2 cells or "
+    "more than 100 times the transfer's is refused";
+const char* const kUnitHelp =
+    "the unit of the output's heights: m, or ft (the US survey foot, 1200/3937 m); the cells, "
+    "statistics and unit type are converted (default: the transfer's own unit)";
+const char* const kMosaicUnitHelp =
+    "the unit of the mosaic's heights: m (the default) or ft (the US survey foot, 1200/3937 "
+    "m); members in another unit are converted into it";
+const char* const kVerticalDatumHelp =
+    "bring the heights to NAVD 1988: a transfer on NGVD 1929 is raised by the shift its XREF "
+    "comment states (refused when it states none), one on NAVD 1988 stays as it is (default: "
+    "each transfer's own datum; a mosaic of members on different datums is refused)";
+const char* const kBallparkHelp =
+    "take a datum shift of unknown accuracy (PROJ's ballpark, tens to hundreds of metres off) "
+    "where PROJ knows no other; without it such a reprojection is refused";
 const char* const kProgressHelp =
     "progress on standard error: auto (a redrawn line on a terminal, plain lines otherwise), "
     "plain (a line every 10 % of each phase), json (one JSON object per line), none";
@@ -50,11 +69,17 @@ const char* const kInfoFooter =
     "Example: sdts-import info 8821.tar.gz --check";
 const char* const kImportFooter =
     "Output: OUT.tif, a GeoTIFF with one Float32 band (tiled, DEFLATE, no-data -99999, "
-    "internal overviews), and one summary line on standard output.\n"
+    "internal overviews) in the transfer's horizontal system and vertical datum (a compound "
+    "system), with what the transfer says about itself (title, dates, its quality report: "
+    "LINEAGE, ..., DEM_LEVEL, VERTICAL_RMSE, EDGE_MATCH) and what was done to the heights "
+    "(UNIT_CONVERSION, VERTICAL_DATUM_SHIFT), and one summary line on standard output. A "
+    "--t-srs on another datum notes the datum shift PROJ chose and its accuracy on standard "
+    "error (also recorded as COORDINATE_OPERATION), and a more accurate one whose grid is not "
+    "installed.\n"
     "Exit status: 0 success; 1 failure (nothing is left at OUT.tif); 2 usage error; 128+N "
     "ended by signal N (130 for Ctrl-C), the unfinished output removed.\n"
     "Example: sdts-import import 8821.tar.gz 8821.tif --t-srs EPSG:4326 --resampling cubic "
-    "--preview 8821.png";
+    "--unit ft --vertical-datum NAVD88 --preview 8821.png";
 const char* const kBatchFooter =
     "Output: DIR/PREFIX.tif for every transfer found (PREFIX-2.tif, ... for a prefix met "
     "again), as import writes them, and a table of the results on standard output.\n"
@@ -63,12 +88,17 @@ const char* const kBatchFooter =
     "Example: sdts-import batch downloads/ --out tifs/ -j 4 --skip-existing";
 const char* const kMosaicFooter =
     "Output: OUT.tif, one GeoTIFF of every transfer found (as import writes them: Float32, "
-    "tiled, DEFLATE, no-data -99999, internal overviews), the members' metadata where they "
-    "agree and their titles (MOSAIC_MEMBERS); notes on standard error when the members' "
-    "systems or cell sizes differ; one summary line on standard output.\n"
+    "tiled, DEFLATE, no-data -99999, internal overviews), its heights in one unit (--unit, "
+    "default m) on one vertical datum, the members' metadata where they agree, their titles "
+    "(MOSAIC_MEMBERS), the lowest DEM_LEVEL, the largest VERTICAL_RMSE and SOURCES (each "
+    "member and what was done to its heights); notes on standard error when the members' "
+    "systems, datums (the shift and its accuracy, also as COORDINATE_OPERATION), cell sizes or "
+    "units differ, and when the mosaic is more than 90 % void; one summary line on standard "
+    "output.\n"
     "Exit status: 0 success; 1 failure (a member that cannot be read fails the mosaic unless "
-    "--skip-broken; nothing is left at OUT.tif); 2 usage error; 128+N ended by signal N, the "
-    "unfinished output removed.\n"
+    "--skip-broken; members on different vertical datums fail it without --vertical-datum; "
+    "nothing is left at OUT.tif); 2 usage error; 128+N ended by signal N, the unfinished "
+    "output removed.\n"
     "Example: sdts-import mosaic downloads/ --out valley.tif -j 8 --preview valley.png";
 const char* const kPreviewHelp =
     "also write a picture of the output: a shaded relief tinted by elevation, at most 1024 "
@@ -106,6 +136,73 @@ CLI::Validator nonEmpty(const std::string& what) {
         "", "NONEMPTY");
 }
 
+// The range messages read as a person writes them, naming the value given.
+CLI::Validator oneOf(const std::vector<std::string>& names) {
+    return CLI::Validator(
+        [names](std::string& value) {
+            for (const std::string& name : names) {
+                if (value == name) return std::string();
+            }
+            std::string list;
+            for (size_t i = 0; i < names.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+            return "must be " + list + " (not \"" + value + "\")";
+        },
+        "{" + CLI::detail::join(names, ",") + "}", "ONEOF");
+}
+
+const CLI::Validator kPositiveNumber(
+    [](std::string& value) {
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !std::isfinite(number)) {
+            return "must be a number greater than 0 (not \"" + value + "\")";
+        }
+        if (number <= 0) return "must be greater than 0 (not " + value + ")";
+        return std::string();
+    },
+    "POSITIVE", "POSITIVE");
+
+CLI::Validator wholeNumber(unsigned low, unsigned high) {
+    return CLI::Validator(
+        [low, high](std::string& value) {
+            const std::string range = "from " + std::to_string(low) + " to " + std::to_string(high);
+            if (value.empty() || value.size() > 9 ||
+                value.find_first_not_of("0123456789") != std::string::npos) {
+                return "must be a whole number " + range + " (not \"" + value + "\")";
+            }
+            const unsigned long number = std::stoul(value);
+            if (number < low || number > high) return "must be " + range + " (not " + value + ")";
+            return std::string();
+        },
+        "in [" + std::to_string(low) + " - " + std::to_string(high) + "]", "WHOLE");
+}
+
+// "" when name ends in one of suffixes (in any case); else why it is refused. An output's
+// name says what it holds: anything else is a slip that would give, say, a GeoTIFF named
+// .png, which every program that goes by the name misreads.
+std::string nameProblem(const std::string& name, const std::vector<std::string>& suffixes,
+                        const std::string& what) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const std::string& suffix : suffixes) {
+        if (lower.size() > suffix.size() &&
+            lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            return "";
+        }
+    }
+    return "\"" + name + "\" does not end in " + CLI::detail::join(suffixes, " or ") +
+           ", but what is written there is " + what +
+           "; name it so, or add --force-name to keep this name";
+}
+
+const std::vector<std::string> kGeoTiffSuffixes = {".tif", ".tiff"};
+const std::vector<std::string> kPngSuffixes = {".png"};
+const char* const kForceNameHelp =
+    "write the outputs under the names given even when they do not end in .tif or .tiff (and "
+    ".png for the picture)";
+
 const CLI::Validator kGridSize(
     [](std::string& value) {
         int w = 0;
@@ -138,18 +235,34 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
                          mosaic ? "how the transfers that are not on the mosaic's grid are "
                                   "resampled onto it (default: bilinear)"
                                 : kResamplingHelp)
-            ->check(CLI::IsMember(ResamplingNames()))
+            ->check(oneOf(ResamplingNames()))
             ->type_name("METHOD");
     if (!mosaic) resampling->needs(srs);
     command
         ->add_option("--resolution", cl.target.resolution,
-                     mosaic ? "the mosaic's cell size in --t-srs's units, X and Y (Y = X when only "
-                              "X is given; default: the finest of the transfers)"
+                     mosaic ? "the mosaic's cell size in --t-srs's units (degrees for a "
+                              "geographic system), X and Y (Y = X when only X is given; default: "
+                              "the finest of the transfers); one giving fewer than 2 x 2 cells or "
+                              "more than 100 times the transfers' is refused"
                             : kResolutionHelp)
         ->expected(1, 2)
-        ->check(CLI::PositiveNumber)
+        ->check(kPositiveNumber)
         ->type_name("X [Y]")
         ->needs(srs);
+    command->add_option("--unit", cl.unit, mosaic ? kMosaicUnitHelp : kUnitHelp)
+        ->check(CLI::IsMember({"m", "ft"}))
+        ->type_name("UNIT");
+    command->add_option("--vertical-datum", cl.verticalDatum, kVerticalDatumHelp)
+        ->check(CLI::IsMember({"NAVD88"}))
+        ->type_name("DATUM");
+    CLI::Option* ballpark =
+        command->add_flag("--allow-ballpark", cl.target.allowBallpark,
+                          mosaic ? "take a datum shift of unknown accuracy (PROJ's ballpark, tens "
+                                   "to hundreds of metres off) for transfers on another datum "
+                                   "where PROJ knows no other; without it such a transfer "
+                                   "cannot be placed"
+                                 : kBallparkHelp);
+    if (!mosaic) ballpark->needs(srs);
     command
         ->add_option_function<std::string>(
             "--progress",
@@ -159,13 +272,20 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
                 }
             },
             kProgressHelp)
-        ->check(CLI::IsMember(progressNames()))
+        ->check(oneOf(progressNames()))
         ->type_name("MODE");
     command->add_flag("-q,--quiet", quiet, "no progress (--progress=none)");
     command->add_flag("--verbose", cl.verbose, kVerboseHelp);
 }
 
 }  // namespace
+
+HeightRequest HeightsAsked(const CommandLine& commandLine, bool mosaic) {
+    HeightRequest heights;
+    heights.unitType = commandLine.unit.empty() && mosaic ? "m" : commandLine.unit;
+    heights.toNavd88 = commandLine.verticalDatum == "NAVD88";
+    return heights;
+}
 
 bool ParseGridSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find_first_of("xX");
@@ -219,6 +339,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->check(nonEmpty("the GeoTIFF's name"))
         ->type_name("");
     import->add_flag("--overwrite", cl.overwrite, "replace OUT.tif (and PNG) when it exists");
+    import->add_flag("--force-name", cl.forceName, kForceNameHelp);
     import->add_option("--preview", cl.preview, kPreviewHelp)
         ->check(nonEmpty("the picture's name"))
         ->type_name("PNG");
@@ -239,7 +360,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->check(nonEmpty("the output directory"))
         ->type_name("DIR");
     batch->add_option("-j,--jobs", cl.jobs, "imports run at a time (default: the number of cores)")
-        ->check(CLI::Range(1u, 1024u))
+        ->check(wholeNumber(1, 1024))
         ->type_name("N");
     CLI::Option* overwrite =
         batch->add_flag("--overwrite", cl.overwrite, "replace GeoTIFFs that exist in DIR");
@@ -272,12 +393,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         ->add_option("-j,--jobs", cl.jobs,
                      "transfers read at a time (default: the number of cores); the output is the "
                      "same for every N")
-        ->check(CLI::Range(1u, 1024u))
+        ->check(wholeNumber(1, 1024))
         ->type_name("N");
     mosaic->add_flag("--skip-broken", cl.skipBroken,
                      "leave the area of a transfer that cannot be read void and name it at the "
                      "end, instead of failing");
     mosaic->add_flag("--overwrite", cl.overwrite, "replace OUT.tif (and PNG) when it exists");
+    mosaic->add_flag("--force-name", cl.forceName, kForceNameHelp);
     mosaic->add_option("--preview", cl.preview, kPreviewHelp)
         ->check(nonEmpty("the picture's name"))
         ->type_name("PNG");
@@ -350,6 +472,19 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv) {
         cl.command = Command::Demo;
     }
     if (quiet) cl.progress = ProgressChoice::None;
+    if ((chosen == import || chosen == mosaic) && !cl.forceName) {
+        const char* outputName = chosen == import ? "OUT.tif" : "--out";
+        // A directory given as the output is told as such when the command runs.
+        std::error_code ec;
+        std::string problem = std::filesystem::is_directory(cl.output, ec)
+                                  ? std::string()
+                                  : nameProblem(cl.output, kGeoTiffSuffixes, "a GeoTIFF");
+        if (!problem.empty()) return usageError(cl.usage, outputName + (": " + problem));
+        if (!cl.preview.empty()) {
+            problem = nameProblem(cl.preview, kPngSuffixes, "a PNG picture");
+            if (!problem.empty()) return usageError(cl.usage, "--preview: " + problem);
+        }
+    }
 
     ParseOutcome outcome;
     outcome.run = true;

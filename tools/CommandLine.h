@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/HeightPlan.h"
 #include "tools/ProgressDisplay.h"
 #include "tools/TargetSystem.h"
 
@@ -23,8 +24,11 @@ struct CommandLine {
     // import, batch, mosaic
     std::string output;  // import: OUT.tif; batch: --out DIR; mosaic: --out OUT.tif
     TargetOptions target;
+    std::string unit;           // --unit m|ft; "" keeps each transfer's (a mosaic's: m)
+    std::string verticalDatum;  // --vertical-datum NAVD88; "" keeps each transfer's
     bool overwrite = false;
-    bool skipExisting = false;                       // batch --skip-existing
+    bool forceName = false;     // import, mosaic --force-name: outputs not named .tif, .png
+    bool skipExisting = false;  // batch --skip-existing
     ProgressChoice progress = ProgressChoice::Auto;  // --quiet is None
     std::string preview;    // import, mosaic --preview PNG: a picture of the output
     bool previews = false;  // batch --previews: PREFIX.png beside each output
@@ -38,6 +42,10 @@ struct CommandLine {
     int height = 0;
     std::string prefix;
 };
+
+// The heights a command line asks for: --unit and --vertical-datum; a mosaic's unit is
+// metres unless --unit names another.
+HeightRequest HeightsAsked(const CommandLine& commandLine, bool mosaic);
 
 struct ParseOutcome {
     bool run = false;  // false: print the texts and exit with exitStatus

@@ -90,7 +90,13 @@ FailureText describe(const std::exception_ptr& failure) {
             out.plain = "cannot read the coordinate system \"" + cs->text() + "\"" +
                         (cs->detail().empty() ? "" : ": " + cs->detail());
         } else if (dynamic_cast<const ZlReprojectionImpossibleException*>(&e)) {
-            out.plain = "the grid cannot be brought into the target coordinate system" + cause;
+            // The host's own reason, when it gives one, says why; the plug-in's "Importing
+            // error" says only that it failed.
+            const std::string& m = e.message();
+            out.plain = (m.empty() || m == "Importing error"
+                             ? "the grid cannot be brought into the target coordinate system"
+                             : m) +
+                        cause;
         } else if (const auto* ff = dynamic_cast<const ZlIncorrectFileFormatException*>(&e)) {
             const std::string m = ff->hasMessage() ? ff->message() : "";
             if (m == msgError_CannotImportFile) {

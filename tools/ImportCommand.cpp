@@ -2,6 +2,8 @@
 // transfer into one GeoTIFF, and its picture.
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tools/Commands.h"
 #include "tools/ImportJob.h"
@@ -9,6 +11,7 @@
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
+#include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/base/ToolError.h"
@@ -31,6 +34,8 @@ int RunImportCommand(const CommandLine& commandLine) {
     if (!preview.empty()) {
         CheckPreviewDestination(preview, destination, commandLine.overwrite, &input.inputs());
     }
+    // A cell size that cannot work is refused before anything is made.
+    if (target) CheckResolution({input.moduleFile()}, *target);
     const OutputDirectory directory(destination.parent_path());
     if (!directory.made().empty()) {
         PrintNote(commandLine.progress, "made the directory " + directory.made().string());
@@ -41,9 +46,12 @@ int RunImportCommand(const CommandLine& commandLine) {
     request.destination = destination;
     request.overwrite = commandLine.overwrite;
     request.target = target.get();
+    request.heights = HeightsAsked(commandLine, false);
     request.inputs = &input.inputs();
     request.describe = [&input](const std::string& text) { return input.describe(text); };
     request.sourceName = input.moduleDisplayName();
+    std::vector<std::string> notes;
+    request.notes = &notes;
     // The summary reads the written file back where the import ran.
     std::string summary;
     request.whenWritten = [&](const fs::path& written) {
@@ -67,6 +75,8 @@ int RunImportCommand(const CommandLine& commandLine) {
         RunImport(request, observer);
         display.complete(elapsed());
     }
+    for (const std::string& note : notes)
+        PrintNote(commandLine.progress, note);
     std::printf("%s\n", summary.c_str());
     if (!preview.empty()) {
         std::fflush(stdout);

@@ -10,8 +10,10 @@
 
 #include "host/MapSystem.h"
 #include "host/ZlSystem.h"
+#include "plugin/TransferGrid.h"
 #include "plugin/ZlImportSDTS.h"
 #include "tools/FailureText.h"
+#include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TransferCheck.h"
 #include "tools/base/Interrupt.h"
@@ -159,8 +161,10 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
     }
 }
 
+// beforeImport runs once the host's two questions are answered, before the cells are read.
 void runImportObject(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
                      const fs::path& destination, const ProgressObserver& observer,
+                     const std::function<void()>& beforeImport,
                      const std::function<void(const fs::path&)>& whenWritten) {
     // The host's two questions, then the import, all on the import thread, whose per-thread
     // library state then serves the three. Progress shows once the transfer is accepted, so a
@@ -173,6 +177,7 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
     ImportWorker worker(importer, [&] {
         RequireAcceptable(importer, source);
         checkFreeSpace(importer, source, dest, destination);
+        if (beforeImport) beforeImport();
         ThrowIfInterrupted();
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -263,14 +268,27 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     try {
         ZlImportSDTS importer;
         ReleaseGuard release(importer);
+        importer.heights = request.heights;
         if (request.target) {
             importer.coorSys = request.target->coorSys.get();
             importer.projection = request.target->projection.get();
             importer.reproject = true;
         }
+        const MapSystem* target = request.target;
+        // On the import thread, whose PROJ context the warp then finds ready, and the choice of
+        // operation too.
+        const auto checkReprojection = [&] {
+            if (!target) return;
+            const TransferPlacement placement = ReadTransferPlacement(request.moduleFile.string());
+            CheckResolution({placement}, *target);
+            std::vector<std::string> notes = ReprojectionNotes(placement, *target, sourceName);
+            if (request.notes) *request.notes = std::move(notes);
+        };
         runImportObject(importer, request.moduleFile.string(), staged.stagedPath().string(),
-                        request.destination, observer, request.whenWritten);
+                        request.destination, observer, checkReprojection, request.whenWritten);
     } catch (const Interrupted&) {
+        throw;
+    } catch (const UsageError&) {
         throw;
     } catch (const ToolError& e) {
         throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));

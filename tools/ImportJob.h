@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "plugin/HeightPlan.h"
 #include "tools/base/ToolError.h"
 
 class InputFiles;
@@ -29,12 +31,16 @@ struct ImportRequest {
     // The map's system (--t-srs), its CoorSys carrying the resampling and resolution; null
     // keeps the transfer's.
     const MapSystem* target = nullptr;
+    HeightRequest heights;  // the unit and vertical datum asked for; default: the transfer's
     // Files the run reads: a destination that is one of them is refused. May be null.
     const InputFiles* inputs = nullptr;
     // Turns texts naming temporary paths into what the user knows (an archive's name); may be
     // empty.
     std::function<std::string(const std::string&)> describe;
     std::string sourceName;  // the transfer as the user named it, for messages
+    // With a target: filled with the notes on what the reprojection does to the positions (the
+    // datum shift and its accuracy), found before the cells are read. May be null.
+    std::vector<std::string>* notes = nullptr;
     // Run on the import's own thread once the GeoTIFF is complete at its staged place (given),
     // before it is moved to the destination: work that reads the result finds that thread's
     // library state ready (PROJ's context above all). May be empty; must not throw.
@@ -44,11 +50,12 @@ struct ImportRequest {
 // Called about ten times a second with the task description and the progress in percent.
 using ProgressObserver = std::function<void(const std::string& task, double percent)>;
 
-// Runs the import; when it returns the GeoTIFF is complete at the destination. Throws
-// ToolError, its text in plain words (the file concerned and what is wrong; for a transfer
-// the import could not read, what the program finds wrong with it, down to the first bad
-// row), its detail what the layers reported; or Interrupted. In both cases nothing is left
-// at the destination.
+// Runs the import; when it returns the GeoTIFF is complete at the destination. With a target,
+// the reprojection is checked before the cells are read (ReprojectionCheck): a --resolution
+// that cannot work throws UsageError. Throws ToolError, its text in plain words (the file concerned
+// and what is wrong; for a transfer the import could not read, what the program finds wrong with
+// it, down to the first bad row), its detail what the layers reported; or Interrupted. In both
+// cases nothing is left at the destination.
 void RunImport(const ImportRequest& request, const ProgressObserver& observer);
 
 // A failure of reading the transfer of moduleFile (named sourceName for the user) into

@@ -64,7 +64,8 @@ std::string cellFormatText(const TransferHeader& header) {
                                                  : " (cannot be imported)");
 }
 
-void printText(const TransferInput& input, const TransferHeader& header) {
+// checked: every row was read (--check), and none had a problem, or info would have failed.
+void printText(const TransferInput& input, const TransferHeader& header, bool checked) {
     const RasterHeader& h = header.raw;
     const Transfer& t = input.transfer();
     std::vector<std::string> voids;
@@ -94,13 +95,27 @@ void printText(const TransferInput& input, const TransferHeader& header) {
                                  : (m.unit() + (m.unitType() != m.unit() ? " (" + m.unitType() + ")"
                                                                          : std::string()))
                                        .c_str());
-    std::printf("Vertical datum:    %s\n", orUnknown(m.verticalDatum).c_str());
+    std::printf("Vertical datum:    %s%s\n", orUnknown(m.verticalDatum).c_str(),
+                m.verticalShift ? (" (states a shift to NAVD 1988 of " +
+                                   std::string(*m.verticalShift >= 0 ? "+" : "") +
+                                   FormatNumber(*m.verticalShift) + " m)")
+                                      .c_str()
+                                : "");
+    const sdts::QualityReport& q = m.quality;
+    std::printf("DEM level:         %s\n", orUnknown(q.demLevel).c_str());
+    std::printf(
+        "Vertical RMSE:     %s\n",
+        q.verticalRmse
+            ? (FormatNumber(*q.verticalRmse) + (m.unit().empty() ? "" : " " + m.unit())).c_str()
+            : "unknown");
+    std::printf("Edge match:        %s\n", orUnknown(q.edgeMatch).c_str());
     std::printf("Void values:       %s\n", voids.empty() ? "none" : joined(voids, ", ").c_str());
     std::printf("Cell format:       %s\n", cellFormatText(header).c_str());
+    if (checked) std::printf("Cells:             all %d rows read, 0 problems\n", h.GridHeight);
     if (header.result != 0) std::printf("Warning:           %s\n", h.Msg);
 }
 
-void printJson(const TransferInput& input, const TransferHeader& header) {
+void printJson(const TransferInput& input, const TransferHeader& header, bool checked) {
     const RasterHeader& h = header.raw;
     nlohmann::ordered_json j;
     j["file"] = input.moduleDisplayName();
@@ -123,7 +138,18 @@ void printJson(const TransferInput& input, const TransferHeader& header) {
     j["creationDate"] = m.creationDate;
     j["datasetId"] = m.datasetId;
     j["verticalDatum"] = m.verticalDatum;
+    j["verticalDatumShift"] = m.verticalShift ? nlohmann::ordered_json(*m.verticalShift) : nullptr;
     j["unit"] = m.unitType();
+    const sdts::QualityReport& q = m.quality;
+    j["demLevel"] = q.demLevel;
+    j["verticalRmse"] = q.verticalRmse ? nlohmann::ordered_json(*q.verticalRmse) : nullptr;
+    j["edgeMatch"] = q.edgeMatch;
+    j["quality"] = {{"lineage", q.lineage},
+                    {"positionalAccuracy", q.positionalAccuracy},
+                    {"attributeAccuracy", q.attributeAccuracy},
+                    {"logicalConsistency", q.logicalConsistency},
+                    {"completeness", q.completeness}};
+    j["checked"] = checked;
     // Texts from the transfer need not be UTF-8: invalid bytes become U+FFFD.
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
               << std::endl;
@@ -135,9 +161,9 @@ int RunInfoCommand(const CommandLine& commandLine) {
     const TransferInput input(commandLine.file);
     const TransferHeader header = readHeader(input, commandLine.check);
     if (commandLine.json) {
-        printJson(input, header);
+        printJson(input, header, commandLine.check);
     } else {
-        printText(input, header);
+        printText(input, header, commandLine.check);
     }
     return ExitStatus::kSuccess;
 }

@@ -4,11 +4,15 @@
 // are read N at a time into uncompressed grids beside the output, then placed by the host's
 // mosaic (cell for cell where they share its system and lattice, resampled otherwise, the
 // first member holding a cell winning) and written in the store's profile.
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -20,6 +24,7 @@
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
 #include "host/base/ZlStopFlag.h"
@@ -32,6 +37,7 @@
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
+#include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
 #include "tools/Workers.h"
@@ -45,6 +51,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// A mosaic with less of its cells valid than this is said to be mostly void.
+constexpr double kMostlyVoidPercent = 10.0;
 
 enum class State { Waiting, Read, Failed, Interrupted };
 
@@ -125,11 +133,12 @@ private:
 class MemberReader {
 public:
     MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
-                 const fs::path& destination, bool skipBroken, ZlStopFlag& stop,
-                 MemberEvents& events)
+                 const fs::path& destination, const HeightRequest& heights, bool skipBroken,
+                 ZlStopFlag& stop, MemberEvents& events)
         : members_(members),
           directory_(directory),
           destination_(destination),
+          heights_(heights),
           skipBroken_(skipBroken),
           stop_(stop),
           events_(events) {}
@@ -158,7 +167,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         const ArchiveInput* archive = m.found.archive;
         try {
-            m.grid = ReadTransferGrid(m.found.moduleFile.string(), directory_, &stop_);
+            m.grid = ReadTransferGrid(m.found.moduleFile.string(), directory_, heights_, &stop_);
             m.state = State::Read;
         } catch (const ProcessTerminatedException&) {
             m.state = State::Interrupted;
@@ -183,6 +192,7 @@ private:
     std::vector<MosaicMember>& members_;
     const std::string directory_;
     const fs::path destination_;
+    const HeightRequest heights_;
     const bool skipBroken_;
     ZlStopFlag& stop_;
     MemberEvents& events_;
@@ -199,6 +209,30 @@ std::string transfersText(size_t n) {
 std::string titleOf(const MosaicMember& m) {
     const std::string title = m.grid.metadata.get("TITLE");
     return title.empty() ? m.found.name : title;
+}
+
+// Members on different vertical datums are not mixed: refused, naming which is on which,
+// unless they are all brought to NAVD 1988.
+void requireOneVerticalDatum(const std::vector<MosaicMember>& members) {
+    std::vector<std::pair<ZlVerticalDatum, std::string>> datums;  // each datum, its members
+    for (const MosaicMember& m : members) {
+        if (m.state != State::Read) continue;
+        const ZlVerticalDatum datum = m.grid.heights.datum;
+        auto it = std::find_if(datums.begin(), datums.end(),
+                               [datum](const auto& d) { return d.first == datum; });
+        if (it == datums.end()) {
+            datums.emplace_back(datum, m.found.name);
+        } else {
+            it->second += ", " + m.found.name;
+        }
+    }
+    if (datums.size() < 2) return;
+    std::string list;
+    for (const auto& [datum, names] : datums) {
+        list += (list.empty() ? "" : "; ") + std::string(ZlVerticalDatumName(datum)) + ": " + names;
+    }
+    throw ToolError("the transfers' heights lie on different vertical datums (" + list +
+                    "): give --vertical-datum NAVD88 to bring them all to NAVD 1988");
 }
 
 // The mosaic planned over the members read; with skipBroken a member that cannot be brought
@@ -223,7 +257,9 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
             return std::make_unique<ZlMosaic>(grids, options);
         } catch (const ZlMosaicMemberError& e) {
             MosaicMember& m = *placed.at(e.member());
-            const std::string text = m.found.name + ": cannot be placed in the mosaic: " + e.what();
+            const std::string text = m.found.name +
+                                     ": cannot be placed in the mosaic: " + e.what() +
+                                     (e.ballpark() ? "; --allow-ballpark takes it anyway" : "");
             if (!skipBroken) throw ToolError(text, std::string(e.typeName()) + ": " + e.what());
             m.state = State::Failed;
             m.error = text;
@@ -235,11 +271,17 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
 }  // namespace
 
 int RunMosaicCommand(const CommandLine& commandLine) {
+    // A mosaic's buffers are rows of its whole width, made on one thread and freed on another:
+    // with an arena of its own per thread, malloc keeps what each freed (a mosaic spanning UTM
+    // zones took three times its 200 MiB of live buffers). One arena, unless the environment
+    // says otherwise, keeps the mosaic within its buffers at the same speed.
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
     const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
     const fs::path destination = commandLine.output;
     const fs::path preview = commandLine.preview;
     const bool overwrite = commandLine.overwrite;
     const ProgressChoice progress = commandLine.progress;
+    const HeightRequest heights = HeightsAsked(commandLine, true);
     CheckDestination(destination, overwrite, nullptr);
     if (!preview.empty()) CheckPreviewDestination(preview, destination, overwrite, nullptr);
 
@@ -270,6 +312,14 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         }
     }
 
+    // A cell size that cannot work is refused before anything is read or made.
+    if (target) {
+        std::vector<fs::path> moduleFiles;
+        for (const MosaicMember& m : members) {
+            if (m.state == State::Waiting) moduleFiles.push_back(m.found.moduleFile);
+        }
+        CheckResolution(moduleFiles, *target);
+    }
     const OutputDirectory directory(destination.parent_path());
     if (!directory.made().empty()) {
         PrintNote(progress, "made the directory " + directory.made().string());
@@ -289,7 +339,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     {
         MemberEvents events(mode == ProgressDisplay::Mode::Json);
         MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
-                            commandLine.skipBroken, stop, events);
+                            heights, commandLine.skipBroken, stop, events);
         const size_t workers = WorkerCount(commandLine.jobs, toRead);
         runPolled([&] { reader.run(workers); }, stop,
                   [&] {
@@ -306,6 +356,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         }
     }
 
+    if (!heights.toNavd88) requireOneVerticalDatum(members);
+
     // Planning: the system, the lattice, what is resampled.
     ZlMosaic::Options options;
     if (target) {
@@ -315,6 +367,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         options.resolutionX = target->coorSys->GetResolutionX();
         options.resolutionY = target->coorSys->GetResolutionY();
     }
+    options.allowBallpark = commandLine.target.allowBallpark;
     const int resampling = ResamplingCode(commandLine.target.resampling);
     options.resampling = resampling >= 0 ? resampling : ReprojectionNet::kBilinear;
     const char* resamplingName =
@@ -340,7 +393,34 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                 " coordinate systems: took " + mosaic->crsName() +
                                 ", which holds the most cells; " + resampledText);
     } else if (resampled > 0) {
-        PrintNote(progress, resampledText + ": not on the mosaic's grid of cells");
+        PrintNote(progress, std::to_string(resampled) + " of " + transfersText(placed.size()) +
+                                (resampled == 1 ? " is" : " are") +
+                                " not on the mosaic's grid of cells (" + mosaic->crsName() + ", " +
+                                FormatNumber(mosaic->geoTransform()[1]) + " x " +
+                                FormatNumber(-mosaic->geoTransform()[5]) +
+                                "): resampled onto it (" + resamplingName + ")");
+    }
+    {
+        size_t converted = 0;
+        std::vector<std::string> from;  // the units converted from, each once
+        for (const MosaicMember* m : placed) {
+            if (!m->grid.heights.converted()) continue;
+            ++converted;
+            const std::string& unit = m->grid.heights.sourceUnitType;
+            if (std::find(from.begin(), from.end(), unit) == from.end()) from.push_back(unit);
+        }
+        std::string units;
+        for (const std::string& unit : from)
+            units += (units.empty() ? "" : ", ") + unit;
+        if (converted > 0) {
+            PrintNote(progress, std::to_string(converted) + " of " + transfersText(placed.size()) +
+                                    " converted from " + units + " to " + heights.unitType);
+        }
+    }
+    for (const auto& [operation, count] : mosaic->datumShifts()) {
+        for (const std::string& note : DatumShiftNotes(
+                 operation, std::to_string(count) + " of " + transfersText(placed.size())))
+            PrintNote(progress, note);
     }
     if (mosaic->cellSizesDiffer()) {
         PrintNote(progress, "the transfers' cell sizes differ: took the finest, " +
@@ -350,12 +430,15 @@ int RunMosaicCommand(const CommandLine& commandLine) {
 
     // Mosaicking and writing.
     std::vector<const ZlGridMetadata*> descriptions;
+    std::vector<const TransferGrid*> grids;
     std::vector<std::string> titles;
     for (const MosaicMember* m : placed) {
         descriptions.push_back(&m->grid.metadata);
+        grids.push_back(&m->grid);
         titles.push_back(titleOf(*m));
     }
-    const ZlGridMetadata metadata = ZlMosaic::mergedMetadata(descriptions, titles);
+    ZlGridMetadata metadata = ZlMosaic::mergedMetadata(descriptions, titles);
+    DescribeMosaicMembers(metadata, grids, titles);
     ZlTaskText task(kTaskMosaicking);
     std::atomic<double> percent{0.0};
     bool complete = false;
@@ -382,6 +465,12 @@ int RunMosaicCommand(const CommandLine& commandLine) {
 
     std::printf("%s\n", ImportSummary(destination.string()).c_str());
     std::fflush(stdout);
+    if (mosaic->validPercent() < kMostlyVoidPercent) {
+        // Rounded down, so that 99.96 % does not read as all of it.
+        const double voidPercent = std::floor((100.0 - mosaic->validPercent()) * 10.0) / 10.0;
+        PrintNote(progress, "the mosaic is " + FormatNumber(voidPercent) +
+                                " % void: its transfers lie far apart on its grid");
+    }
     if (!preview.empty()) {
         const std::string written =
             WritePreviewFile(destination, preview, overwrite, &search.inputs);

@@ -51,6 +51,10 @@ int moveNoReplace(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+std::string ExistsAlreadyText(const fs::path& destination, const std::string& orElse) {
+    return destination.string() + ": exists already; add --overwrite to replace it" + orElse;
+}
+
 void CheckDestination(const fs::path& destination, bool overwrite, const InputFiles* inputs) {
     if (inputs) {
         if (const fs::path* input = inputs->find(destination)) {
@@ -69,12 +73,12 @@ void CheckDestination(const fs::path& destination, bool overwrite, const InputFi
                         "file to write");
     }
     if (fs::exists(status) && !overwrite) {
-        throw ToolError(destination.string() + ": exists already; add --overwrite to replace it");
+        throw ToolError(ExistsAlreadyText(destination));
     }
     const fs::path dir = directoryOf(destination);
     if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) != 0) {
-        throw ToolError(destination.string() + ": cannot write in the directory " + dir.string() +
-                        ": " + SystemErrorText(errno));
+        throw DestinationError(dir.string() +
+                               ": cannot write in this directory: " + SystemErrorText(errno));
     }
 }
 
@@ -88,10 +92,14 @@ void MoveNoReplace(const fs::path& from, const fs::path& to) {
 }
 
 StagedOutput::StagedOutput(const fs::path& destination, bool overwrite, const InputFiles* inputs)
-    : destination_(checkedDestination(destination, overwrite, inputs)),
-      overwrite_(overwrite),
-      directory_(directoryOf(destination), kStagingPrefix),
-      staged_(directory_.path() / destination.filename()) {}
+    : destination_(checkedDestination(destination, overwrite, inputs)), overwrite_(overwrite) {
+    try {
+        directory_ = std::make_unique<TempDirectory>(directoryOf(destination), kStagingPrefix);
+    } catch (const ToolError& e) {
+        throw DestinationError(e.what(), e.detail());
+    }
+    staged_ = directory_->path() / destination.filename();
+}
 
 void StagedOutput::commit() {
     if (overwrite_) {
@@ -110,7 +118,7 @@ void StagedOutput::commit() {
     // have described another file.
     const std::string stagedName = staged_.filename().string() + ".";
     std::error_code ec;
-    for (fs::directory_iterator it(directory_.path(), ec), end; !ec && it != end;
+    for (fs::directory_iterator it(directory_->path(), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, stagedName.size(), stagedName) != 0) continue;

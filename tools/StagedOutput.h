@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ class InputFiles;
 class StagedOutput {
 public:
     // Checks the destination (CheckDestination), then makes the private directory beside
-    // it. Throws ToolError when the check fails or the directory cannot be made.
+    // it. Throws ToolError when the check fails, DestinationError when the destination's
+    // directory cannot be written in or the private directory cannot be made there.
     StagedOutput(const std::filesystem::path& destination, bool overwrite,
                  const InputFiles* inputs);
 
@@ -37,16 +39,21 @@ public:
 private:
     std::filesystem::path destination_;
     bool overwrite_;
-    TempDirectory directory_;
+    std::unique_ptr<TempDirectory> directory_;
     std::filesystem::path staged_;
 };
 
 // Throws ToolError when destination cannot take a new file: it is one of the inputs (when
 // inputs is set), a directory or another kind of file than a regular one, it exists and
-// overwrite is false, or its directory exists but is not writable. A missing directory
-// passes: OutputDirectory makes it.
+// overwrite is false; DestinationError when its directory exists but is not writable. A
+// missing directory passes: OutputDirectory makes it.
 void CheckDestination(const std::filesystem::path& destination, bool overwrite,
                       const InputFiles* inputs);
+
+// "DESTINATION: exists already; add --overwrite to replace it" followed by orElse (another
+// way out, ", or ...").
+std::string ExistsAlreadyText(const std::filesystem::path& destination,
+                              const std::string& orElse = "");
 
 // Moves the file from to the name to in one step that fails when to exists (renameat2 with
 // RENAME_NOREPLACE; where the file system lacks it, a hard link then the removal of from).

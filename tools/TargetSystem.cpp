@@ -49,6 +49,7 @@ std::unique_ptr<MapSystem> ReadTargetSystem(const TargetOptions& options) {
                          std::string(e.typeName()) + ": " + e.fullMessage());
     }
     system->coorSys->SetResamplingMethod(ResamplingCode(options.resampling));
+    system->coorSys->SetAllowBallpark(options.allowBallpark);
     if (!options.resolution.empty()) {
         const double x = options.resolution.front();
         const double y = options.resolution.size() > 1 ? options.resolution[1] : x;

@@ -32,8 +32,10 @@ public:
     virtual ~ZlCogEncoding() = default;
 
     // Fills out with the GeoKeys of the system given as WKT ("" for none: what a file without
-    // a system records); false when the text cannot be read.
-    virtual bool geoKeys(const std::string& wkt, ZlGeoKeys& out) const = 0;
+    // a system records) and, with a verticalCode other than 0, of its compound with that EPSG
+    // vertical system (the heights'; ignored without a horizontal system); false when the text
+    // cannot be read or the two cannot be joined.
+    virtual bool geoKeys(const std::string& wkt, int verticalCode, ZlGeoKeys& out) const = 0;
 
     // The GDAL_METADATA text for these dataset items and, for band 1, these items, unit type
     // and description (each left out when empty); "" when there is nothing to record.

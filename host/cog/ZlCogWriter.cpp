@@ -31,7 +31,8 @@
 namespace {
 
 // Bytes of full-resolution rows that may wait for compression at once; with at least three
-// rows of tiles in flight the workers always have the next row of tiles to start on.
+// rows of tiles in flight the workers always have the next row of tiles to start on, unless
+// the grid is so wide that fewer rows of tiles fill the bytes.
 constexpr size_t kRowsInFlightBytes = size_t{48} << 20;
 constexpr uint32_t kMinimumRowsInFlight = 3;
 
@@ -113,6 +114,8 @@ struct ZlCogWriterImp {
     ZlCellStatistics statistics;
 
     ZlGeoKeys geoKeys;
+    std::string crsWkt;
+    int verticalSystem = 0;
     ZlMetadataItems metadata;
     std::string description;
     std::string unitType;
@@ -439,10 +442,12 @@ ZlCogWriter::ZlCogWriter(std::string path, const ZlCogProfile& requested,
     const uint32_t wanted = (3 * imp.group.threadCount() + base.across - 1) / base.across;
     const auto affordable =
         static_cast<uint32_t>(std::min<size_t>(kRowsInFlightBytes / rowBytes, uint32_t{1} << 16));
+    // What memory affords comes first: a grid so wide that a few rows of tiles exceed it keeps
+    // one in flight (its many tiles still keep the pool busy).
     imp.rowsInFlightLimit =
-        std::max(kMinimumRowsInFlight, std::min(wanted, std::max(affordable, 1u)));
+        std::min(std::max(kMinimumRowsInFlight, wanted), std::max(affordable, 1u));
     // Until setCrs(): what a file without a system records.
-    encoding.geoKeys(std::string(), imp.geoKeys);
+    encoding.geoKeys(std::string(), 0, imp.geoKeys);
 }
 
 ZlCogWriter::~ZlCogWriter() {
@@ -486,10 +491,25 @@ void ZlCogWriter::setCrs(const std::string& wkt) {
     ZlCogWriterImp& imp = *imp_;
     imp.requireOpen_("recording the coordinate system");
     ZlGeoKeys keys;
-    if (!imp.encoding.geoKeys(wkt, keys)) {
+    if (!imp.encoding.geoKeys(wkt, imp.verticalSystem, keys)) {
         throw ZlWriteFileException(imp.path, "the coordinate system to record is not readable");
     }
     imp.geoKeys = std::move(keys);
+    imp.crsWkt = wkt;
+}
+
+void ZlCogWriter::setVerticalSystem(int epsgCode) {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("recording the vertical system");
+    if (epsgCode == imp.verticalSystem) return;
+    ZlGeoKeys keys;
+    if (!imp.encoding.geoKeys(imp.crsWkt, epsgCode, keys)) {
+        throw ZlWriteFileException(imp.path,
+                                   "the vertical system EPSG:" + std::to_string(epsgCode) +
+                                       " cannot be joined to the coordinate system");
+    }
+    imp.geoKeys = std::move(keys);
+    imp.verticalSystem = epsgCode;
 }
 
 void ZlCogWriter::setMetadataItem(const std::string& name, const std::string& value) {
@@ -512,6 +532,25 @@ void ZlCogWriter::setMetadata(const ZlGridMetadata& metadata) {
         setMetadataItem(name, value);
     setBandDescription(metadata.bandDescription);
     setUnitType(metadata.unitType);
+    setVerticalSystem(metadata.verticalSystem);
+}
+
+uint64_t ZlCogWriter::validCells() {
+    ZlCogWriterImp& imp = *imp_;
+    imp.requireOpen_("counting the cells");
+    if (imp.rowsWritten != imp.profile.height) {
+        throw ZlWriteFileException(imp.path, "only " + std::to_string(imp.rowsWritten) + " of " +
+                                                 std::to_string(imp.profile.height) +
+                                                 " rows were written");
+    }
+    try {
+        imp.waitForTasks_();
+        imp.drain_();
+    } catch (...) {
+        imp.discard_();
+        throw;
+    }
+    return imp.statistics.validCount;
 }
 
 bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, ZlStopFlag* stop,

@@ -72,13 +72,23 @@ public:
     // compressed, so memory stays bounded by the grid's width.
     void writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells);
 
+    // The number of the grid's valid cells (those its statistics count), once every row has
+    // been written (otherwise ZlWriteFileException): waits for the rows still being compressed.
+    // Before finish(), so that a caller can refuse a grid before anything is written.
+    uint64_t validCells();
+
     // Settings recorded by finish(); each replaces what was set before. The coordinate system
-    // as WKT ("" for none) throws ZlWriteFileException when the encoding cannot read it.
+    // as WKT ("" for none) throws ZlWriteFileException when the encoding cannot read it. The
+    // vertical system of the heights (an EPSG code, 0 for none) makes the file's system the
+    // compound of the two (the encoding's GeoKeys of both); it is written only with a
+    // horizontal system, and one the encoding cannot join to it throws ZlWriteFileException.
     void setCrs(const std::string& wkt);
+    void setVerticalSystem(int epsgCode);
     void setMetadataItem(const std::string& name, const std::string& value);
     void setBandDescription(const std::string& description);
     void setUnitType(const std::string& unitType);
-    // All three from a grid's metadata: each item in order, its band description, unit type.
+    // All four from a grid's metadata: each item in order, its band description, unit type
+    // and vertical system.
     void setMetadata(const ZlGridMetadata& metadata);
 
     // Writes the file, once every row has been written (otherwise ZlWriteFileException), with

@@ -72,6 +72,86 @@ WarpOptions newWarpOptions(const std::string& targetWkt, const char* resampling,
     return WarpOptions(GDALWarpAppOptionsNew(arguments.List(), nullptr));
 }
 
+namespace {
+
+struct XmlTreeFree {
+    void operator()(CPLXMLNode* node) const { CPLDestroyXMLNode(node); }
+};
+using XmlTree = std::unique_ptr<CPLXMLNode, XmlTreeFree>;
+
+std::string serialized(const CPLXMLNode* tree) {
+    char* text = CPLSerializeXMLTree(tree);
+    std::string out = text ? text : "";
+    CPLFree(text);
+    return out;
+}
+
+// Adds <Option name="name">value</Option> to a GDALWarpOptions element after its other options
+// (GDAL reads them wherever they stand; there they read as gdalwarp's -wo would put them).
+void addWarpOption(CPLXMLNode* warpOptions, const char* name, const std::string& value) {
+    CPLXMLNode* option = CPLCreateXMLElementAndValue(nullptr, "Option", value.c_str());
+    CPLAddXMLAttributeAndValue(option, "name", name);
+    CPLXMLNode* last = nullptr;
+    for (CPLXMLNode* child = warpOptions->psChild; child; child = child->psNext) {
+        if (child->eType == CXT_Element && EQUAL(child->pszValue, "Option")) last = child;
+    }
+    if (last) {
+        option->psNext = last->psNext;
+        last->psNext = option;
+    } else {
+        CPLAddXMLChild(warpOptions, option);
+    }
+}
+
+}  // namespace
+
+bool planWarp(void* source, const WarpOptions& options, WarpPlan& plan) {
+    const auto sourceDs = static_cast<GDALDatasetH>(source);
+    GDALDatasetH sources[] = {sourceDs};
+    int usageError = FALSE;
+    Dataset planned(GDALWarp("", nullptr, 1, sources, options.get(), &usageError));
+    if (!planned) return false;
+    const int width = GDALGetRasterXSize(planned.get());
+    const int height = GDALGetRasterYSize(planned.get());
+    double geoTransform[6];
+    char** xml = GDALGetMetadata(planned.get(), "xml:VRT");
+    if (width < 1 || height < 1 || GDALGetGeoTransform(planned.get(), geoTransform) != CE_None ||
+        !xml || !xml[0]) {
+        CPLError(CE_Failure, CPLE_AppDefined, "the warp gives no grid");
+        return false;
+    }
+    XmlTree tree(CPLParseXMLString(xml[0]));
+    CPLXMLNode* dataset = tree ? CPLGetXMLNode(tree.get(), "=VRTDataset") : nullptr;
+    CPLXMLNode* warpOptions = dataset ? CPLGetXMLNode(dataset, "GDALWarpOptions") : nullptr;
+    if (!warpOptions) {
+        CPLError(CE_Failure, CPLE_AppDefined, "the warped dataset's text cannot be read");
+        return false;
+    }
+    addWarpOption(warpOptions, "XSCALE",
+                  numberText(static_cast<double>(width) / GDALGetRasterXSize(sourceDs)));
+    addWarpOption(warpOptions, "YSCALE",
+                  numberText(static_cast<double>(height) / GDALGetRasterYSize(sourceDs)));
+    std::string text = serialized(tree.get());
+    if (text.empty()) return false;
+    plan.vrt = std::move(text);
+    plan.width = width;
+    plan.height = height;
+    std::copy(geoTransform, geoTransform + 6, plan.geoTransform);
+    return true;
+}
+
+bool readInBands(WarpPlan& plan, int rows) {
+    XmlTree tree(CPLParseXMLString(plan.vrt.c_str()));
+    CPLXMLNode* dataset = tree ? CPLGetXMLNode(tree.get(), "=VRTDataset") : nullptr;
+    if (!dataset || rows < 1) return false;
+    CPLSetXMLValue(dataset, "BlockXSize", std::to_string(plan.width).c_str());
+    CPLSetXMLValue(dataset, "BlockYSize", std::to_string(std::min(rows, plan.height)).c_str());
+    std::string text = serialized(tree.get());
+    if (text.empty()) return false;
+    plan.vrt = std::move(text);
+    return true;
+}
+
 std::string xmlEscaped(const std::string& text) {
     char* escaped = CPLEscapeString(text.c_str(), static_cast<int>(text.size()), CPLES_XML);
     std::string result = escaped ? escaped : "";
@@ -316,11 +396,16 @@ bool parseGeoKeys(const std::vector<uint8_t>& file, ZlGeoKeys& out) {
     return true;
 }
 
-bool writeGeoKeys(const std::string& wkt, ZlGeoKeys& out) {
+bool writeGeoKeys(const std::string& wkt, int verticalCode, ZlGeoKeys& out) {
     ensureInit();
     ErrorTrap trap;
     OGRSpatialReference srs;
     if (!wkt.empty() && !fromWkt(wkt, srs)) return false;
+    if (!wkt.empty() && verticalCode != 0) {
+        OGRSpatialReference compound;
+        if (!compoundSystem(srs, verticalCode, compound)) return false;
+        srs = compound;
+    }
     static std::atomic<unsigned> serial{0};
     const std::string name = "/vsimem/zl-geokeys-" + std::to_string(++serial) + ".tif";
     GDALDriverH driver = GDALGetDriverByName("GTiff");
@@ -380,16 +465,73 @@ MetadataItems sortedItems(const MetadataItems& items) {
 
 }  // namespace
 
-bool geoKeyTagsFor(const std::string& wkt, ZlGeoKeys& out) {
-    // What GDAL writes for a system depends on its text alone: worked out once per process.
+bool compoundSystem(const OGRSpatialReference& horizontal, int verticalCode,
+                    OGRSpatialReference& out) {
+    out.Clear();
+    if (horizontal.IsEmpty() || horizontal.IsCompound()) return false;
+    ErrorTrap trap;
+    OGRSpatialReference vertical;
+    if (vertical.importFromEPSG(verticalCode) != OGRERR_NONE || !vertical.IsVertical()) {
+        return false;
+    }
+    const std::string name = nameOf(horizontal) + " + " + nameOf(vertical);
+    if (out.SetCompoundCS(name.c_str(), &horizontal, &vertical) != OGRERR_NONE) {
+        out.Clear();
+        return false;
+    }
+    out.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return true;
+}
+
+bool geoKeyTagsFor(const std::string& wkt, ZlGeoKeys& out, int verticalCode) {
+    // What GDAL writes for a system depends on its text and vertical code alone: worked out
+    // once per process. WKT holds no NUL, so the key is unambiguous.
     static T_SystemCache<std::pair<bool, ZlGeoKeys>> cache;
-    const std::pair<bool, ZlGeoKeys> found = cache.resolve(wkt, [&] {
+    const int vertical = wkt.empty() ? 0 : verticalCode;
+    std::string key = wkt;
+    if (vertical != 0) key += '\0' + std::to_string(vertical);
+    const std::pair<bool, ZlGeoKeys> found = cache.resolve(key, [&] {
         ZlGeoKeys tags;
-        const bool ok = writeGeoKeys(wkt, tags);
+        const bool ok = writeGeoKeys(wkt, vertical, tags);
         return std::make_pair(ok, std::move(tags));
     });
     if (found.first) out = found.second;
     return found.first;
+}
+
+bool splitCompound(const std::string& wkt, std::string& horizontalWkt, int& verticalCode,
+                   std::string& verticalName) {
+    ErrorTrap trap;
+    OGRSpatialReference srs;
+    if (!fromWkt(wkt, srs)) return false;
+    verticalCode = 0;
+    verticalName.clear();
+    if (!srs.IsCompound()) {
+        horizontalWkt = wkt;
+        return true;
+    }
+    // GDAL's WKT1 view of a compound system: COMPD_CS[name, PROJCS|GEOGCS[...], VERT_CS[...]].
+    const char* verticalAuthority = srs.GetAuthorityName("VERT_CS");
+    const char* code = srs.GetAuthorityCode("VERT_CS");
+    if (verticalAuthority && code && EQUAL(verticalAuthority, "EPSG")) {
+        verticalCode = std::atoi(code);
+    }
+    if (const char* name = srs.GetAttrValue("VERT_CS")) verticalName = name;
+    OGRSpatialReference horizontal(srs);
+    if (horizontal.StripVertical() != OGRERR_NONE) return false;
+    // A projected system without an EPSG code reads back from a GeoTIFF under the compound's
+    // name ("WGS 66 / UTM zone 13N + NAVD88 height"): it gets its own back.
+    const std::string suffix = " + " + verticalName;
+    const char* name = horizontal.GetName();
+    const std::string horizontalName = name ? name : "";
+    if (horizontal.IsProjected() && !verticalName.empty() &&
+        horizontalName.size() > suffix.size() &&
+        horizontalName.compare(horizontalName.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        horizontal.SetProjCS(
+            horizontalName.substr(0, horizontalName.size() - suffix.size()).c_str());
+    }
+    horizontalWkt = toWkt(horizontal);
+    return !horizontalWkt.empty();
 }
 
 std::string gdalMetadataXml(const MetadataItems& datasetItems, const MetadataItems& bandItems,
@@ -418,8 +560,8 @@ namespace {
 
 class GdalCogEncoding : public ZlCogEncoding {
 public:
-    bool geoKeys(const std::string& wkt, ZlGeoKeys& out) const override {
-        return geoKeyTagsFor(wkt, out);
+    bool geoKeys(const std::string& wkt, int verticalCode, ZlGeoKeys& out) const override {
+        return geoKeyTagsFor(wkt, out, verticalCode);
     }
     std::string metadataXml(const ZlMetadataItems& datasetItems, const ZlMetadataItems& bandItems,
                             const std::string& unitType,

@@ -49,6 +49,28 @@ WarpOptions newWarpOptions(const std::string& targetWkt, const char* resampling,
                            const double* sourceNoData, double noData,
                            const std::vector<std::string>& more);
 
+// A warp planned into a virtual dataset: its text (GDAL's "xml:VRT"), size and georeference.
+struct WarpPlan {
+    std::string vrt;
+    int width = 0;
+    int height = 0;
+    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
+};
+
+// Plans the warp of source (a GDALDatasetH) with options (newWarpOptions) into plan. The
+// resampling's scale (XSCALE, YSCALE: output cells per source cell) is fixed at what one warp of
+// the whole output gives, as gdalwarp warps a grid that fits its memory in one chunk: the output
+// covers the source's whole footprint, so that chunk's source window is the whole source. Left
+// to GDAL, each block read from the virtual dataset would take the scale of its own source
+// window, which a grid turned against the target's axes makes far too small for a band of rows:
+// bilinear, cubic and lanczos then smooth the cells, more in some blocks than in others. False
+// when GDAL refuses the warp (an ErrorTrap then holds why); plan is then left as it was.
+bool planWarp(void* source, const WarpOptions& options, WarpPlan& plan);
+
+// Makes the planned dataset's blocks bands of rows rows of its whole width, so that each read
+// of a band is one warp spread over the warper's threads. False when its text cannot be read.
+bool readInBands(WarpPlan& plan, int rows);
+
 // Text as an XML element or attribute value: CPLEscapeString's XML escaping (&, <, >, " as
 // entities; control characters XML cannot carry are dropped).
 std::string xmlEscaped(const std::string& text);
@@ -127,11 +149,28 @@ std::string nameOf(const OGRSpatialReference& srs);
 // The system's EPSG code when the system itself (not only a part) carries one; 0 otherwise.
 int epsgCodeOf(const OGRSpatialReference& srs);
 
+// The compound system of a horizontal system (geographic or projected) and the EPSG vertical
+// system of that code, named "<horizontal> + <vertical>" as EPSG names its compound systems
+// ("NAD27 / UTM zone 12N + NGVD29 height (m)"). False (out cleared) when the vertical code
+// is not an EPSG vertical system or the horizontal one is empty or itself compound. The one
+// place where the host makes a compound system: the GeoKeys below are written from it.
+bool compoundSystem(const OGRSpatialReference& horizontal, int verticalCode,
+                    OGRSpatialReference& out);
+
 // Fills out with the GeoKey tags GDAL's GeoTIFF writer records for the system given as WKT
-// ("" for none), with the AREA_OR_POINT=Area raster type; false when the WKT cannot be read.
-// GDAL and PROJ run once per distinct text: the answers are kept for the life of the process
-// (safe to call from several threads).
-bool geoKeyTagsFor(const std::string& wkt, ZlGeoKeys& out);
+// ("" for none) and, with a verticalCode other than 0, for the compound of it and that EPSG
+// vertical system (compoundSystem: VerticalCSTypeGeoKey and its citation beside the
+// horizontal keys, which GDAL reads back as the compound system), with the AREA_OR_POINT=Area
+// raster type; false when the WKT cannot be read or the compound not made. A vertical system
+// without a horizontal one ("" WKT) is not written. GDAL and PROJ run once per distinct pair:
+// the answers are kept for the life of the process (safe to call from several threads).
+bool geoKeyTagsFor(const std::string& wkt, ZlGeoKeys& out, int verticalCode = 0);
+
+// The parts of a system given as WKT: its horizontal system (the whole of a system that is
+// not compound) as WKT, and the EPSG code and name of its vertical part (0 and "" when it has
+// none; 0 for one without an EPSG code). False when the text cannot be read.
+bool splitCompound(const std::string& wkt, std::string& horizontalWkt, int& verticalCode,
+                   std::string& verticalName);
 
 // The GDAL_METADATA tag text (XML) that GDAL's GeoTIFF writer records for these dataset items
 // and, for band 1, these items, unit type and description (each left out when empty), in the

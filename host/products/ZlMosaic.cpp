@@ -20,6 +20,7 @@
 #include "host/CoorSysDisplayName.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
+#include "host/ZlCoordinateOperation.h"
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlTaskText.h"
@@ -38,8 +39,10 @@ using zl_gdal::numberText;
 
 // The no-data value of the members' grids and of the mosaic: the host's own.
 constexpr double kNoData = ZlGridRules::kNoData;
-// Rows read at a time: one row of tiles.
+// Rows read at a time: one row of tiles, fewer for a grid so wide that the bands waiting for the
+// writer would take more than kBandBytes together.
 constexpr uint32_t kBandRows = 128;
+constexpr size_t kBandBytes = size_t{32} << 20;
 // Reader threads, each with its own handle on the mosaic; bands read ahead of the writer.
 constexpr unsigned kMaxReaders = 4;
 constexpr uint32_t kBandsAhead = 2;
@@ -92,6 +95,8 @@ private:
 struct ZlMosaicImp {
     struct Placed {
         bool resampled = false;
+        // How a member outside the mosaic's system is carried into it (no pipeline for one in it).
+        ZlCoordinateOperation operation;
         // Its window on the mosaic's grid (column, row, size).
         int64_t column = 0, row = 0, columns = 0, rows = 0;
     };
@@ -107,6 +112,7 @@ struct ZlMosaicImp {
     uint32_t width = 0, height = 0;
     std::vector<Placed> placed;
     bool written = false;
+    double validPercent = 0.0;
 
     void plan();
     std::string memberVrt(size_t i) const {
@@ -126,6 +132,7 @@ Bounds ZlMosaicImp::suggestedFootprint(size_t i, double& cellSize) const {
     }
     CPLStringList transformerOptions;
     transformerOptions.SetNameValue("DST_SRS", crsWkt.c_str());
+    transformerOptions.SetNameValue("COORDINATE_OPERATION", placed[i].operation.pipeline.c_str());
     void* transformer = GDALCreateGenImgProjTransformer2(static_cast<GDALDatasetH>(source.get()),
                                                          nullptr, transformerOptions.List());
     if (!transformer) {
@@ -223,6 +230,18 @@ void ZlMosaicImp::plan() {
     std::vector<Bounds> footprints(n);  // in the mosaic's system
     std::vector<double> suggestedCell(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
+        if (!native[i]) {
+            const ZlMosaic::Member& m = members[i];
+            ZlCoordinateOperation& operation = placed[i].operation;
+            operation = ZlCoordinateOperationFor(m.crsWkt, crsWkt, m.geoTransform, m.cells->width(),
+                                                 m.cells->height());
+            if (operation.pipeline.empty()) {
+                throw ZlMosaicMemberError(i, "PROJ knows no operation into " + crsName);
+            }
+            if (operation.isBallpark() && !options.allowBallpark) {
+                throw ZlMosaicMemberError(i, operation.ballparkRefusal(), true);
+            }
+        }
         if (native[i]) {
             footprints[i] = boundsOf(members[i].geoTransform, members[i].cells->width(),
                                      members[i].cells->height());
@@ -382,19 +401,16 @@ std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files) const {
                 crsWkt, algorithm, &kNoData, kNoData,
                 {"-te", numberText(west), numberText(north - p.rows * cellY),
                  numberText(west + p.columns * cellX), numberText(north), "-ts",
-                 std::to_string(p.columns), std::to_string(p.rows)});
+                 std::to_string(p.columns), std::to_string(p.rows), "-ct", p.operation.pipeline});
             if (!warpOptions) {
                 throw ZlMosaicMemberError(i, "its warp cannot start: " + trap.text());
             }
-            GDALDatasetH sources[] = {static_cast<GDALDatasetH>(grid.get())};
-            int usageError = FALSE;
-            Dataset warped(GDALWarp("", nullptr, 1, sources, warpOptions.get(), &usageError));
-            char** xml = warped ? GDALGetMetadata(warped.get(), "xml:VRT") : nullptr;
-            if (!xml || !xml[0]) {
+            zl_gdal::WarpPlan plan;
+            if (!zl_gdal::planWarp(grid.get(), warpOptions, plan)) {
                 throw ZlMosaicMemberError(i,
                                           "no transformation into " + crsName + ": " + trap.text());
             }
-            source = files.put("w" + std::to_string(i) + ".vrt", xml[0]);
+            source = files.put("w" + std::to_string(i) + ".vrt", plan.vrt);
         }
         vrt << "<ComplexSource><SourceFilename relativeToVRT=\"0\">" << zl_gdal::xmlEscaped(source)
             << "</SourceFilename><SourceBand>1</SourceBand>"
@@ -434,6 +450,24 @@ size_t ZlMosaic::resampledCount() const {
 bool ZlMosaic::cellSizesDiffer() const {
     return imp_->cellSizesDiffer;
 }
+std::vector<std::pair<ZlCoordinateOperation, size_t>> ZlMosaic::datumShifts() const {
+    std::vector<std::pair<ZlCoordinateOperation, size_t>> shifts;
+    for (const ZlMosaicImp::Placed& p : imp_->placed) {
+        if (!p.operation.changesDatum()) continue;
+        auto same = std::find_if(shifts.begin(), shifts.end(), [&p](const auto& s) {
+            return s.first.text() == p.operation.text();
+        });
+        if (same == shifts.end()) {
+            shifts.emplace_back(p.operation, 1);
+        } else {
+            ++same->second;
+        }
+    }
+    return shifts;
+}
+double ZlMosaic::validPercent() const {
+    return imp_->validPercent;
+}
 
 namespace {
 
@@ -444,9 +478,12 @@ public:
     BandReader(const std::string& vrt, uint32_t width, uint32_t height, unsigned readers,
                ZlStopFlag* stop)
         : vrt_(vrt), width_(width), height_(height), stop_(stop) {
-        bands_ = (height + kBandRows - 1) / kBandRows;
-        readers = std::max(1u, std::min(readers, bands_));
+        readers = std::max(1u, std::min(readers, (height + kBandRows - 1) / kBandRows));
         window_ = readers * kBandsAhead;
+        const size_t rowBytes = size_t{width} * sizeof(float) * window_;
+        rows_ = static_cast<uint32_t>(
+            std::clamp<size_t>(kBandBytes / rowBytes, 1, std::min(kBandRows, height)));
+        bands_ = (height + rows_ - 1) / rows_;
         try {
             for (unsigned t = 0; t < readers; ++t)
                 threads_.emplace_back([this] { read_(); });
@@ -460,6 +497,7 @@ public:
     BandReader& operator=(const BandReader&) = delete;
 
     uint32_t bands() const { return bands_; }
+    uint32_t rows() const { return rows_; }  // rows of each band but the last
 
     // The cells of band b (the bands are taken in order from 0); empty once the stop flag
     // ended the reading. Throws what a reader met.
@@ -498,8 +536,8 @@ private:
                     changed_.notify_all();
                     return;
                 }
-                const uint32_t row = b * kBandRows;
-                const uint32_t rows = std::min(kBandRows, height_ - row);
+                const uint32_t row = b * rows_;
+                const uint32_t rows = std::min(rows_, height_ - row);
                 std::vector<float> cells(size_t{width_} * rows);
                 if (GDALRasterIO(band, GF_Read, 0, static_cast<int>(row), static_cast<int>(width_),
                                  static_cast<int>(rows), cells.data(), static_cast<int>(width_),
@@ -534,6 +572,7 @@ private:
     uint32_t width_;
     uint32_t height_;
     ZlStopFlag* stop_;
+    uint32_t rows_ = 1;
     uint32_t bands_ = 0;
     uint32_t window_ = 1;
     std::mutex mutex_;
@@ -571,7 +610,13 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
     profile.computeOverviews = ZlGridRules::carriesPyramid(profile.width, profile.height);
     ZlCogWriter writer(path, profile, zl_gdal::cogEncoding());
     writer.setCrs(imp_->crsWkt);
-    writer.setMetadata(metadata);
+    ZlGridMetadata recorded = metadata;
+    std::string shifts;
+    for (const auto& [operation, count] : datumShifts()) {
+        shifts += (shifts.empty() ? "" : "; ") + operation.text();
+    }
+    recorded.set(ZlCoordinateOperation::kMetadataItem, shifts);
+    writer.setMetadata(recorded);
 
     // A stop returns with the writer unfinished: it empties the destination as it goes.
     {
@@ -581,12 +626,20 @@ bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
             if (stopped()) return false;
             const std::vector<float> cells = reader.take(b);
             if (cells.empty()) return false;
-            const uint32_t row = b * kBandRows;
+            const uint32_t row = b * reader.rows();
             writer.writeRows(row, static_cast<uint32_t>(cells.size() / imp_->width), cells.data());
             if (progress) progress->store(100.0 * (b + 1) / reader.bands());
         }
     }
     if (stopped()) return false;
+    const uint64_t valid = writer.validCells();
+    const uint64_t cells = uint64_t{imp_->width} * imp_->height;
+    if (valid == 0) {
+        throw ZlReprojectionImpossibleException(
+            "none of the mosaic's " + std::to_string(cells) +
+            " cells holds an elevation: the transfers hold only voids where they fall on its grid");
+    }
+    imp_->validPercent = 100.0 * static_cast<double>(valid) / static_cast<double>(cells);
     // The writer sets the progress to 0 as it starts.
     if (description) description->set(kTaskWritingFile);
     return writer.finish(profile.computeOverviews, progress, stop);
@@ -621,6 +674,9 @@ ZlGridMetadata ZlMosaic::mergedMetadata(const std::vector<const ZlGridMetadata*>
     }
     if (agreed([](const ZlGridMetadata& m) { return m.unitType; })) {
         merged.unitType = first.unitType;
+    }
+    if (agreed([](const ZlGridMetadata& m) { return m.verticalSystem; })) {
+        merged.verticalSystem = first.verticalSystem;
     }
     return merged;
 }

@@ -9,17 +9,21 @@
 // The extent is the union of the members' footprints, grown outwards to whole cells. Members in
 // the mosaic's system on its lattice (same cell size, origins a whole number of cells apart)
 // are placed cell for cell; every other member is warped onto the lattice (its own footprint
-// only) with the given resampling.
+// only) with the given resampling, by the coordinate operation PROJ chooses for its grid
+// (refused when that is a ballpark, unless allowed), from its full-resolution cells with the
+// resampling's scale of one warp of its whole footprint (as gdalwarp warps it).
 //
 // Writing: one virtual dataset (a VRT) over the members' uncompressed grids lists the members
 // in reverse order with their no-data cells transparent, so that a valid cell always beats a
 // void and among valid cells the first member wins. It is read in bands of rows on a few
 // threads (each with its own dataset handle) and fed in order into one ZlCogWriter, so the
 // bytes written depend on the members alone, never on threads or timing. Memory stays bounded
-// by a few bands of the mosaic's width.
+// whatever the mosaic's width: the bands waiting for the writer take a fixed number of bytes
+// (fewer rows for a wider mosaic), and so do the rows the writer keeps.
 //
 // Failures: ZlMosaicMemberError (a member that cannot be brought into the mosaic's system),
-// ZlReprojectionImpossibleException (a grid without any usable system, a mosaic too large),
+// ZlReprojectionImpossibleException (a grid without any usable system, a mosaic too large, a
+// mosaic without a valid cell),
 // ZlWriteFileException from writing. After a failure or a stop the destination holds nothing
 // (the caller deletes it); the virtual files made for the reading are gone.
 #pragma once
@@ -29,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/base/ZlReprojectionImpossibleException.h"
@@ -36,19 +41,23 @@
 class ZlRawGrid;
 class ZlStopFlag;
 class ZlTaskText;
+struct ZlCoordinateOperation;
 struct ZlGridMetadata;
 struct ZlMosaicImp;
 
-// A member that cannot be brought into the mosaic's system; member() is its index.
+// A member that cannot be brought into the mosaic's system; member() is its index, ballpark()
+// whether only a ballpark datum shift, not allowed, would bring it.
 class ZlMosaicMemberError : public ZlReprojectionImpossibleException {
 public:
-    ZlMosaicMemberError(size_t member, const std::string& message)
-        : ZlReprojectionImpossibleException(message), member_(member) {}
+    ZlMosaicMemberError(size_t member, const std::string& message, bool ballpark = false)
+        : ZlReprojectionImpossibleException(message), member_(member), ballpark_(ballpark) {}
     size_t member() const { return member_; }
+    bool ballpark() const { return ballpark_; }
     const char* typeName() const noexcept override { return "ZlMosaicMemberError"; }
 
 private:
     size_t member_;
+    bool ballpark_;
 };
 
 class ZlMosaic {
@@ -63,6 +72,9 @@ public:
         int resampling = 1;      // ReprojectionNet's method (kBilinear)
         double resolutionX = 0;  // the target's cell size when above 0 (needs targetWkt)
         double resolutionY = 0;
+        // A member on another datum may be shifted by an operation of unknown accuracy (PROJ's
+        // ballpark); otherwise such a member is a ZlMosaicMemberError.
+        bool allowBallpark = false;
     };
 
     ZlMosaic(std::vector<Member> members, const Options& options);
@@ -77,17 +89,25 @@ public:
     size_t resampledCount() const;       // members warped onto the lattice
     // Members in the mosaic's system whose cell sizes differ (the finest was taken).
     bool cellSizesDiffer() const;
+    // The distinct datum shifts the members outside the mosaic's system are carried by (each
+    // exactly by the operation PROJ chooses for its grid, ZlCoordinateOperationFor), each with
+    // the number of members it carries, in member order.
+    std::vector<std::pair<ZlCoordinateOperation, size_t>> datumShifts() const;
 
-    // Writes the mosaic to path with metadata: description becomes kTaskMosaicking while the
-    // bands are placed and kTaskWritingFile while the file is written, progress rising from 0
-    // to 100 in each; stop is polled throughout. All three may be null. True when the file is
-    // complete, false when stopped (the file then holds nothing). Once only.
+    // Writes the mosaic to path with metadata and COORDINATE_OPERATION naming the datum shifts
+    // (their texts joined by "; "): description becomes kTaskMosaicking while the bands are
+    // placed and kTaskWritingFile while the file is written, progress rising from 0 to 100 in
+    // each; stop is polled throughout. All three may be null. True when the file is complete,
+    // false when stopped (the file then holds nothing). A mosaic without a valid cell is
+    // ZlReprojectionImpossibleException, before anything is written. Once only.
     bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
                std::atomic<double>* progress, ZlStopFlag* stop);
+    // After write(): the share of the mosaic's cells that hold an elevation, in percent.
+    double validPercent() const;
 
-    // The metadata of a mosaic of these members: the items, band description and unit type on
-    // which all members agree, TITLE excepted; TITLE "Mosaic of N quads" and MOSAIC_MEMBERS,
-    // the members' titles (titles[i], from the caller) joined by "; ".
+    // The metadata of a mosaic of these members: the items, band description, unit type and
+    // vertical system on which all members agree, TITLE excepted; TITLE "Mosaic of N quads" and
+    // MOSAIC_MEMBERS, the members' titles (titles[i], from the caller) joined by "; ".
     static ZlGridMetadata mergedMetadata(const std::vector<const ZlGridMetadata*>& members,
                                          const std::vector<std::string>& titles);
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/base/ZlHeights.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/gdal/ZlGdal.h"
 
@@ -20,7 +21,7 @@ namespace {
 using zl_gdal::Dataset;
 using zl_gdal::numberText;
 
-// The sun: azimuth and altitude in degrees, and the vertical exaggeration for grids in metres.
+// The sun: azimuth and altitude in degrees, and the vertical exaggeration.
 constexpr double kAzimuth = 315.0;
 constexpr double kAltitude = 45.0;
 constexpr double kZFactor = 2.0;
@@ -116,15 +117,23 @@ void ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_
     Dataset reduced(GDALTranslate("", h(grid), translateOptions.get(), nullptr));
     if (!reduced) fail("cannot shrink the grid");
 
-    // GDAL's shading, and its colour relief with an alpha band for the voids.
+    // GDAL's shading, and its colour relief with an alpha band for the voids. The shading's
+    // scale is the ground length of a horizontal unit over that of a height unit, so that a
+    // quad in feet is shaded as steep as the same quad in metres.
     const OGRSpatialReferenceH srs = GDALGetSpatialRef(h(grid));
     const bool geographic = srs && OSRIsGeographic(srs);
+    const double horizontalMetres =
+        geographic ? kMetresPerDegree
+                   : (srs && OSRIsProjected(srs) ? OSRGetLinearUnits(srs, nullptr) : 1.0);
+    const char* unitType = GDALGetRasterUnitType(band);
+    const double heightMetres = ZlMetresPerUnit(unitType ? unitType : "");
+    const double shadeScale = horizontalMetres / (heightMetres > 0.0 ? heightMetres : 1.0);
     CPLStringList shadeArguments =
         argumentsOf({"-of", "MEM", "-az", numberText(kAzimuth), "-alt", numberText(kAltitude), "-z",
                      numberText(kZFactor), "-compute_edges"});
-    if (geographic) {
+    if (shadeScale != 1.0 && shadeScale > 0.0) {
         shadeArguments.AddString("-s");
-        shadeArguments.AddString(numberText(kMetresPerDegree).c_str());
+        shadeArguments.AddString(numberText(shadeScale).c_str());
     }
     zl_gdal::DemOptions shadeOptions(GDALDEMProcessingOptionsNew(shadeArguments.List(), nullptr));
     if (!shadeOptions) fail("cannot start the hillshade");

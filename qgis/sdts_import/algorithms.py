@@ -36,8 +36,23 @@ ICON_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'icon.svg')
 RESAMPLING_METHODS = ['nearest', 'bilinear', 'cubic', 'cubicspline', 'lanczos', 'average']
 DEFAULT_RESAMPLING = RESAMPLING_METHODS.index('bilinear')
 
+# The program's --unit choices: each transfer's own (not for a mosaic, which has one unit),
+# metres, US survey feet.
+UNITS = [('', 'The transfer\'s own'), ('m', 'Metres'), ('ft', 'US survey feet')]
+MOSAIC_UNITS = UNITS[1:]
+# The program's --vertical-datum choices.
+VERTICAL_DATUMS = [('', 'The transfer\'s own'), ('NAVD88', 'NAVD 1988 (NGVD 1929 heights '
+                                                          'raised by the shift the transfer '
+                                                          'states)')]
+
 TRANSFER_FILTER = ('SDTS transfers (*.DDF *.ddf *.tar.gz *.tgz *.tar *.zip);;'
                    'All files (*)')
+HEIGHTS_HELP = (
+    'Unit of the heights converts the cells (their statistics and unit too) into metres or US '
+    'survey feet (1200/3937 m); NAVD 1988 raises heights on NGVD 1929 by the shift the '
+    'transfer states, and refuses a transfer that states none. What was done is written into '
+    'the GeoTIFF (UNIT_CONVERSION, VERTICAL_DATUM_SHIFT), whose coordinate system carries '
+    'the vertical datum.')
 INPUT_HELP = ('A module file of the transfer (any of its .DDF files), a directory holding one '
               'transfer, or a .tar.gz, .tgz, .tar or .zip archive of one, as the USGS '
               'delivered them.')
@@ -80,6 +95,12 @@ class SdtsAlgorithm(QgsProcessingAlgorithm):
     def helpUrl(self):
         return ''
 
+    def group(self):
+        return self.tr('DEM import')
+
+    def groupId(self):
+        return 'demimport'
+
     def run_program(self, arguments, feedback, on_event=None, progress=True):
         """Runs the program with arguments; raises QgsProcessingException with its error
         text when it fails or is cancelled."""
@@ -96,24 +117,71 @@ class SdtsAlgorithm(QgsProcessingAlgorithm):
             raise QgsProcessingException(
                 self.tr('{} could not be started: {}').format(path, e.strerror or e))
 
-    def add_target_parameters(self, with_resampling=True):
-        """The optional target system (QGIS's CRS widget) and, for it, the resampling."""
+    def add_target_parameters(self, resampling_text=None):
+        """The optional target system (QGIS's CRS widget), the resampling, with a target the
+        cell size (advanced), and whether a ballpark datum shift may be taken (advanced)."""
         self.addParameter(QgsProcessingParameterCrs(
             'T_SRS', self.tr('Target coordinate system (none: the transfer\'s own)'),
             optional=True))
-        if with_resampling:
-            self.addParameter(QgsProcessingParameterEnum(
-                'RESAMPLING', self.tr('Resampling into the target system'),
-                options=RESAMPLING_METHODS, defaultValue=DEFAULT_RESAMPLING))
+        self.addParameter(QgsProcessingParameterEnum(
+            'RESAMPLING', resampling_text or self.tr('Resampling into the target system'),
+            options=RESAMPLING_METHODS, defaultValue=DEFAULT_RESAMPLING))
+        resolution = QgsProcessingParameterNumber(
+            'RESOLUTION', self.tr('Cell size in the target system\'s units (none: the '
+                                  'program\'s choice)'),
+            type=QgsProcessingParameterNumber.Double, optional=True, minValue=0.0)
+        resolution.setFlags(resolution.flags() | QgsProcessingParameterDefinition.FlagAdvanced)
+        self.addParameter(resolution)
+        ballpark = QgsProcessingParameterBoolean(
+            'ALLOW_BALLPARK', self.tr('Allow a datum shift of unknown accuracy (PROJ\'s '
+                                      'ballpark, tens to hundreds of metres off) where PROJ '
+                                      'knows no other'), defaultValue=False)
+        ballpark.setFlags(ballpark.flags() | QgsProcessingParameterDefinition.FlagAdvanced)
+        self.addParameter(ballpark)
 
-    def target_arguments(self, parameters, context, with_resampling=True):
+    def target_arguments(self, parameters, context, feedback, resampling_alone=False,
+                         ballpark_alone=False):
+        """--t-srs with --resampling, --resolution and --allow-ballpark. resampling_alone: the
+        program resamples without a target too (the mosaic's members off its grid);
+        ballpark_alone: the ballpark's choice applies without a target too (a mosaic's
+        members on another datum are shifted anyway)."""
+        ballpark = (['--allow-ballpark']
+                    if self.parameterAsBoolean(parameters, 'ALLOW_BALLPARK', context) else [])
         srs = program.srs_argument(self.parameterAsCrs(parameters, 'T_SRS', context))
+        method = self.parameterAsEnum(parameters, 'RESAMPLING', context)
+        resampling = ['--resampling', RESAMPLING_METHODS[method]]
         if srs is None:
-            return []
-        arguments = ['--t-srs', srs]
-        if with_resampling:
-            method = self.parameterAsEnum(parameters, 'RESAMPLING', context)
-            arguments += ['--resampling', RESAMPLING_METHODS[method]]
+            if parameters.get('RESOLUTION') not in (None, ''):
+                feedback.pushWarning(self.tr(
+                    'The cell size applies only with a target coordinate system; ignored'))
+            return ((resampling if resampling_alone else []) +
+                    (ballpark if ballpark_alone else []))
+        arguments = ['--t-srs', srs] + resampling
+        if parameters.get('RESOLUTION') not in (None, ''):
+            value = self.parameterAsDouble(parameters, 'RESOLUTION', context)
+            if value > 0:
+                arguments += ['--resolution', repr(value)]
+        return arguments + ballpark
+
+    def add_height_parameters(self, mosaic=False):
+        """The unit of the heights and their vertical datum."""
+        units = MOSAIC_UNITS if mosaic else UNITS
+        self.addParameter(QgsProcessingParameterEnum(
+            'UNIT', self.tr('Unit of the heights'), options=[self.tr(t) for _, t in units],
+            defaultValue=0))
+        self.addParameter(QgsProcessingParameterEnum(
+            'VERTICAL_DATUM', self.tr('Vertical datum of the heights'),
+            options=[self.tr(t) for _, t in VERTICAL_DATUMS], defaultValue=0))
+
+    def height_arguments(self, parameters, context, mosaic=False):
+        units = MOSAIC_UNITS if mosaic else UNITS
+        arguments = []
+        unit = units[self.parameterAsEnum(parameters, 'UNIT', context)][0]
+        if unit:
+            arguments += ['--unit', unit]
+        datum = VERTICAL_DATUMS[self.parameterAsEnum(parameters, 'VERTICAL_DATUM', context)][0]
+        if datum:
+            arguments += ['--vertical-datum', datum]
         return arguments
 
     def name_loaded_layer(self, output, context, name):
@@ -137,18 +205,13 @@ class ImportAlgorithm(SdtsAlgorithm):
             'optionally reprojected into another coordinate system. The result opens as a '
             'layer named by the quad\'s title.\n\n' + INPUT_HELP + '\n\nThe resampling '
             'applies only with a target coordinate system; the preview is a PNG image beside '
-            'the GeoTIFF, with the same name.')
+            'the GeoTIFF, with the same name.\n\n' + HEIGHTS_HELP)
 
     def initAlgorithm(self, config=None):
         self.addParameter(QgsProcessingParameterFile(
             'INPUT', self.tr('SDTS transfer'), fileFilter=TRANSFER_FILTER))
         self.add_target_parameters()
-        resolution = QgsProcessingParameterNumber(
-            'RESOLUTION', self.tr('Cell size in the target system\'s units (none: the '
-                                  'warper\'s choice)'),
-            type=QgsProcessingParameterNumber.Double, optional=True, minValue=0.0)
-        resolution.setFlags(resolution.flags() | QgsProcessingParameterDefinition.FlagAdvanced)
-        self.addParameter(resolution)
+        self.add_height_parameters()
         self.addParameter(QgsProcessingParameterBoolean(
             'PREVIEW', self.tr('Write a preview image beside the GeoTIFF'), defaultValue=False))
         self.addParameter(QgsProcessingParameterRasterDestination(
@@ -160,16 +223,8 @@ class ImportAlgorithm(SdtsAlgorithm):
         source = self.parameterAsFile(parameters, 'INPUT', context)
         output = self.parameterAsOutputLayer(parameters, 'OUTPUT', context)
         arguments = ['import', source, output, '--overwrite']
-        target = self.target_arguments(parameters, context)
-        arguments += target
-        resolution = parameters.get('RESOLUTION')
-        if resolution not in (None, ''):
-            value = self.parameterAsDouble(parameters, 'RESOLUTION', context)
-            if not target:
-                feedback.pushWarning(self.tr(
-                    'The cell size applies only with a target coordinate system; ignored'))
-            elif value > 0:
-                arguments += ['--resolution', repr(value)]
+        arguments += self.target_arguments(parameters, context, feedback)
+        arguments += self.height_arguments(parameters, context)
         preview = None
         if self.parameterAsBoolean(parameters, 'PREVIEW', context):
             preview = preview_path(output)
@@ -197,15 +252,20 @@ class BatchImportAlgorithm(SdtsAlgorithm):
             'several at a time. A transfer that fails is reported and the others go on; the '
             'algorithm fails only when none could be imported.\n\n'
             'Skip existing passes over transfers whose GeoTIFF exists already (a GeoTIFF '
-            'appears only once complete); otherwise existing GeoTIFFs are replaced.')
+            'appears only once complete); otherwise existing GeoTIFFs are replaced. Previews '
+            'writes PREFIX.png beside each GeoTIFF, also beside a skipped one that lacks it.\n\n' +
+            HEIGHTS_HELP)
 
     def initAlgorithm(self, config=None):
         self.addParameter(QgsProcessingParameterFile(
             'INPUT', self.tr('Folder of SDTS transfers'),
             behavior=QgsProcessingParameterFile.Folder))
         self.add_target_parameters()
+        self.add_height_parameters()
         self.addParameter(QgsProcessingParameterBoolean(
             'SKIP_EXISTING', self.tr('Skip transfers whose GeoTIFF exists'), defaultValue=False))
+        self.addParameter(QgsProcessingParameterBoolean(
+            'PREVIEWS', self.tr('Write a preview image beside each GeoTIFF'), defaultValue=False))
         self.addParameter(QgsProcessingParameterBoolean(
             'OPEN', self.tr('Open the imported DEMs in the project'), defaultValue=False))
         self.addParameter(QgsProcessingParameterFolderDestination(
@@ -222,12 +282,15 @@ class BatchImportAlgorithm(SdtsAlgorithm):
         folder = self.parameterAsFile(parameters, 'INPUT', context)
         out = self.parameterAsFileOutput(parameters, 'OUTPUT_FOLDER', context)
         arguments = ['batch', folder, '--out', out]
-        arguments += self.target_arguments(parameters, context)
+        arguments += self.target_arguments(parameters, context, feedback)
+        arguments += self.height_arguments(parameters, context)
         if self.parameterAsBoolean(parameters, 'SKIP_EXISTING', context):
             arguments.append('--skip-existing')
         else:
             arguments.append('--overwrite')
-        progress = TransferProgress(feedback)
+        if self.parameterAsBoolean(parameters, 'PREVIEWS', context):
+            arguments.append('--previews')
+        progress = TransferProgress(feedback, self.tr('Importing the transfers'))
         result = self.start(arguments, feedback, progress)
         imported = progress.results('ok')
         skipped = progress.results('skipped')
@@ -256,15 +319,22 @@ class MosaicAlgorithm(SdtsAlgorithm):
     def shortHelpString(self):
         return self.tr(
             'Imports several SDTS transfers (module files, transfer directories or archives) '
-            'into one GeoTIFF mosaic, in the first transfer\'s coordinate system or the target '
-            'one. The mosaic opens as a layer.\n\nSkip broken transfers leaves out those that '
+            'into one GeoTIFF mosaic, in the target coordinate system or, without one, in the '
+            'system of the transfers holding the most cells. The mosaic opens as a layer.\n\n'
+            'Transfers not on the mosaic\'s grid of cells are resampled onto it with the '
+            'resampling chosen; the cell size (with a target system) sets the grid\'s, else the '
+            'finest of the transfers is taken. Skip broken transfers leaves out those that '
             'cannot be read instead of failing; the preview is a PNG image beside the '
-            'GeoTIFF, with the same name.')
+            'GeoTIFF, with the same name.\n\nThe mosaic\'s heights are in one unit (metres '
+            'unless US survey feet are chosen): transfers in another are converted. Transfers '
+            'on different vertical datums are refused unless NAVD 1988 is chosen, which '
+            'raises those on NGVD 1929 by the shift each states.')
 
     def initAlgorithm(self, config=None):
         self.addParameter(QgsProcessingParameterMultipleLayers(
             'INPUTS', self.tr('SDTS transfers'), layerType=QgsProcessing.TypeFile))
-        self.add_target_parameters(with_resampling=False)
+        self.add_target_parameters(self.tr('Resampling of the transfers off the mosaic\'s grid'))
+        self.add_height_parameters(mosaic=True)
         self.addParameter(QgsProcessingParameterBoolean(
             'SKIP_BROKEN', self.tr('Skip transfers that cannot be read'), defaultValue=False))
         self.addParameter(QgsProcessingParameterBoolean(
@@ -278,14 +348,17 @@ class MosaicAlgorithm(SdtsAlgorithm):
             raise QgsProcessingException(self.tr('Give at least one SDTS transfer'))
         output = self.parameterAsOutputLayer(parameters, 'OUTPUT', context)
         arguments = ['mosaic'] + inputs + ['--out', output, '--overwrite']
-        arguments += self.target_arguments(parameters, context, with_resampling=False)
+        arguments += self.target_arguments(parameters, context, feedback, resampling_alone=True,
+                                           ballpark_alone=True)
+        arguments += self.height_arguments(parameters, context, mosaic=True)
         if self.parameterAsBoolean(parameters, 'SKIP_BROKEN', context):
             arguments.append('--skip-broken')
         preview = None
         if self.parameterAsBoolean(parameters, 'PREVIEW', context):
             preview = preview_path(output)
             arguments += ['--preview', preview]
-        result = self.run_program(arguments, feedback, TransferProgress(feedback))
+        result = self.run_program(arguments, feedback,
+                                  TransferProgress(feedback, self.tr('Reading the transfers')))
         for line in result.output.splitlines():
             feedback.pushInfo(line)
         return {'OUTPUT': output, 'PREVIEW_FILE': preview}
@@ -319,6 +392,11 @@ INFO_OUTPUTS = [
     ('CREATION_DATE', ('creationDate',), str, 'Creation date of the data set'),
     ('DATASET_ID', ('datasetId',), str, 'Data set identifier'),
     ('VERTICAL_DATUM', ('verticalDatum',), str, 'Vertical datum'),
+    ('VERTICAL_DATUM_SHIFT', ('verticalDatumShift',), float,
+     'Shift to NAVD 1988 the transfer states (m)'),
+    ('DEM_LEVEL', ('demLevel',), str, 'DEM level'),
+    ('VERTICAL_RMSE', ('verticalRmse',), float, 'Vertical RMSE (in the elevation unit)'),
+    ('EDGE_MATCH', ('edgeMatch',), str, 'Edge match status of each side'),
     ('HEADER_RESULT', ('headerResult',), int, 'Header result (0: read whole)'),
     ('HEADER_MESSAGE', ('headerMessage',), str, 'Header message'),
 ]
@@ -356,7 +434,9 @@ class InfoAlgorithm(SdtsAlgorithm):
             'The header and metadata of an SDTS transfer as the algorithm\'s outputs, for '
             'models and scripts: size, extent (of the corner cells\' centres), cell size, '
             'coordinate system, elevation range and unit, void values, cell format, title, '
-            'dates and identifiers; JSON gives them all as one JSON object. Fails, naming the '
+            'dates and identifiers, the vertical datum and the shift to NAVD 1988 it states, '
+            'and the quality report\'s DEM level, vertical RMSE and edge match; JSON gives '
+            'them all (the quality report\'s texts too) as one JSON object. Fails, naming the '
             'file and what is wrong, when the transfer cannot be imported.\n\n' + INPUT_HELP +
             '\n\nCheck every row also reads all the cells, as the import would, and names the '
             'first bad row.')

@@ -7,6 +7,7 @@ PHASE_TEXTS = {
     'reading': 'Reading the cells',
     'overviews': 'Building overviews',
     'reprojecting': 'Reprojecting',
+    'mosaicking': 'Mosaicking',
     'writing': 'Writing the GeoTIFF',
 }
 
@@ -38,15 +39,18 @@ class PhaseProgress:
 
 class TransferProgress:
     """Many transfers at once (batch, mosaic): the bar counts the transfers ended, each
-    running one in part by how far its cells are read; every end is logged and kept."""
+    running one in part by how far its cells are read; every end is logged and kept. The
+    text above the bar stays text (qgis_process prints each new one amid its dots): the log
+    tells each transfer that ends."""
 
-    def __init__(self, feedback):
+    def __init__(self, feedback, text):
         self._feedback = feedback
         self._total = 0
         self._ended = 0
         self._reading = {}  # running transfer -> the part of its cells read, 0..1
         self.ends = []      # the end events in the order they came
-        self._text = None
+        self._text = text
+        self._shown = False
         self._phases = PhaseProgress(feedback)
 
     def __call__(self, obj):
@@ -75,11 +79,10 @@ class TransferProgress:
     def _show(self):
         total = max(self._total, self._ended + len(self._reading), 1)
         done = self._ended + sum(self._reading.values())
+        if not self._shown:
+            self._shown = True
+            self._feedback.setProgressText(self._text)
         self._feedback.setProgress(100.0 * done / total)
-        text = _tr('{} of {} transfers done').format(self._ended, total)
-        if text != self._text:
-            self._text = text
-            self._feedback.setProgressText(text)
 
     def _log_end(self, obj):
         result = obj.get('result', '')

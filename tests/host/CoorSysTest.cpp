@@ -1,4 +1,5 @@
-// Coordinate systems: MapInfo clauses, systems typed by a user, and their compatibility.
+// Coordinate systems: MapInfo clauses, systems typed by a user, their compatibility, and the
+// compound systems of a grid's horizontal system and the vertical one of its heights.
 #include <gtest/gtest.h>
 
 #include <ogr_spatialref.h>
@@ -12,6 +13,7 @@
 #include "host/Projection.h"
 #include "host/RasterFileInfo.h"
 #include "host/ReprojectionNet.h"
+#include "host/base/ZlHeights.h"
 #include "host/base/ZlIncorrectCoorSysException.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
@@ -160,6 +162,79 @@ TEST(DisplayNameTest, ClauseNameIsTheNameTheFileReadsBackWith) {
         EXPECT_EQ(info.crsName, c.name);
     }
     EXPECT_EQ(CoorSysDisplayName(GeoCoorSys(), PrjCoorSys()), "");
+}
+
+// The vertical system of each datum and unit, and the file a store writes with it: GDAL reads
+// it back as the compound of the two (its horizontal and vertical EPSG codes, the vertical
+// unit), the name the program shows is built from both, and without a vertical system the
+// file keeps the horizontal one alone.
+TEST(CompoundSystemTest, GdalReadsTheHeightsSystemBack) {
+    EXPECT_EQ(ZlMetresPerUnit("m"), 1.0);
+    EXPECT_EQ(ZlMetresPerUnit("ft"), 1200.0 / 3937.0);
+    EXPECT_EQ(ZlMetresPerUnit("dm"), 0.1);
+    EXPECT_EQ(ZlMetresPerUnit("FATHOMS"), 0.0);
+    EXPECT_EQ(ZlVerticalSystemCode(ZlVerticalDatum::kNgvd29, "dm"), 0);
+    EXPECT_EQ(ZlVerticalSystemCode(ZlVerticalDatum::kUnknown, "m"), 0);
+    const struct {
+        std::string clause;
+        ZlVerticalDatum datum;
+        const char* unit;
+        int vertical;           // the code ZlVerticalSystemCode gives
+        int horizontal;         // the horizontal part's EPSG code read back (0: none)
+        double verticalMetres;  // the vertical axis' unit
+        const char* name;
+    } cases[] = {
+        {kUtm12Nad27, ZlVerticalDatum::kNgvd29, "m", 7968, 26712, 1.0,
+         "NAD27 / UTM zone 12N (EPSG:26712) + NGVD29 height (m) (EPSG:7968)"},
+        {utmClause(74, -105), ZlVerticalDatum::kNgvd29, "ft", 5702, 26913, 1200.0 / 3937.0,
+         "NAD83 / UTM zone 13N (EPSG:26913) + NGVD29 height (ftUS) (EPSG:5702)"},
+        {utmClause(74, -105), ZlVerticalDatum::kNavd88, "m", 5703, 26913, 1.0,
+         "NAD83 / UTM zone 13N (EPSG:26913) + NAVD88 height (EPSG:5703)"},
+        {utmClause(74, -105), ZlVerticalDatum::kNavd88, "ft", 6360, 26913, 1200.0 / 3937.0,
+         "NAD83 / UTM zone 13N (EPSG:26913) + NAVD88 height (ftUS) (EPSG:6360)"},
+        {utmClause(102, -105), ZlVerticalDatum::kNavd88, "m", 5703, 0, 1.0,
+         "WGS 66 / UTM zone 13N + NAVD88 height (EPSG:5703)"},
+        {"CoordSys Earth Projection 1, 104", ZlVerticalDatum::kNgvd29, "m", 7968, 4326, 1.0,
+         "WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968)"},
+        {kUtm12Nad27, ZlVerticalDatum::kUnknown, "m", 0, 26712, 0.0,
+         "NAD27 / UTM zone 12N (EPSG:26712)"},
+    };
+    sdts_test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int vertical = ZlVerticalSystemCode(c.datum, c.unit);
+        EXPECT_EQ(vertical, c.vertical);
+        GeoCoorSys geo;
+        PrjCoorSys prj;
+        ASSERT_TRUE(MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, c.clause, ""));
+        const auto path = dir / "compound.tif";
+        const GridLayout grid = utmGrid(4, 3);
+        {
+            auto store = makeStore(path, grid);
+            ASSERT_TRUE(store);
+            fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
+            store->putCoorSystem(&geo);
+            store->putProjection(&prj);
+            store->putVerticalSystem(vertical);
+        }
+        Dataset ds = openTiff(path);
+        ASSERT_TRUE(ds);
+        const OGRSpatialReference* srs =
+            OGRSpatialReference::FromHandle(GDALGetSpatialRef(ds.get()));
+        ASSERT_TRUE(srs);
+        EXPECT_EQ(srs->IsCompound() != 0, c.vertical != 0);
+        const char* horizontal = srs->GetAuthorityCode(prj.IsEmpty() ? "GEOGCS" : "PROJCS");
+        EXPECT_EQ(horizontal ? std::atoi(horizontal) : 0, c.horizontal);
+        if (c.vertical != 0) {
+            const char* code = srs->GetAuthorityCode("VERT_CS");
+            EXPECT_EQ(code ? std::atoi(code) : 0, c.vertical);
+            EXPECT_NEAR(srs->GetTargetLinearUnits("VERT_CS"), c.verticalMetres, 1e-12);
+        }
+        ds.reset();
+        RasterFileInfo info;
+        ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+        EXPECT_EQ(info.crsName, c.name);
+    }
 }
 
 TEST(MapInfoClauseTest, UnreadableClausesAreRefusedAndLeaveTheRecordsAlone) {

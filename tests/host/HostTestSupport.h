@@ -100,6 +100,15 @@ inline OGRSpatialReference epsg(int code) {
     return srs;
 }
 
+// The compound of an EPSG horizontal and an EPSG vertical system ("EPSG:26712+7968").
+inline OGRSpatialReference compound(int horizontal, int vertical) {
+    OGRSpatialReference srs;
+    srs.SetFromUserInput(
+        ("EPSG:" + std::to_string(horizontal) + "+" + std::to_string(vertical)).c_str());
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
 inline bool sameSystem(const OGRSpatialReference& a, const std::string& wkt) {
     OGRSpatialReference b;
     if (b.importFromWkt(wkt.c_str()) != OGRERR_NONE) return false;

@@ -203,6 +203,33 @@ TEST_F(ReprojectTest, ImportSequenceLeavesTheWarpedGridAtTheDestinationOnly) {
     EXPECT_NEAR(info.minValue, surface(0, 0), 0.5);
 }
 
+// The file names the datum shift the cells moved by; a ballpark (PROJ knows no shift of known
+// accuracy to the target's datum) is refused, leaving nothing, unless the map allows it.
+TEST_F(ReprojectTest, ADatumShiftIsNamedAndABallparkRefusedUnlessTheMapAllows) {
+    const auto shiftIn = [this](MapSystem& target) {
+        LayerPtr out = reproject(target);
+        if (!out) return std::string("refused: ") + tool.lastError();
+        const std::filesystem::path outPath = ZlSystem::WideToUtf8(out->getFileName());
+        out.reset();
+        Dataset ds = openTiff(outPath);
+        const char* item = GDALGetMetadataItem(ds.get(), "COORDINATE_OPERATION", nullptr);
+        std::filesystem::remove(outPath);
+        return std::string(item ? item : "");
+    };
+    MapSystem wgs84 = MakeMapSystem("EPSG:4326");
+    EXPECT_EQ(shiftIn(wgs84).rfind("NAD27 to WGS 84 (", 0), 0u) << shiftIn(wgs84);
+    MapSystem zone13 = MakeMapSystem("EPSG:26713");
+    EXPECT_EQ(shiftIn(zone13), "");
+    MapSystem unknown = MakeMapSystem("+proj=longlat +ellps=clrk80 +type=crs");
+    const std::string refused = shiftIn(unknown);
+    EXPECT_EQ(refused.rfind("refused: PROJ knows no datum shift of known accuracy", 0), 0u)
+        << refused;
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
+    unknown.coorSys->SetAllowBallpark(true);
+    EXPECT_EQ(shiftIn(unknown),
+              "Ballpark geographic offset from NAD27 to unknown, accuracy unknown");
+}
+
 TEST_F(ReprojectTest, StopDuringTheWarpGivesNullAndLeavesNoFile) {
     MapSystem target = MakeMapSystem("EPSG:4326");
     double stoppedAt = -1.0;

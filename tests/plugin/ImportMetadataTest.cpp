@@ -1,12 +1,15 @@
 // What an imported GeoTIFF says about itself (title, dates, vertical datum, band description,
-// unit, statistics), that it is a cloud-optimised GeoTIFF, and the header mends that change
-// where cells land or which cells are void.
+// unit, statistics, the quality report), that it is a cloud-optimised GeoTIFF, the header
+// mends that change where cells land or which cells are void, and what the import does to
+// the heights when asked (their unit, their vertical datum) and refuses to do.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <ogr_srs_api.h>
 
 #include "host/MapSystem.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
@@ -81,6 +84,24 @@ TEST_F(MetadataTest, TheRealQuadSaysWhatItIsAndIsACloudOptimisedGeoTiff) {
     GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
     EXPECT_STREQ(GDALGetDescription(band), "ELEVATION");
     EXPECT_STREQ(GDALGetRasterUnitType(band), "m");
+    // The quality report: the five modules' texts as they stand, and the facts read from them.
+    EXPECT_EQ(itemOf(ds.get(), "LINEAGE").rfind("CONVERSION TO SDTS: This DEM was converted", 0),
+              0u);
+    EXPECT_NE(itemOf(ds.get(), "LINEAGE").find("\nDEM LEVEL-1\nDEM LEVEL 1 means: DEM created"),
+              std::string::npos);
+    EXPECT_NE(itemOf(ds.get(), "POSITIONAL_ACCURACY").find("(x,y,z) is (0, 0, 1)"),
+              std::string::npos);
+    EXPECT_EQ(itemOf(ds.get(), "ATTRIBUTE_ACCURACY"),
+              "No Attribute Accuracy to report.  See Positional Accuracy module, \nbecause the "
+              "cell values are elevation measurements.");
+    EXPECT_EQ(itemOf(ds.get(), "LOGICAL_CONSISTENCY").rfind("EDGE MATCH STATUS: West(1)", 0), 0u);
+    EXPECT_EQ(itemOf(ds.get(), "COMPLETENESS").rfind("VOID AREAS: No void areas.\nThe 7.5", 0), 0u);
+    EXPECT_EQ(itemOf(ds.get(), "DEM_LEVEL"), "1");
+    EXPECT_EQ(itemOf(ds.get(), "VERTICAL_RMSE"), "1");
+    EXPECT_EQ(itemOf(ds.get(), "EDGE_MATCH"), "West 1, North 3, East 3, South 3");
+    // Nothing was done to the heights.
+    EXPECT_EQ(itemOf(ds.get(), "UNIT_CONVERSION"), "");
+    EXPECT_EQ(itemOf(ds.get(), "VERTICAL_DATUM_SHIFT"), "");
     ds.reset();
     expectRecordedStatisticsAreExact(dest());
     expectValidCog(dest());
@@ -110,10 +131,18 @@ TEST_F(MetadataTest, WhatTheTransferDoesNotSayIsLeftOut) {
         std::vector<const char*> absent;
         std::vector<const char*> present;
     } cases[] = {
-        {"no identification module",
+        {"no identification module, no quality modules",
          [](sdts::TransferParams& p) { p.omitModules.insert("IDEN"); },
-         {"TITLE", "DATASET_ID", "DATA_STRUCTURE", "MAP_DATE", "DATASET_CREATION_DATE"},
+         {"TITLE", "DATASET_ID", "DATA_STRUCTURE", "MAP_DATE", "DATASET_CREATION_DATE", "LINEAGE",
+          "POSITIONAL_ACCURACY", "ATTRIBUTE_ACCURACY", "LOGICAL_CONSISTENCY", "COMPLETENESS",
+          "DEM_LEVEL", "VERTICAL_RMSE", "EDGE_MATCH", "UNIT_CONVERSION", "VERTICAL_DATUM_SHIFT"},
          {"VERTICAL_DATUM"}},
+        {"quality texts that state none of the facts",
+         [](sdts::TransferParams& p) {
+             p.qualityTexts = {{"DQHL", {"CONVERSION TO SDTS"}}, {"DQPA", {"ACCURACY: none"}}};
+         },
+         {"DEM_LEVEL", "VERTICAL_RMSE", "EDGE_MATCH", "ATTRIBUTE_ACCURACY"},
+         {"LINEAGE", "POSITIONAL_ACCURACY", "TITLE"}},
         {"no vertical attributes",
          [](sdts::TransferParams& p) { p.verticalAttributes = false; },
          {"VERTICAL_DATUM"},
@@ -135,6 +164,211 @@ TEST_F(MetadataTest, WhatTheTransferDoesNotSayIsLeftOut) {
         EXPECT_STREQ(GDALGetRasterUnitType(GDALGetRasterBand(ds.get(), 1)), "m");
         ds.reset();
         expectRecordedStatisticsAreExact(out);
+    }
+}
+
+// What the import does to the heights when asked, cell for cell against the transfer's own
+// values: the unit converted (the US survey foot), NGVD 1929 raised to NAVD 1988 by the shift
+// the transfer states, voids left void, the statistics of the cells written, and all of it
+// recorded (unit type, vertical system, items).
+TEST_F(MetadataTest, TheHeightsAsAsked) {
+    constexpr double kFoot = 1200.0 / 3937.0;
+    const char* const kNoShift = "National Geodetic Vertical Datum 1929";
+    struct Case {
+        const char* what;
+        const char* unit;     // the transfer's DDSH UNIT and DDOM ADMU
+        const char* datum;    // its VDAT
+        const char* comment;  // its XREF COMT; null: the USGS text, +1.09
+        HeightRequest request;
+        double scale, offset;  // what each valid cell goes through
+        const char* unitType;
+        int vertical;  // the file's vertical system, 0 for none
+        const char* verticalDatum;
+        const char* rmse;  // the quality report's 1 (in the transfer's unit) in the file's
+        bool converted, shifted;
+    } cases[] = {
+        {"metres kept", "METERS", "NGVD", nullptr, {}, 1, 0, "m", 7968, "NGVD", "1", false, false},
+        {"feet kept", "FEET", "NGVD", nullptr, {}, 1, 0, "ft", 5702, "NGVD", "1", false, false},
+        {"feet to metres",
+         "FEET",
+         "NGVD",
+         nullptr,
+         {"m", false},
+         kFoot,
+         0,
+         "m",
+         7968,
+         "NGVD",
+         "0.304801",
+         true,
+         false},
+        {"metres to feet on NAVD 1988",
+         "METERS",
+         "NGVD",
+         nullptr,
+         {"ft", true},
+         1 / kFoot,
+         1.09 / kFoot,
+         "ft",
+         6360,
+         "NAVD",
+         "3.28083",
+         true,
+         true},
+        {"feet raised to NAVD 1988",
+         "FEET",
+         "NGVD",
+         nullptr,
+         {"", true},
+         1,
+         1.09 / kFoot,
+         "ft",
+         6360,
+         "NAVD",
+         "1",
+         false,
+         true},
+        {"NAVD 1988 passes unchanged",
+         "METERS",
+         "NAVD",
+         kNoShift,
+         {"", true},
+         1,
+         0,
+         "m",
+         5703,
+         "NAVD",
+         "1",
+         false,
+         false},
+        {"decimetres to metres",
+         "DECIMETERS",
+         "NGVD",
+         nullptr,
+         {"m", false},
+         0.1,
+         0,
+         "m",
+         7968,
+         "NGVD",
+         "0.1",
+         true,
+         false},
+        {"decimetres have no EPSG system",
+         "DECIMETERS",
+         "NGVD",
+         nullptr,
+         {},
+         1,
+         0,
+         "dm",
+         0,
+         "NGVD",
+         "1",
+         false,
+         false},
+        {"an unknown datum keeps the horizontal system",
+         "METERS",
+         "LMSL",
+         nullptr,
+         {},
+         1,
+         0,
+         "m",
+         0,
+         "LMSL",
+         "1",
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sdts::TransferParams params = paramsOf(40, 30);
+        params.unit = c.unit;
+        params.verticalDatum = c.datum;
+        if (c.comment) params.comment = c.comment;
+        params.qualityTexts = {{"DQPA", {"RMSE of the DEM data (x,y,z) is (0, 0, 1)"}}};
+        const std::vector<double> cells = terrain(40, 30);
+        ZlImportSDTS import;
+        import.heights = c.request;
+        const std::string out = dest(std::string(c.what).substr(0, 12) + ".tif");
+        ASSERT_TRUE(import.ImportData(writeTransfer(params, cells, c.what), out));
+
+        host_test::Dataset ds = host_test::openTiff(out);
+        ASSERT_TRUE(ds);
+        const std::vector<float> written = host_test::readCells(ds.get());
+        ASSERT_EQ(written.size(), cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const bool isVoid = cells[i] == -32767 || cells[i] == -32766;
+            ASSERT_EQ(written[i],
+                      isVoid ? kNoData : static_cast<float>(cells[i] * c.scale + c.offset))
+                << "cell " << i;
+        }
+        EXPECT_STREQ(GDALGetRasterUnitType(GDALGetRasterBand(ds.get(), 1)), c.unitType);
+        const OGRSpatialReferenceH srs = GDALGetSpatialRef(ds.get());
+        ASSERT_TRUE(srs);
+        const char* vertical = OSRGetAuthorityCode(srs, "VERT_CS");
+        EXPECT_EQ(vertical ? std::atoi(vertical) : 0, c.vertical);
+        EXPECT_EQ(itemOf(ds.get(), "VERTICAL_DATUM"), c.verticalDatum);
+        EXPECT_EQ(itemOf(ds.get(), "VERTICAL_RMSE"), c.rmse);
+        const std::string conversion = itemOf(ds.get(), "UNIT_CONVERSION");
+        EXPECT_EQ(!conversion.empty(), c.converted) << conversion;
+        if (c.converted) {
+            EXPECT_NE(conversion.find(std::string("to ") + c.unitType), std::string::npos)
+                << conversion;
+        }
+        const std::string shift = itemOf(ds.get(), "VERTICAL_DATUM_SHIFT");
+        EXPECT_EQ(!shift.empty(), c.shifted) << shift;
+        if (c.shifted) EXPECT_EQ(shift.rfind("+1.09 m", 0), 0u) << shift;
+        ds.reset();
+        expectRecordedStatisticsAreExact(out);
+    }
+}
+
+// A request the transfer cannot meet is refused, saying why, and leaves nothing.
+TEST_F(MetadataTest, HeightsThatCannotBeBroughtWhereAskedAreRefused) {
+    struct Case {
+        const char* what;
+        void (*change)(sdts::TransferParams&);
+        HeightRequest request;
+        const char* says;
+    } cases[] = {
+        {"a unit the host does not know",
+         [](sdts::TransferParams& p) { p.unit = "FATHOMS"; },
+         {"m", false},
+         "the transfer's heights are in \"FATHOMS\", which cannot be converted to m"},
+        {"no unit",
+         [](sdts::TransferParams& p) { p.unit = ""; },
+         {"ft", false},
+         "the transfer's heights are in no unit, which cannot be converted to ft"},
+        {"NGVD 1929 without a stated shift",
+         [](sdts::TransferParams& p) { p.comment = "National Geodetic Vertical Datum 1929"; },
+         {"", true},
+         "the transfer is on NGVD 1929 and states no shift to NAVD 1988"},
+        {"an unknown datum",
+         [](sdts::TransferParams& p) { p.verticalDatum = "LMSL"; },
+         {"", true},
+         "the transfer states no vertical datum it can be moved from (VDAT \"LMSL\")"},
+        {"no vertical attributes",
+         [](sdts::TransferParams& p) { p.verticalAttributes = false; },
+         {"m", true},
+         "(VDAT missing)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sdts::TransferParams params = paramsOf(40, 30);
+        c.change(params);
+        const std::string source = writeTransfer(params, terrain(40, 30), c.what);
+        ZlImportSDTS import;
+        import.heights = c.request;
+        ASSERT_TRUE(import.CanImportFile(source));
+        try {
+            import.ImportData(source, dest("refused.tif"));
+            ADD_FAILURE() << "imported";
+        } catch (const ZlIncorrectFileFormatException& e) {
+            EXPECT_NE(e.fullMessage().find(c.says), std::string::npos) << e.fullMessage();
+        }
+        EXPECT_TRUE(destFiles().empty());
     }
 }
 

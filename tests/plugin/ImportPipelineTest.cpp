@@ -107,7 +107,9 @@ TEST_P(RealTransferImport, GivesTheUsgsGridAsGeoTiff) {
     EXPECT_TRUE(info.hasNoData);
     EXPECT_EQ(info.noData, -99999.0);
     EXPECT_GT(info.overviewCount, 0) << "471 rows: the pyramid is built";
-    EXPECT_TRUE(host_test::sameSystem(host_test::epsg(26712), info.crsWkt)) << info.crsName;
+    // NAD27 / UTM 12 with the heights on NGVD 1929 in metres.
+    EXPECT_TRUE(host_test::sameSystem(host_test::compound(26712, 7968), info.crsWkt))
+        << info.crsName;
     EXPECT_EQ(info.minValue, 1520.0);
     EXPECT_EQ(info.maxValue, 1826.0);
 
@@ -155,7 +157,9 @@ TEST_F(PipelineTest, ReprojectsIntoTheMapsSystemAndLeavesOnlyTheResult) {
     EXPECT_EQ(import.GetTaskDescription(), "Reprojecting Data...");
 
     const RasterFileInfo info = infoOf(dest());
-    EXPECT_TRUE(host_test::sameSystem(host_test::epsg(4326), info.crsWkt)) << info.crsName;
+    // The heights keep their vertical system.
+    EXPECT_TRUE(host_test::sameSystem(host_test::compound(4326, 7968), info.crsWkt))
+        << info.crsName;
     // UTM 12 near x 500000: longitude about -111, latitude about 37.
     EXPECT_NEAR(info.geoTransform[0], -111.0, 0.1);
     EXPECT_NEAR(info.geoTransform[3], 37.1, 0.2);
@@ -179,7 +183,7 @@ TEST_F(PipelineTest, MapAlreadyInTheTransfersSystemIsRecordedWithoutReprojecting
     const RasterFileInfo b = infoOf(dest());
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(a.geoTransform[i], b.geoTransform[i]) << i;
-    EXPECT_TRUE(host_test::sameSystem(host_test::epsg(26712), b.crsWkt)) << b.crsName;
+    EXPECT_TRUE(host_test::sameSystem(host_test::compound(26712, 7968), b.crsWkt)) << b.crsName;
     EXPECT_EQ(cellsOf(dest("plain.tif")), cellsOf(dest()));
 }
 

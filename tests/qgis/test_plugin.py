@@ -184,6 +184,13 @@ class ImportTest(TempDirTest):
                        '+datum=NAD83 +units=m +no_defs', 'RESAMPLING': 0},
              ['--t-srs', '+proj=aea +lat_1=29.5 +lat_2=45.5 +lat_0=23 +lon_0=-96 '
                          '+datum=NAD83 +units=m +no_defs', '--resampling', 'nearest']),
+            ('US survey feet on NAVD 1988', {'UNIT': 2, 'VERTICAL_DATUM': 1},
+             ['--unit', 'ft', '--vertical-datum', 'NAVD88']),
+            # A datum PROJ knows no shift to: the ballpark, allowed.
+            ('ballpark allowed',
+             {'T_SRS': 'PROJ4:+proj=longlat +ellps=clrk80 +no_defs', 'ALLOW_BALLPARK': 1},
+             ['--t-srs', '+proj=longlat +ellps=clrk80 +no_defs', '--resampling', 'bilinear',
+              '--allow-ballpark']),
         ]
         for n, (name, parameters, arguments) in enumerate(cases):
             with self.subTest(name):
@@ -225,13 +232,16 @@ class BatchTest(TempDirTest):
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertSameRaster(os.path.join(out, prefix + '.tif'), self.path(prefix + '.tif'))
 
+        # Skipped again, with the previews the kept GeoTIFFs lack made.
         stamps = {p: os.stat(p).st_mtime_ns for p in expected}
         status, results, err = Qgis.run('batchimportsdtsdems', INPUT=self.path('in'),
-                                        OUTPUT_FOLDER=out, SKIP_EXISTING=1)
+                                        OUTPUT_FOLDER=out, SKIP_EXISTING=1, PREVIEWS=1)
         self.assertEqual(status, 0, err)
         self.assertEqual((results['IMPORTED'], results['SKIPPED'], results['FAILED']), (0, 3, 1))
         self.assertEqual(sorted(results['OUTPUTS']), expected)
         self.assertEqual({p: os.stat(p).st_mtime_ns for p in expected}, stamps)
+        for prefix in sizes:
+            self.assertTrue(os.path.isfile(os.path.join(out, prefix + '.png')), prefix)
 
 
 class InfoTest(TempDirTest):
@@ -252,6 +262,8 @@ class InfoTest(TempDirTest):
             'ELEVATION_MAX': 1826, 'VOID_VALUES': '-32767, -32766', 'CELL_FORMAT': 'BI16',
             'MAP_DATE': info['mapDate'], 'DATASET_ID': info['datasetId'], 'PREFIX': '8821',
             'MODULES': ', '.join(info['modules']),
+            'DEM_LEVEL': '1', 'VERTICAL_RMSE': 1, 'VERTICAL_DATUM_SHIFT': 1.09,
+            'EDGE_MATCH': 'West 1, North 3, East 3, South 3',
         }
         self.assertEqual({k: results[k] for k in expected}, expected)
 
@@ -289,7 +301,8 @@ class FailureTest(TempDirTest):
 
 
 class MosaicTest(TempDirTest):
-    """The mosaic of three writer-made quads is the program's own."""
+    """The mosaic of three writer-made quads is the program's own, with the resampling and the
+    cell size chosen too."""
 
     def test_mosaic_is_the_programs(self):
         require_mosaic()
@@ -297,16 +310,31 @@ class MosaicTest(TempDirTest):
         for prefix, size in (('MA', '60x50'), ('MB', '70x40'), ('MC', '50x80')):
             make_quad(self.path(prefix), prefix, size)
             inputs.append(self.path(prefix, prefix + 'CEL0.DDF'))
-        ours = self.path('qgis.tif')
-        status, results, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs, T_SRS='EPSG:26913',
-                                        OUTPUT=ours)
+        cases = [
+            ('target', {}, []),
+            ('nearest, 45 m', {'RESAMPLING': 0, 'RESOLUTION': 45},
+             ['--resampling', 'nearest', '--resolution', '45.0']),
+        ]
+        for n, (name, parameters, arguments) in enumerate(cases):
+            with self.subTest(name):
+                ours = self.path('qgis{}.tif'.format(n))
+                status, results, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs,
+                                                T_SRS='EPSG:26913', OUTPUT=ours, **parameters)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(results['OUTPUT'], ours)
+                theirs = self.path('program{}.tif'.format(n))
+                done = run_program('mosaic', *inputs, '--out', theirs, '--t-srs', 'EPSG:26913',
+                                   '--quiet', *arguments)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertSameRaster(ours, theirs)
+        # In US survey feet.
+        status, _, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs, UNIT=1,
+                                  OUTPUT=self.path('qgis-ft.tif'))
         self.assertEqual(status, 0, err)
-        self.assertEqual(results['OUTPUT'], ours)
-        theirs = self.path('program.tif')
-        done = run_program('mosaic', *inputs, '--out', theirs, '--t-srs', 'EPSG:26913',
-                           '--quiet')
+        done = run_program('mosaic', *inputs, '--out', self.path('program-ft.tif'), '--unit',
+                           'ft', '--quiet')
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertSameRaster(ours, theirs)
+        self.assertSameRaster(self.path('qgis-ft.tif'), self.path('program-ft.tif'))
 
 
 class PreviewTest(TempDirTest):

@@ -17,8 +17,8 @@ namespace {
 // Records what the engine asks for and answers with fixed values.
 class RecordingEncoding : public ZlCogEncoding {
 public:
-    bool geoKeys(const std::string& wkt, ZlGeoKeys& out) const override {
-        systems.push_back(wkt);
+    bool geoKeys(const std::string& wkt, int verticalCode, ZlGeoKeys& out) const override {
+        systems.push_back(verticalCode ? wkt + "+" + std::to_string(verticalCode) : wkt);
         if (wkt == "unreadable") return false;
         out.directory = {1, 1, 0, 0};
         return true;
@@ -49,12 +49,14 @@ TEST(CogAlone, WritesAFileWithTheTagsItsEncodingGives) {
     ZlCogWriter writer(path, profile, encoding);
     EXPECT_THROW(writer.setCrs("unreadable"), ZlWriteFileException);
     writer.setCrs("a system");
+    writer.setVerticalSystem(5703);  // the heights' system joins the horizontal one
     writer.setMetadataItem("TITLE", "alone");
     const std::vector<float> cells(40 * 30, 1500.0f);
     writer.writeRows(0, 30, cells.data());
     ASSERT_TRUE(writer.finish(false, nullptr, nullptr));
 
-    EXPECT_EQ(encoding.systems, (std::vector<std::string>{"", "unreadable", "a system"}));
+    EXPECT_EQ(encoding.systems,
+              (std::vector<std::string>{"", "unreadable", "a system", "a system+5703"}));
     EXPECT_GE(encoding.items, 2u);  // TITLE and the statistics
     const std::string file = bytesOf(path);
     ASSERT_GE(file.size(), 40u * 30u / 10u);

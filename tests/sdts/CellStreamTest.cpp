@@ -177,6 +177,50 @@ TEST(CellStream, SignallingNaNOfASingleIsQuietedAsByTheRowReader) {
     expectBothAgree(t.pathAndBase(), 3, 1, voids);
 }
 
+// A transform reaches every valid cell, worked out in double and rounded once, and no void,
+// in the usual layout (decoded from the bytes) and through the record reader alike.
+TEST(CellStream, ATransformReachesEveryValidCellAndNoVoid) {
+    const sdts::CellTransform feetToMetresOnNavd{1200.0 / 3937.0, 1.09};
+    for (const bool usual : {true, false}) {
+        SCOPED_TRACE(usual ? "usual layout" : "through the record reader");
+        Transfer t;
+        t.write(5, 3, [&](int32_t r, int32_t c) {
+            return r == 1 && c == 2 ? t.params.voidValues[1] : 5000.0 + 7 * r + c;
+        });
+        if (!usual) {
+            // A fixed binary field beside the cells: the stream decodes through the records.
+            sdts::ModuleWriter w(t.file("CEL0"), "TESTCEL0.DDF",
+                                 {{"SADR", "Spatial Address", "X!Y", "(2B(32))"},
+                                  {"CVLS", "Cell Values", "*ELEVATION", "(B(16))", '2', '6'}});
+            for (int32_t r = 0; r < 3; ++r) {
+                std::string cells;
+                for (int32_t c = 0; c < 5; ++c) {
+                    const int v = static_cast<int>(t.cells[static_cast<std::size_t>(r) * 5 + c]);
+                    cells += static_cast<char>((v >> 8) & 0xFF);
+                    cells += static_cast<char>(v & 0xFF);
+                }
+                w.writeRecord({{"SADR", std::string(8, '\0')}, {"CVLS", cells}});
+            }
+            w.close();
+        }
+        const float voids[2] = {-32767.0f, -32766.0f};
+        std::vector<float> plain(15), converted(15);
+        sdts::CellStream(t.pathAndBase(), 5, 3)
+            .readRows(3, voids, kNoValue, plain.data(), plain.size());
+        sdts::CellStream(t.pathAndBase(), 5, 3)
+            .readRows(3, voids, kNoValue, converted.data(), converted.size(), feetToMetresOnNavd);
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            if (i == 7) {
+                EXPECT_EQ(plain[i], kNoValue);
+                EXPECT_EQ(converted[i], kNoValue);
+                continue;
+            }
+            EXPECT_EQ(plain[i], static_cast<float>(t.cells[i])) << i;
+            EXPECT_EQ(converted[i], static_cast<float>(t.cells[i] * (1200.0 / 3937.0) + 1.09)) << i;
+        }
+    }
+}
+
 // Damaged cell modules, made by the writer and by cutting or flipping the real one: both
 // paths fail alike or give the same cells.
 TEST(CellStream, DamagedCellModulesFailOrSucceedAsWithTheRowReader) {

@@ -197,12 +197,12 @@ TEST(ArchiveInput, WhatIsUnpackedKeepsWithinTheLimits) {
     // does not read, it is passed over; as the cell module, the archive is refused.
     constexpr la_int64_t kZeros = 64 << 20;
     const std::vector<ArchiveEntry> small{{"q/QQQQLDEF.DDF", "layer"}};
-    tools_test::WriteArchiveWithZeros(tmp / "unread.tgz", small, "q/QQQQDQAA.DDF", kZeros);
+    tools_test::WriteArchiveWithZeros(tmp / "unread.tgz", small, "q/QQQQSTAT.DDF", kZeros);
     tools_test::WriteArchiveWithZeros(tmp / "read.tgz", small, "q/QQQQCEL0.DDF", kZeros);
     {
         ArchiveInput input(tmp / "unread.tgz");
         EXPECT_EQ(tools_test::ReadFile(input.directory() / "q/QQQQLDEF.DDF"), "layer");
-        EXPECT_FALSE(fs::exists(input.directory() / "q/QQQQDQAA.DDF"));
+        EXPECT_FALSE(fs::exists(input.directory() / "q/QQQQSTAT.DDF"));
     }
     try {
         ArchiveInput input(tmp / "read.tgz");

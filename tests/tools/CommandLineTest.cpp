@@ -55,6 +55,30 @@ TEST(CommandLine, ReadsEachCommandsArguments) {
     EXPECT_EQ(p.commandLine.progress, ProgressChoice::Json);
     EXPECT_TRUE(p.commandLine.verbose);
 
+    // The heights: each command's own default, --unit and --vertical-datum as given.
+    const struct {
+        std::vector<std::string> args;
+        bool mosaic;
+        const char* unit;
+        bool toNavd88;
+    } heights[] = {
+        {{"import", "a", "b.tif"}, false, "", false},
+        {{"import", "a", "b.tif", "--unit", "ft", "--vertical-datum", "NAVD88"}, false, "ft", true},
+        {{"batch", "a", "--out", "d", "--unit=m"}, false, "m", false},
+        {{"mosaic", "a", "--out", "m.tif"}, true, "m", false},
+        {{"mosaic", "a", "--out", "m.tif", "--unit", "ft", "--vertical-datum=NAVD88"},
+         true,
+         "ft",
+         true},
+    };
+    for (const auto& h : heights) {
+        p = parse(h.args);
+        ASSERT_TRUE(p.run) << p.standardError;
+        const HeightRequest asked = HeightsAsked(p.commandLine, h.mosaic);
+        EXPECT_EQ(asked.unitType, h.unit) << h.args.back();
+        EXPECT_EQ(asked.toNavd88, h.toNavd88) << h.args.back();
+    }
+
     p = parse({"info", "x", "--check"});
     ASSERT_TRUE(p.run) << p.standardError;
     EXPECT_TRUE(p.commandLine.check);
@@ -114,24 +138,56 @@ TEST(CommandLine, UsageErrorsExitTwoWithTheUsageLineThenTheError) {
         {{"import", "a", "b", "--resolution", "30"}, "usage: sdts-import import", "--t-srs"},
         {{"import", "a", "b", "--t-srs", "EPSG:4326", "--resampling", "sinc"},
          "usage: sdts-import import",
-         "--resampling"},
+         "--resampling: must be nearest, bilinear, cubic, cubicspline, lanczos or average (not "
+         "\"sinc\")"},
         {{"import", "a", "b", "--t-srs", "EPSG:4326", "--resolution", "-1"},
          "usage: sdts-import import",
          "--resolution"},
+        // Range messages as a person writes them, not a 300-digit bound.
+        {{"import", "a", "b", "--t-srs", "EPSG:4326", "--resolution", "0"},
+         "usage: sdts-import import",
+         "--resolution: must be greater than 0 (not 0)\n"},
+        {{"import", "a", "b", "--t-srs", "EPSG:4326", "--resolution", "30", "wide"},
+         "usage: sdts-import import",
+         "--resolution: must be a number greater than 0 (not \"wide\")\n"},
+        // An output whose name does not say GeoTIFF (or PNG), without --force-name.
+        {{"import", "a", "b.png"},
+         "usage: sdts-import import",
+         "OUT.tif: \"b.png\" does not end in .tif or .tiff, but what is written there is a "
+         "GeoTIFF; name it so, or add --force-name to keep this name"},
+        {{"mosaic", "a", "--out", "m.tif", "--preview", "m.jpg"},
+         "usage: sdts-import mosaic",
+         "--preview: \"m.jpg\" does not end in .png"},
         {{"import", "a", "b", "--t-srs", "EPSG:4326", "--resolution", "1", "2", "3"},
          "usage: sdts-import import",
          ""},
-        {{"import", "a", "b", "--progress", "loud"}, "usage: sdts-import import", "--progress"},
+        {{"import", "a", "b", "--progress", "loud"},
+         "usage: sdts-import import",
+         "--progress: must be auto, plain, json or none (not \"loud\")"},
         {{"batch", "a"}, "usage: sdts-import batch [OPTIONS] INPUT", "--out"},
         {{"batch", "a", "--out", ""}, "usage: sdts-import batch", "--out"},
         {{"batch", "a", "--out", "d", "--overwrite", "--skip-existing"},
          "usage: sdts-import batch",
          "excludes"},
-        {{"batch", "a", "--out", "d", "-j", "0"}, "usage: sdts-import batch", "jobs"},
-        {{"batch", "a", "--out", "d", "-j", "many"}, "usage: sdts-import batch", "jobs"},
+        {{"batch", "a", "--out", "d", "-j", "0"},
+         "usage: sdts-import batch",
+         "--jobs: must be from 1 to 1024 (not 0)"},
+        {{"batch", "a", "--out", "d", "-j", "many"},
+         "usage: sdts-import batch",
+         "--jobs: must be a whole number from 1 to 1024 (not \"many\")"},
         {{"demo", "d", "--size", "12x"}, "usage: sdts-import demo [OPTIONS] DIR", "--size"},
         {{"demo", "d", "--size", "0x10"}, "usage: sdts-import demo", "--size"},
         {{"demo", "d", "--prefix", "../up"}, "usage: sdts-import demo", "--prefix"},
+        {{"import", "a", "b", "--unit", "cm"}, "usage: sdts-import import", "--unit"},
+        {{"import", "a", "b", "--unit"}, "usage: sdts-import import", "--unit"},
+        {{"batch", "a", "--out", "d", "--unit", "FEET"}, "usage: sdts-import batch", "--unit"},
+        {{"mosaic", "a", "--out", "m.tif", "--vertical-datum", "NGVD29"},
+         "usage: sdts-import mosaic",
+         "--vertical-datum"},
+        {{"import", "a", "b", "--vertical-datum", "navd88"},
+         "usage: sdts-import import",
+         "--vertical-datum"},
+        {{"info", "a", "--unit", "m"}, "usage: sdts-import info", "--unit"},
     };
     for (const Case& c : cases) {
         const ParseOutcome p = parse(c.args);
@@ -145,6 +201,13 @@ TEST(CommandLine, UsageErrorsExitTwoWithTheUsageLineThenTheError) {
         ASSERT_NE(lastLine, std::string::npos) << err;
         EXPECT_EQ(err.find('\n', lastLine + 1), err.size() - 1) << err;
         EXPECT_NE(err.find(c.error, lastLine), std::string::npos) << err;
+    }
+    // Any case of .tif or .tiff names a GeoTIFF; --force-name takes any other name.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"import", "a", "b.TIFF"},
+          {"import", "a", "b.png", "--force-name"},
+          {"mosaic", "a", "--out", "m.dem", "--preview", "m.jpg", "--force-name"}}) {
+        EXPECT_TRUE(parse(args).run) << parse(args).standardError;
     }
 }
 

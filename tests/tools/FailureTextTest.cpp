@@ -51,6 +51,13 @@ TEST(FailureText, PlainWordsAndTheDetailApart) {
          false, true, false, false, ""},
         {std::make_exception_ptr(sio_Exception(sio_Exception::cannot_open, "Couldn't open file ")),
          "a module file cannot be opened", false, false, true, false, ""},
+        // The reprojection's own reason follows once, not the same words twice.
+        {std::make_exception_ptr(ZlReprojectionImpossibleException(
+             "Importing error", std::make_exception_ptr(ZlReprojectionImpossibleException(
+                                    "PROJ knows no operation from A to B")))),
+         "the grid cannot be brought into the target coordinate system: PROJ knows no operation "
+         "from A to B",
+         false, true, false, false, "PROJ knows no operation from A to B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plain);

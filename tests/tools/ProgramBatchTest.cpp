@@ -47,6 +47,9 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
     tools_test::WriteTestTransfer(in / "b/c", "CCCC", 450, 20);
     tools_test::WriteTestTransfer(in / "b/again", "AAAA", 10, 10);  // a prefix met twice
     tools_test::WriteTestTransfer(in / "broken", "BAD1", 20, 20, {"XREF"});
+    // Only the modules the import does not read: a reason longer than a terminal's column.
+    tools_test::WriteTestTransfer(in / "lone", "LONE", 10, 10,
+                                  {"LDEF", "SPDM", "IREF", "XREF", "DDOM", "DDSH", "CEL0"});
     tools_test::WriteTestTransfer(tmp / "packed", "PACK", 25, 25);
     tools_test::WriteArchive(in / "packed.tgz",
                              tools_test::EntriesOfDirectory(tmp / "packed", "p"));
@@ -74,7 +77,8 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
         const RasterFileInfo info = tools_test::ReadBack(tmp / "out" / e.file);
         EXPECT_EQ(info.width, e.width) << e.file;
         EXPECT_EQ(info.height, e.height) << e.file;
-        EXPECT_EQ(info.crsName, "NAD83 / UTM zone 13N (EPSG:26913)") << e.file;
+        EXPECT_EQ(info.crsName, "NAD83 / UTM zone 13N (EPSG:26913) + NGVD29 height (m) (EPSG:7968)")
+            << e.file;
     }
 
     // The table: a line per transfer with its result; the archive's named as archive:path; a
@@ -88,34 +92,92 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
     EXPECT_TRUE(contains(lineWith(run.out, (in / "packed.tgz").string() + ":p/PACK"), " ok "))
         << run.out;
     EXPECT_TRUE(contains(lineWith(run.out, (in / "b/c/CCCC").string()), "CCCC.tif")) << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 7) << run.out;
-    // A line per start and per end, counted over all six; the failure with its reason, then
-    // the closing line naming it.
+    // A reason is cut only on a terminal: here it is whole.
+    EXPECT_TRUE(contains(lineWith(run.out, (in / "lone/LONE").string()), " failed  ") &&
+                contains(lineWith(run.out, (in / "lone/LONE").string()),
+                         "  LONECATD.DDF: not part of an SDTS raster transfer: none of the modules "
+                         "the import reads (LDEF, SPDM, IREF, XREF, DDOM, DDSH, CEL0) is beside it "
+                         "under its prefix \"LONE\""))
+        << run.out;
+    // A prefix met again is said so, in the table and after it.
+    EXPECT_TRUE(contains(lineWith(run.out, (in / "b/again/AAAA").string()),
+                         "AAAA-2.tif (2nd transfer of its prefix)"))
+        << run.out;
+    EXPECT_TRUE(contains(
+        run.err, "sdts-import: 2 transfers have the prefix AAAA: " + (in / "a/AAAA").string() +
+                     " as AAAA.tif, " + (in / "b/again/AAAA").string() + " as AAAA-2.tif\n"))
+        << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 8) << run.out;
+    // A line per start and per end, counted over all seven; the failures with their reasons,
+    // then the closing line naming them.
     EXPECT_TRUE(contains(run.err, "start " + (in / "b/c/CCCC").string() + "\n")) << run.err;
-    EXPECT_TRUE(contains(run.err, "[6/6] ")) << run.err;
-    EXPECT_FALSE(contains(run.err, "[7/")) << run.err;
+    EXPECT_TRUE(contains(run.err, "[7/7] ")) << run.err;
+    EXPECT_FALSE(contains(run.err, "[8/")) << run.err;
     EXPECT_TRUE(contains(run.err, "sdts-import: error: " + (in / "broken/BAD1XREF.DDF").string() +
                                       ": no such file or directory\n"))
         << run.err;
     EXPECT_EQ(run.lastErrorLine(),
-              "sdts-import: error: 1 of 6 transfers failed: " + (in / "broken/BAD1").string());
+              "sdts-import: error: 2 of 7 transfers failed: " + (in / "broken/BAD1").string() +
+                  ", " + (in / "lone/LONE").string());
     EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
 
-    // Run again: every output exists, so every import is refused without --overwrite, and
-    // passed over with --skip-existing (the broken one still fails).
+    // Run again: every output exists, so every import is refused without --overwrite, with
+    // both ways out named, and passed over with --skip-existing (the broken ones still fail).
     const auto again = RunProgram({"batch", in.string(), "--out", (tmp / "out").string(), "-q"});
     EXPECT_EQ(again.exitStatus, 1);
-    EXPECT_TRUE(contains(again.lastErrorLine(), "6 of 6 transfers failed")) << again.err;
+    EXPECT_TRUE(contains(again.lastErrorLine(), "7 of 7 transfers failed")) << again.err;
+    EXPECT_TRUE(contains(again.err, (tmp / "out/CCCC.tif").string() +
+                                        ": exists already; add --overwrite to replace it, or "
+                                        "--skip-existing to keep it\n"))
+        << again.err;
     const auto skipped = RunProgram(
         {"batch", in.string(), "--out", (tmp / "out").string(), "--skip-existing", "-q"});
     EXPECT_EQ(skipped.exitStatus, 1);
     EXPECT_TRUE(contains(lineWith(skipped.out, (in / "b/c/CCCC").string()), " skipped "))
         << skipped.out;
-    EXPECT_TRUE(contains(skipped.lastErrorLine(), "1 of 6 transfers failed")) << skipped.err;
+    EXPECT_TRUE(contains(skipped.lastErrorLine(), "2 of 7 transfers failed")) << skipped.err;
     EXPECT_EQ(RunProgram({"batch", (in / "a").string(), "--out", (tmp / "out").string(),
                           "--skip-existing", "-q"})
                   .exitStatus,
               0);
+    // Skipped GeoTIFFs that lack their picture get it; the GeoTIFFs stay as they were.
+    const std::string aaaa = tools_test::ReadFile(tmp / "out/AAAA.tif");
+    const auto previews = RunProgram({"batch", (in / "a").string(), "--out", (tmp / "out").string(),
+                                      "--skip-existing", "--previews"});
+    EXPECT_EQ(previews.exitStatus, 0) << previews.err;
+    EXPECT_TRUE(contains(lineWith(previews.out, (in / "a/BBBB").string()),
+                         " skipped  " + std::string(8, ' ')))
+        << previews.out;
+    EXPECT_TRUE(contains(lineWith(previews.out, (in / "a/BBBB").string()), "(made BBBB.png)"))
+        << previews.out;
+    // Each transfer ends once.
+    EXPECT_TRUE(contains(previews.err, "[2/2] ") && !contains(previews.err, "[3/")) << previews.err;
+    EXPECT_TRUE(fs::is_regular_file(tmp / "out/AAAA.png"));
+    EXPECT_TRUE(fs::is_regular_file(tmp / "out/BBBB.png"));
+    EXPECT_EQ(tools_test::ReadFile(tmp / "out/AAAA.tif"), aaaa);
+
+    // A destination that cannot be written in stops the batch at its first import, with one
+    // message and no table.
+    {
+        tools_test::UnwritableDirectory readOnly(tmp / "ro");
+        if (!readOnly.ok()) {
+            std::printf("skipped the unwritable destination: root, and no immutable mark here\n");
+        } else {
+            const auto refused = RunProgram({"batch", in.string(), "--out", (tmp / "ro").string()});
+            EXPECT_EQ(refused.exitStatus, 1) << refused.err;
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(refused.lastErrorLine().rfind("sdts-import: error: " + (tmp / "ro").string() +
+                                                        ": cannot write in this directory: ",
+                                                    0),
+                      0u)
+                << refused.err;
+            EXPECT_TRUE(contains(refused.lastErrorLine(),
+                                 "; the batch stopped (0 of 7 transfers imported or kept)"))
+                << refused.err;
+            EXPECT_EQ(refused.err.find("error"), refused.err.rfind("error")) << refused.err;
+            EXPECT_FALSE(contains(refused.err, "[1/7]")) << refused.err;
+        }
+    }
     const auto replaced = RunProgram(
         {"batch", (in / "a").string(), "--out", (tmp / "out").string(), "--overwrite", "-q"});
     EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
@@ -126,7 +188,9 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
                     "EPSG:4326", "-j", "2", "-q"});
     EXPECT_EQ(reprojected.exitStatus, 0) << reprojected.err;
     for (const char* file : {"AAAA.tif", "BBBB.tif"}) {
-        EXPECT_EQ(tools_test::ReadBack(tmp / "wgs84" / file).crsName, "WGS 84 (EPSG:4326)") << file;
+        EXPECT_EQ(tools_test::ReadBack(tmp / "wgs84" / file).crsName,
+                  "WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968)")
+            << file;
     }
 }
 

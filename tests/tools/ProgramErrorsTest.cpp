@@ -68,6 +68,11 @@ TEST(ProgramErrors, FailuresEndWithOneLineNamingTheFileAndTheReason) {
     { std::ofstream(tmp / "empty.DDF"); }
     { std::ofstream(tmp / "junk.tar.gz") << "not an archive"; }
     fs::create_directory(tmp / "out");
+    // Six transfers, a prefix met twice: the refusal names a few by their places.
+    const char* const many[][2] = {{"a", "P1"}, {"b", "P2"}, {"c", "P1"},
+                                   {"d", "P4"}, {"e", "P5"}, {"f", "P6"}};
+    for (const auto& [directory, prefix] : many)
+        tools_test::WriteTestTransfer(tmp / "many" / directory, prefix, 5, 5);
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> parts;  // in the error line
@@ -87,6 +92,9 @@ TEST(ProgramErrors, FailuresEndWithOneLineNamingTheFileAndTheReason) {
         {{"info", (tmp / "nothing.tgz").string()}, {"nothing.tgz: no such file or directory"}},
         {{"info", (tmp / "junk.tar.gz").string()},
          {"junk.tar.gz: cannot read the archive: ", "format"}},
+        {{"info", (tmp / "many").string()},
+         {"many: holds 6 transfers (a/P1, b/P2, c/P1, d/P4 and 2 more); name a module file of "
+          "one, or use the batch command"}},
         {{"info", unreadable.string()}, {"PERMIREF.DDF: permission denied"}, true},
         {{"import", unreadable.string(), "o.tif"}, {"PERMIREF.DDF: permission denied"}, true},
     };

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "host/RasterFileInfo.h"
 #include "host/ZlSystem.h"
 #include "sdts/TransferWriter.h"
@@ -58,5 +63,41 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& directory) 
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A directory, made empty, that no run of the program can write in while this object lives:
+// without write permission and, for root (whom permissions do not stop), marked immutable.
+// ok() is false where that cannot be had (root on a file system without the mark).
+class UnwritableDirectory {
+public:
+    explicit UnwritableDirectory(const std::filesystem::path& directory) : directory_(directory) {
+        std::filesystem::create_directories(directory);
+        std::filesystem::permissions(
+            directory, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        ok_ = ::geteuid() != 0 || setImmutable(true);
+    }
+    ~UnwritableDirectory() {
+        if (::geteuid() == 0) setImmutable(false);
+        std::error_code ec;
+        std::filesystem::permissions(directory_, std::filesystem::perms::owner_all, ec);
+    }
+    UnwritableDirectory(const UnwritableDirectory&) = delete;
+    UnwritableDirectory& operator=(const UnwritableDirectory&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::filesystem::path directory_;
+    bool ok_ = false;
+};
 
 }  // namespace tools_test

@@ -1,5 +1,6 @@
 // info and import on the real USGS transfer, as a directory, a module file and an archive,
 // and with reprojection into WGS 84.
+#include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,9 @@ constexpr double kSouth = 4915260;
 constexpr double kNorth = 4929360;
 constexpr double kCell = 30;
 const char* const kSystemName = "NAD27 / UTM zone 12N (EPSG:26712)";
+// What the GeoTIFF records: the horizontal system with the heights' vertical one.
+const char* const kFileSystemName =
+    "NAD27 / UTM zone 12N (EPSG:26712) + NGVD29 height (m) (EPSG:7968)";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -58,7 +62,7 @@ void expectRealTransferGeoTiff(const fs::path& path) {
         EXPECT_DOUBLE_EQ(info.geoTransform[i], expected[i]) << i;
     EXPECT_TRUE(info.hasNoData);
     EXPECT_EQ(info.noData, -99999.0);
-    EXPECT_EQ(info.crsName, kSystemName);
+    EXPECT_EQ(info.crsName, kFileSystemName);
     EXPECT_EQ(info.blockWidth, 128);
     EXPECT_EQ(info.blockHeight, 128);
     EXPECT_GT(info.overviewCount, 0);  // taller than 400 cells
@@ -66,6 +70,15 @@ void expectRealTransferGeoTiff(const fs::path& path) {
     EXPECT_TRUE(info.hasValid);
     EXPECT_EQ(info.minValue, 1520);
     EXPECT_EQ(info.maxValue, 1826);
+    // The quality report came along (from an archive too: its modules are unpacked).
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    ASSERT_TRUE(ds);
+    const char* level = GDALGetMetadataItem(ds, "DEM_LEVEL", nullptr);
+    EXPECT_STREQ(level ? level : "", "1");
+    const char* completeness = GDALGetMetadataItem(ds, "COMPLETENESS", nullptr);
+    EXPECT_EQ(std::string(completeness ? completeness : "").rfind("VOID AREAS: No void areas.", 0),
+              0u);
+    GDALClose(ds);
 }
 
 }  // namespace
@@ -87,7 +100,9 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
               "Cell format:       BI16", "Module files:      18: 8821CATD.DDF 8821CATS.DDF",
               "Title:             OREGON BASIN, WY-24000", "Map date:          1997",
               "Creation date:     2001820", "Unit:              METERS (m)",
-              "Vertical datum:    NGVD"}) {
+              "Vertical datum:    NGVD (states a shift to NAVD 1988 of +1.09 m)",
+              "DEM level:         1", "Vertical RMSE:     1 METERS",
+              "Edge match:        West 1, North 3, East 3, South 3"}) {
             EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
         }
     }
@@ -118,7 +133,27 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
     EXPECT_EQ(j["creationDate"], "2001820");
     EXPECT_EQ(j["datasetId"].get<std::string>().rfind("LAT::", 0), 0u) << j["datasetId"];
     EXPECT_EQ(j["verticalDatum"], "NGVD");
+    EXPECT_EQ(j["verticalDatumShift"], 1.09);
+    EXPECT_EQ(j["demLevel"], "1");
+    EXPECT_EQ(j["verticalRmse"], 1.0);
+    EXPECT_EQ(j["edgeMatch"], "West 1, North 3, East 3, South 3");
+    EXPECT_EQ(j["quality"]["attributeAccuracy"],
+              "No Attribute Accuracy to report.  See Positional Accuracy module, \nbecause the "
+              "cell values are elevation measurements.");
+    for (const char* text : {"lineage", "positionalAccuracy", "logicalConsistency", "completeness"})
+        EXPECT_GT(j["quality"][text].get<std::string>().size(), 300u) << text;
     EXPECT_EQ(j["unit"], "m");
+    EXPECT_EQ(j["checked"], false);
+
+    // --check says that every row was read, in text and in JSON.
+    const auto checkedText = RunProgram({"info", dir, "--check"});
+    ASSERT_EQ(checkedText.exitStatus, 0) << checkedText.err;
+    EXPECT_TRUE(contains(checkedText.out, "\nCells:             all 471 rows read, 0 problems\n"))
+        << checkedText.out;
+    EXPECT_FALSE(contains(RunProgram({"info", dir}).out, "Cells:"));
+    const auto checkedJson = RunProgram({"info", dir, "--check", "--json"});
+    ASSERT_EQ(checkedJson.exitStatus, 0) << checkedJson.err;
+    EXPECT_EQ(nlohmann::json::parse(checkedJson.out)["checked"], true);
 }
 
 TEST(ProgramInfo, CellFormatsTheHeaderDoesNotNameAreNamedAndSaidToImport) {
@@ -174,7 +209,7 @@ TEST(ProgramImport, RealTransferGivesTheGeoTiffAndOneSummaryLine) {
     expectRealTransferGeoTiff(tmp / "out.tif");
     EXPECT_EQ(run.out,
               "out.tif (OREGON BASIN, WY-24000): 343 x 471 cells of 30 x 30, NAD27 / UTM zone 12N "
-              "(EPSG:26712), elevation 1520 to 1826 m\n");
+              "(EPSG:26712) + NGVD29 height (m) (EPSG:7968), elevation 1520 to 1826 m\n");
     // Not a terminal: plain progress lines, each 10 % of the reading once, up to 100 %
     // (the pyramid of so small a grid may pass between two polls).
     std::string reading;
@@ -232,11 +267,13 @@ TEST(ProgramImport, ReprojectionIntoWgs84CoversTheTransfer) {
     const auto run = RunProgram({"import", sdts_test::realModule("CEL0").string(), out.string(),
                                  "--t-srs", "EPSG:4326", "-q"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, ", WGS 84 (EPSG:4326), elevation ")) << run.out;
+    EXPECT_TRUE(
+        contains(run.out, ", WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968), elevation "))
+        << run.out;
     EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"wgs84.tif"});
 
     const RasterFileInfo info = ReadBack(out);
-    EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326)");
+    EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968)");
     EXPECT_EQ(info.noData, -99999.0);
     EXPECT_TRUE(info.hasValid);
     EXPECT_GE(info.minValue, 1520 - 1e-3);
@@ -392,11 +429,13 @@ TEST(ProgramImport, AnOutputThatIsAnInputFileIsRefusedBeforeAnythingIsWritten) {
         std::vector<std::string> args;
         std::string input;  // the input file the error line names
     } cases[] = {
-        {{"import", cells.string(), cells.string()}, cells.string()},
+        // Names not ending in .tif pass only with --force-name.
+        {{"import", cells.string(), cells.string(), "--force-name"}, cells.string()},
         {{"import", (tmp / "t").string(), (tmp / "t/link.tif").string()}, cells.string()},
         {{"import", (tmp / "t/SELFXREF.DDF").string(), (tmp / "hard.tif").string()},
          layer.string()},
-        {{"import", (tmp / "t.tgz").string(), (tmp / "t.tgz").string()}, (tmp / "t.tgz").string()},
+        {{"import", (tmp / "t.tgz").string(), (tmp / "t.tgz").string(), "--force-name"},
+         (tmp / "t.tgz").string()},
         {{"batch", (tmp / "t").string(), "--out", (tmp / "t").string()}, cells.string()},
     };
     for (const Case& c : cases) {
@@ -432,8 +471,8 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     std::vector<tools_test::ArchiveEntry> entries;
     for (const auto& e : fs::directory_iterator(tmp / "q"))
         entries.push_back({"q/" + e.path().filename().string(), tools_test::ReadFile(e.path())});
-    // A quality report of 256 MiB of zeros in an archive of a few hundred KiB.
-    tools_test::WriteArchiveWithZeros(tmp / "q.tar.gz", entries, "q/QUADDQAA.DDF", 256 << 20);
+    // A statistics module of 256 MiB of zeros in an archive of a few hundred KiB.
+    tools_test::WriteArchiveWithZeros(tmp / "q.tar.gz", entries, "q/QUADSTAT.DDF", 256 << 20);
     fs::create_directory(tmp / "tmp");
     ProgramOptions options;
     options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
@@ -444,5 +483,5 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
     // info still names the module the import did not need.
     const auto info = RunProgram({"info", (tmp / "q.tar.gz").string()}, options);
-    EXPECT_TRUE(contains(info.out, "QUADDQAA.DDF")) << info.out;
+    EXPECT_TRUE(contains(info.out, "QUADSTAT.DDF")) << info.out;
 }

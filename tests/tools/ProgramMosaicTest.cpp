@@ -224,11 +224,11 @@ TEST(ProgramMosaic, MembersInTwoZones) {
         {{},
          "the transfers are in 2 coordinate systems: took NAD83 / UTM zone 13N (EPSG:26913), "
          "which holds the most cells; 1 of 2 transfers resampled into it (bilinear)",
-         "NAD83 / UTM zone 13N"},
+         "NAD83 / UTM zone 13N + NGVD29 height (m)"},
         {{"--t-srs", "EPSG:26912"},
          "mosaic in NAD83 / UTM zone 12N (EPSG:26912): 1 of 2 transfers resampled into it "
          "(bilinear)",
-         "NAD83 / UTM zone 12N"},
+         "NAD83 / UTM zone 12N + NGVD29 height (m)"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"mosaic",      (tmp / "in").string(),
@@ -289,7 +289,11 @@ TEST(ProgramMosaic, TheFinestCellSizeIsTaken) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.err, "the transfers' cell sizes differ: took the finest, 10 x 10"))
         << run.err;
-    EXPECT_TRUE(contains(run.err, "1 of 2 transfers resampled into it (bilinear)")) << run.err;
+    // The note says what it is about on its own.
+    EXPECT_TRUE(contains(run.err,
+                         "1 of 2 transfers is not on the mosaic's grid of cells (NAD83 / UTM zone "
+                         "13N (EPSG:26913), 10 x 10): resampled onto it (bilinear)"))
+        << run.err;
     const Raster m = readRaster(tmp / "m.tif");
     EXPECT_EQ(m.geoTransform[1], 10.0);
     EXPECT_EQ(m.width, 121 + 90);  // A30 from 479985, B10 from 481195 to 482095

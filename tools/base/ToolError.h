@@ -26,6 +26,13 @@ private:
     std::string detail_;
 };
 
+// A failure of the place an output goes, not of the transfer: its directory cannot be
+// written in. Every other output into that directory would fail the same way.
+class DestinationError : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 // A command line that cannot be run, found only once the command runs (an unreadable
 // --t-srs): reported like the parser's usage errors, exit status 2.
 class UsageError : public ToolError {

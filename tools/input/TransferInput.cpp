@@ -8,7 +8,23 @@
 
 namespace fs = std::filesystem;
 
-Transfer SingleTransfer(const Discovery& found, const std::string& what) {
+namespace {
+
+// How many of the transfers found a refusal names; the rest are counted.
+constexpr size_t kTransfersNamed = 4;
+
+// A transfer by its prefix, under the directory it lies in below root.
+std::string placeOf(const Transfer& t, const fs::path& root) {
+    const std::string prefix = t.prefix.empty() ? "\"\"" : t.prefix;
+    std::error_code ec;
+    const fs::path below = fs::relative(t.directory, root, ec);
+    if (ec || below.empty() || below == ".") return prefix;
+    return (below / prefix).string();
+}
+
+}  // namespace
+
+Transfer SingleTransfer(const Discovery& found, const std::string& what, const fs::path& root) {
     if (found.transfers.empty()) {
         if (!found.archives.empty()) {
             throw ToolError(what +
@@ -18,9 +34,12 @@ Transfer SingleTransfer(const Discovery& found, const std::string& what) {
         throw ToolError(what + ": holds no SDTS transfer (no .DDF module files)");
     }
     if (found.transfers.size() > 1) {
+        const size_t count = found.transfers.size();
         std::string names;
-        for (const Transfer& t : found.transfers) {
-            names += (names.empty() ? "" : ", ") + (t.prefix.empty() ? "\"\"" : t.prefix);
+        for (size_t i = 0; i < count && i < kTransfersNamed; ++i)
+            names += (i == 0 ? "" : ", ") + placeOf(found.transfers[i], root);
+        if (count > kTransfersNamed) {
+            names += " and " + std::to_string(count - kTransfersNamed) + " more";
         }
         throw ToolError(what + ": holds " + std::to_string(found.transfers.size()) +
                         " transfers (" + names +
@@ -58,12 +77,13 @@ TransferInput::TransferInput(const fs::path& userPath) : userPath_(userPath) {
     if (!fs::exists(status)) throw ToolError(userPath.string() + ": no such file or directory");
     if (!fs::is_directory(status) && IsArchiveName(userPath)) {
         archive_ = std::make_unique<ArchiveInput>(userPath);
-        transfer_ = SingleTransfer(FindTransfers(archive_->directory()), userPath.string());
+        transfer_ = SingleTransfer(FindTransfers(archive_->directory()), userPath.string(),
+                                   archive_->directory());
         moduleFile_ = transfer_.moduleFile();
         AddModulesNotUnpacked(*archive_, transfer_);
         inputs_.add(userPath);
     } else if (fs::is_directory(status)) {
-        transfer_ = SingleTransfer(FindTransfers(userPath), userPath.string());
+        transfer_ = SingleTransfer(FindTransfers(userPath), userPath.string(), userPath);
         moduleFile_ = transfer_.moduleFile();
         inputs_.addTransfer(transfer_);
     } else {

@@ -41,9 +41,11 @@ private:
     InputFiles inputs_;
 };
 
-// The single transfer that discovery found under a directory (or archive) named what, or a
-// ToolError naming what it found instead.
-Transfer SingleTransfer(const Discovery& found, const std::string& what);
+// The single transfer that discovery found under root, a directory (or an archive's unpacked
+// directory) named what, or a ToolError naming what it found instead: of several transfers
+// the first few, each by its place under root, and how many more.
+Transfer SingleTransfer(const Discovery& found, const std::string& what,
+                        const std::filesystem::path& root);
 
 // Adds to transfer (found in archive's unpacked tree) the module files of its directory and
 // prefix that the archive holds but did not unpack, keeping the list sorted.

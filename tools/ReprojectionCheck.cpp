@@ -1,0 +1,147 @@
+#include "tools/ReprojectionCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "host/CoorSysDisplayName.h"
+#include "host/MapSystem.h"
+#include "host/ReprojectionNet.h"
+#include "host/ZlCoordinateOperation.h"
+#include "tools/base/TextFormat.h"
+#include "tools/base/ToolError.h"
+
+namespace {
+
+// A --resolution may give at most this many times the grids' cells.
+constexpr double kMaxCellRatio = 100.0;
+
+const std::string& targetWkt(const MapSystem& target) {
+    return CoorSysWkt(ReprojectionNet::CoorSysToU(target.coorSys.get()),
+                      ReprojectionNet::ProjectionToU(target.projection.get()));
+}
+
+// The target as a user names it: "EPSG:4326", or its name when it has no code.
+std::string targetLabel(const MapSystem& target) {
+    const PrjCoorSys* prj = ReprojectionNet::ProjectionToU(target.projection.get());
+    const GeoCoorSys& geo = target.coorSys->GetGeoCoorSys();
+    const bool projected = prj && !prj->IsEmpty();
+    const int code = projected ? prj->GetEpsgCode() : geo.GetEpsgCode();
+    if (code != 0) return "EPSG:" + std::to_string(code);
+    return projected ? prj->GetName() : geo.GetName();
+}
+
+// A unit's name for more than one: "degrees", "metres", "US survey feet".
+std::string plural(const std::string& unit) {
+    if (unit.empty()) return "its units";
+    const std::string foot = "foot";
+    if (unit.size() >= foot.size() && unit.compare(unit.size() - 4, 4, foot) == 0) {
+        return unit.substr(0, unit.size() - 4) + "feet";
+    }
+    return unit + "s";
+}
+
+// Two significant digits: 0.00032, 98, 30, 120.
+std::string roughly(double v) {
+    if (!(v > 0.0) || !std::isfinite(v)) return FormatNumber(v);
+    const double step = std::pow(10.0, std::floor(std::log10(v)) - 1.0);
+    return FormatNumber(std::round(v / step) * step);
+}
+
+// "30 m" for a cell size in metres, otherwise the number and the unit's plural.
+std::string sourceCells(double size, const std::string& unit) {
+    return FormatNumber(size) + (unit == "metre" ? " m" : " " + plural(unit));
+}
+
+}  // namespace
+
+void CheckResolution(const std::vector<TransferPlacement>& grids, const MapSystem& target) {
+    const double resolutionX = target.coorSys->GetResolutionX();
+    const double resolutionY = target.coorSys->GetResolutionY();
+    if (!(resolutionX > 0.0) || !(resolutionY > 0.0) || grids.empty()) return;
+    const std::string& wkt = targetWkt(target);
+
+    double west = std::numeric_limits<double>::max();
+    double south = west;
+    double east = -west;
+    double north = -west;
+    double cells = 0.0;
+    const TransferPlacement* finest = nullptr;
+    ZlCoordinateOperation finestOperation;
+    for (const TransferPlacement& grid : grids) {
+        const ZlCoordinateOperation op =
+            ZlCoordinateOperationFor(grid.crsWkt, wkt, grid.geoTransform, grid.width, grid.height);
+        if (op.pipeline.empty() || !(op.cellX > 0.0)) continue;
+        west = std::min(west, op.footprint[0]);
+        south = std::min(south, op.footprint[1]);
+        east = std::max(east, op.footprint[2]);
+        north = std::max(north, op.footprint[3]);
+        cells += static_cast<double>(grid.width) * grid.height;
+        if (!finest || std::fabs(grid.geoTransform[1]) < std::fabs(finest->geoTransform[1])) {
+            finest = &grid;
+            finestOperation = op;
+        }
+    }
+    if (!finest) return;
+    // As the warper counts them for a cell size: the footprint's extent over it, rounded.
+    const double columns = std::max(1.0, std::floor((east - west) / resolutionX + 0.5));
+    const double rows = std::max(1.0, std::floor((north - south) / resolutionY + 0.5));
+    const bool tooFew = columns < 2.0 || rows < 2.0;
+    const bool tooMany = columns * rows > kMaxCellRatio * cells;
+    if (!tooFew && !tooMany) return;
+
+    const std::string given =
+        FormatNumber(resolutionX) +
+        (resolutionY != resolutionX ? " " + FormatNumber(resolutionY) : std::string());
+    const std::string gives =
+        "--resolution " + given + " gives " + FormatNumber(columns) + " x " + FormatNumber(rows) +
+        " cells" +
+        (tooMany ? ", more than " + FormatNumber(kMaxCellRatio) + " times the " +
+                       (grids.size() > 1 ? "transfers' " : "transfer's ") + FormatNumber(cells)
+                 : std::string());
+    const std::string unit = plural(finestOperation.targetUnit);
+    const std::string whose = grids.size() > 1 ? "the transfers' finest" : "the transfer's";
+    throw UsageError(gives + ": " + targetLabel(target) + " is in " + unit + "; " + whose + " " +
+                     sourceCells(std::fabs(finest->geoTransform[1]), finestOperation.sourceUnit) +
+                     " cells are about " +
+                     roughly(std::sqrt(finestOperation.cellX * finestOperation.cellY)) + " " +
+                     unit);
+}
+
+void CheckResolution(const std::vector<std::filesystem::path>& moduleFiles,
+                     const MapSystem& target) {
+    if (!(target.coorSys->GetResolutionX() > 0.0)) return;
+    std::vector<TransferPlacement> grids;
+    for (const std::filesystem::path& moduleFile : moduleFiles) {
+        try {
+            grids.push_back(ReadTransferPlacement(moduleFile.string()));
+        } catch (...) {
+            // Read again, and refused with its reason, when its turn comes.
+        }
+    }
+    CheckResolution(grids, target);
+}
+
+std::vector<std::string> ReprojectionNotes(const TransferPlacement& grid, const MapSystem& target,
+                                           const std::string& source) {
+    const ZlCoordinateOperation op = ZlCoordinateOperationFor(
+        grid.crsWkt, targetWkt(target), grid.geoTransform, grid.width, grid.height);
+    if (op.isBallpark() && !target.coorSys->GetAllowBallpark()) {
+        throw ToolError(source + ": " + BallparkRefusal(op));
+    }
+    return DatumShiftNotes(op);
+}
+
+std::vector<std::string> DatumShiftNotes(const ZlCoordinateOperation& op, const std::string& whom) {
+    std::vector<std::string> notes;
+    if (!op.changesDatum()) return notes;
+    notes.push_back("datum shift" + (whom.empty() ? "" : " of " + whom) + ": " + op.text());
+    const std::string grid = op.gridNote();
+    if (!grid.empty()) notes.push_back(grid);
+    return notes;
+}
+
+std::string BallparkRefusal(const ZlCoordinateOperation& op) {
+    return op.ballparkRefusal() + "; --allow-ballpark takes it anyway";
+}
