@@ -7,8 +7,8 @@
 #
 #   fuzz/run.sh [seconds per harness, default 60]
 #
-# The real transfer is found as the tests find it: SDTS_REAL_DATA_DIR, or
-# ../shared/data/sdts/8821 beside the checkout.
+# The real transfer is found as the tests find it: SDTS_REAL_DATA_DIR, or the build's
+# SDTS_DEFAULT_REAL_DATA_DIR (../shared/data/sdts/8821 beside the checkout).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}

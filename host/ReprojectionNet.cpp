@@ -26,7 +26,7 @@
 #include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlGridMetadata.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
-#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
 #include "host/gdal/ZlGdal.h"
@@ -134,14 +134,13 @@ uint32_t ReprojectionNet::Compatibility(const GeoCoorSys* sourceGeo, const PrjCo
 
 ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& directory,
                                         CoorSys* target, Projection* targetProjection, int method,
-                                        std::atomic<bool>*& stop) {
+                                        ZlStopFlag*& stop) {
     progress_ = 0.0;
     lastError_.clear();
     lastFailure_ = nullptr;
-    std::atomic<bool>* const stopFlag = stop;
-    const auto stopped = [stopFlag] { return stopFlag && stopFlag->load(); };
+    ZlStopFlag* const stopFlag = stop;
+    const auto stopped = [stopFlag] { return ZlStopRequested(stopFlag); };
     try {
-        if (ZlTestSeams::reprojectFails_()) throw ReprojectFailure("switched off for a test");
         // The map's own choices, when it makes them, come before the caller's method and the
         // warper's choice of cell size.
         if (target && target->GetResamplingMethod() >= 0) method = target->GetResamplingMethod();
@@ -253,7 +252,6 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
             }
             writer.writeRows(static_cast<uint32_t>(y), static_cast<uint32_t>(n), rows.data());
             const double fraction = static_cast<double>(y + n) / height;
-            ZlTestSeams::observeProgress_(fraction);
             progress_ = kWarpShare * fraction;
         }
         if (stopped()) throw ReprojectFailure("stopped");

@@ -12,6 +12,7 @@ class GeoCoorSys;
 class PrjCoorSys;
 class Projection;
 class ZlGridLayer;
+class ZlStopFlag;
 
 class ReprojectionNet {
 public:
@@ -71,7 +72,7 @@ public:
     // stop is set) turns true; the output file is then deleted. lastError() and lastFailure()
     // say why it gave null.
     ZlGridLayer* Reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
-                           Projection* targetProjection, int method, std::atomic<bool>*& stop);
+                           Projection* targetProjection, int method, ZlStopFlag*& stop);
 
     // 0 to 100 while Reproject runs, 100 after a success; safe from any thread at any time.
     double GetReprojectionProgress() const { return progress_.load(); }

@@ -9,6 +9,7 @@
 
 #include "host/ZlSystem.h"
 #include "host/base/ZlCreateFileException.h"
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/gdal/ZlGdal.h"
 
@@ -59,18 +60,8 @@ void ZlRawGrid::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cel
         throw ZlWriteFileException(name_, "rows outside the grid");
     }
     const uint64_t rowBytes = uint64_t{width_} * sizeof(float);
-    const char* data = reinterpret_cast<const char*>(cells);
-    uint64_t left = rowBytes * rowCount;
-    auto offset = static_cast<off_t>(rowBytes * firstRow);
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd_, data, left, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            throw ZlWriteFileException(name_, "writing the uncompressed grid", n < 0 ? errno : EIO);
-        }
-        data += n;
-        offset += n;
-        left -= static_cast<uint64_t>(n);
+    if (!ZlFileSystem::current().writeAllAt(fd_, cells, rowBytes * rowCount, rowBytes * firstRow)) {
+        throw ZlWriteFileException(name_, "writing the uncompressed grid", errno);
     }
 }
 

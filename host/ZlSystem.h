@@ -1,5 +1,6 @@
 // System utilities of the host: size forecast and free space for the raster store, text
-// conversions between UTF-8 and wide strings, and the small file services the import needs.
+// conversions between UTF-8 and wide strings, and the small file services the import needs
+// (asked of the file system through ZlFileSystem).
 #pragma once
 
 #include <cstdint>

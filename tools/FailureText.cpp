@@ -17,6 +17,7 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "host/base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
+#include "plugin/ImportTexts.h"
 #include "sdts/CellStream.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
@@ -114,15 +115,15 @@ FailureText describe(const std::exception_ptr& failure) {
             }
         } else if (const auto* ff = dynamic_cast<const ZlIncorrectFileFormatException*>(&e)) {
             const std::string m = ff->hasMessage() ? ff->message() : "";
-            if (m == "Cann't import file") {
+            if (m == msgError_CannotImportFile) {
                 out.plain = "not an SDTS module file";
             } else if (m.empty()) {
                 out.plain = "not a transfer the import can read" + cause;
-            } else if (m == "Importing error" && !inner.moduleFile.empty()) {
+            } else if (m == msgError_Importing && !inner.moduleFile.empty()) {
                 // The reader's own words say it all: which row of which module, and what.
                 out.plain = inner.plain;
                 out.moduleFile = inner.moduleFile;
-            } else if (m == "Importing error") {
+            } else if (m == msgError_Importing) {
                 out.plain = "the import failed" + cause;
             } else {
                 out.plain = m + cause;

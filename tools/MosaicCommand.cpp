@@ -27,6 +27,7 @@
 #include "host/ZlCoordinateOperation.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/products/ZlMosaic.h"
 #include "plugin/TransferGrid.h"
 #include "tools/Commands.h"
@@ -131,7 +132,7 @@ class MemberReader {
 public:
     MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
                  const fs::path& destination, const HeightRequest& heights, bool skipBroken,
-                 std::atomic<bool>& stop, MemberEvents& events)
+                 ZlStopFlag& stop, MemberEvents& events)
         : members_(members),
           directory_(directory),
           destination_(destination),
@@ -191,7 +192,7 @@ private:
     const fs::path destination_;
     const HeightRequest heights_;
     const bool skipBroken_;
-    std::atomic<bool>& stop_;
+    ZlStopFlag& stop_;
     MemberEvents& events_;
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
@@ -325,7 +326,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     // system allows): nothing of them stays whatever happens.
     StagedOutput staged(destination, overwrite, &search.inputs);
     // The readers, the mosaic and its writer poll the flag a signal sets.
-    std::atomic<bool>& stop = *InterruptFlag();
+    ZlStopFlag& stop = *InterruptFlag();
     const auto start = std::chrono::steady_clock::now();
     const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, progress);
     ProgressDisplay display(stderr, mode, ProgressDisplay::TerminalColumns(stderr));

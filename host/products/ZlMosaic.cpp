@@ -26,6 +26,7 @@
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
 #include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlTiling.h"
@@ -480,7 +481,7 @@ namespace {
 class BandReader {
 public:
     BandReader(const std::string& vrt, uint32_t width, uint32_t height, unsigned readers,
-               std::atomic<bool>* stop)
+               ZlStopFlag* stop)
         : vrt_(vrt), width_(width), height_(height), stop_(stop) {
         readers = std::max(1u, std::min(readers, (height + kBandRows - 1) / kBandRows));
         window_ = readers * kBandsAhead;
@@ -534,7 +535,7 @@ private:
                     if (ending_ || next_ >= bands_) return;
                     b = next_++;
                 }
-                if (stop_ && stop_->load()) {
+                if (ZlStopRequested(stop_)) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     stopped_ = true;
                     changed_.notify_all();
@@ -575,7 +576,7 @@ private:
     const std::string& vrt_;
     uint32_t width_;
     uint32_t height_;
-    std::atomic<bool>* stop_;
+    ZlStopFlag* stop_;
     uint32_t rows_ = 1;
     uint32_t bands_ = 0;
     uint32_t window_ = 1;
@@ -593,11 +594,10 @@ private:
 }  // namespace
 
 bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
-                     ZlTaskText* description, std::atomic<double>* progress,
-                     std::atomic<bool>* stop) {
+                     ZlTaskText* description, std::atomic<double>* progress, ZlStopFlag* stop) {
     if (imp_->written) throw ZlWriteFileException(path, "the mosaic was written already");
     imp_->written = true;
-    const auto stopped = [stop] { return stop && stop->load(); };
+    const auto stopped = [stop] { return ZlStopRequested(stop); };
     if (description) description->set(kTaskMosaicking);
     if (progress) progress->store(0.0);
 

@@ -39,6 +39,7 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 
 class ZlRawGrid;
+class ZlStopFlag;
 class ZlTaskText;
 struct ZlCoordinateOperation;
 struct ZlGridMetadata;
@@ -103,7 +104,7 @@ public:
     // false when stopped (the file then holds nothing). A mosaic without a valid cell is
     // ZlReprojectionImpossibleException, before anything is written. Once only.
     bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
-               std::atomic<double>* progress, std::atomic<bool>* stop);
+               std::atomic<double>* progress, ZlStopFlag* stop);
     // After write(): the share of the mosaic's cells that hold an elevation, in percent.
     double validPercent() const;
 

@@ -47,13 +47,6 @@ GDALDatasetH h(const Dataset& ds) {
     return static_cast<GDALDatasetH>(ds.get());
 }
 
-struct TranslateOptionsFree {
-    void operator()(GDALTranslateOptions* o) const { GDALTranslateOptionsFree(o); }
-};
-struct DemOptionsFree {
-    void operator()(GDALDEMProcessingOptions* o) const { GDALDEMProcessingOptionsFree(o); }
-};
-
 std::string uniqueName(const char* stem) {
     static std::atomic<unsigned long> next{0};
     return std::string("/vsimem/zlpreview-") + std::to_string(next++) + "-" + stem;
@@ -124,7 +117,7 @@ bool ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_
     CPLStringList translateArguments =
         argumentsOf({"-of", "MEM", "-ot", "Float32", "-outsize", std::to_string(columns),
                      std::to_string(rows), "-r", "average"});
-    std::unique_ptr<GDALTranslateOptions, TranslateOptionsFree> translateOptions(
+    zl_gdal::TranslateOptions translateOptions(
         GDALTranslateOptionsNew(translateArguments.List(), nullptr));
     if (!translateOptions) fail("cannot shrink the grid");
     if (stop) GDALTranslateOptionsSetProgress(translateOptions.get(), progress, flag);
@@ -151,8 +144,7 @@ bool ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_
         shadeArguments.AddString("-s");
         shadeArguments.AddString(numberText(shadeScale).c_str());
     }
-    std::unique_ptr<GDALDEMProcessingOptions, DemOptionsFree> shadeOptions(
-        GDALDEMProcessingOptionsNew(shadeArguments.List(), nullptr));
+    zl_gdal::DemOptions shadeOptions(GDALDEMProcessingOptionsNew(shadeArguments.List(), nullptr));
     if (!shadeOptions) fail("cannot start the hillshade");
     if (stop) GDALDEMProcessingOptionsSetProgress(shadeOptions.get(), progress, flag);
     Dataset shade(
@@ -163,8 +155,7 @@ bool ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_
     // Without its colour table (a file that could not be made) the colour relief fails below.
     const zl_gdal::VirtualFile colours(uniqueName("colours.txt"), colourTable(min, max));
     CPLStringList colourArguments = argumentsOf({"-of", "MEM", "-alpha"});
-    std::unique_ptr<GDALDEMProcessingOptions, DemOptionsFree> colourOptions(
-        GDALDEMProcessingOptionsNew(colourArguments.List(), nullptr));
+    zl_gdal::DemOptions colourOptions(GDALDEMProcessingOptionsNew(colourArguments.List(), nullptr));
     if (!colourOptions) fail("cannot start the colour relief");
     if (stop) GDALDEMProcessingOptionsSetProgress(colourOptions.get(), progress, flag);
     Dataset tint(GDALDEMProcessing("", h(reduced), "color-relief", colours.path().c_str(),

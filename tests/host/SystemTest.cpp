@@ -8,7 +8,7 @@
 #include <sys/statvfs.h>
 
 #include "host/ZlSystem.h"
-#include "host/base/ZlTestSeams.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 
@@ -19,7 +19,6 @@ namespace {
 
 class SystemTest : public ::testing::Test {
 protected:
-    void TearDown() override { ZlTestSeams::Reset(); }
     sdts_test::TempDir dir;
 };
 
@@ -74,14 +73,16 @@ TEST_F(SystemTest, FreeSpaceIsTheUsersShareOfTheVolume) {
     EXPECT_EQ(untouched, 77u);
 }
 
-TEST_F(SystemTest, FreeSpaceSeamsForceTheAnswer) {
+TEST_F(SystemTest, FreeSpaceIsAskedOfTheFileSystemLayer) {
     uint64_t freeBytes = 0;
-    ZlTestSeams::ForceFreeDiskSpace(5001024);
-    EXPECT_TRUE(ZlSystem::GetFreeDiskSpace(L"/nowhere/at/all", freeBytes));
-    EXPECT_EQ(freeBytes, 5001024u);
-    ZlTestSeams::FailFreeDiskSpace();
-    EXPECT_FALSE(ZlSystem::GetFreeDiskSpace(wide(dir.path()), freeBytes));
-    ZlTestSeams::Reset();
+    {
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.freeBytes = 5001024;
+        EXPECT_TRUE(ZlSystem::GetFreeDiskSpace(L"/nowhere/at/all", freeBytes));
+        EXPECT_EQ(freeBytes, 5001024u);
+        fileSystem.freeSpaceFails = true;
+        EXPECT_FALSE(ZlSystem::GetFreeDiskSpace(wide(dir.path()), freeBytes));
+    }
     EXPECT_TRUE(ZlSystem::GetFreeDiskSpace(wide(dir.path()), freeBytes));
 }
 

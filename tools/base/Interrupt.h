@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "host/base/ZlStopFlag.h"
+
 // Installs the handlers for SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE, those not ignored on
 // entry (sigaction; a write to a closed pipe then fails with EPIPE instead of ending the
 // process), and ignores SIGXFSZ, so that a write past the file size limit (ulimit -f) fails as
@@ -27,4 +29,4 @@ void ThrowIfInterrupted();
 // The flag the handlers set, true once InterruptRequested(): the stop pointer handed to the
 // host's long operations (the mosaic's planning, the preview), which poll it themselves, so
 // that a signal acts within moments whichever thread runs them.
-std::atomic<bool>* InterruptFlag();
+ZlStopFlag* InterruptFlag();
