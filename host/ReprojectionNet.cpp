@@ -4,6 +4,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,8 +22,11 @@
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
+#include "host/base/BaseException.h"
+#include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlGridMetadata.h"
-#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
 #include "host/gdal/ZlGdal.h"
@@ -130,13 +134,13 @@ uint32_t ReprojectionNet::Compatibility(const GeoCoorSys* sourceGeo, const PrjCo
 
 ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& directory,
                                         CoorSys* target, Projection* targetProjection, int method,
-                                        std::atomic<bool>*& stop) {
+                                        ZlStopFlag*& stop) {
     progress_ = 0.0;
     lastError_.clear();
-    std::atomic<bool>* const stopFlag = stop;
-    const auto stopped = [stopFlag] { return stopFlag && stopFlag->load(); };
+    lastFailure_ = nullptr;
+    ZlStopFlag* const stopFlag = stop;
+    const auto stopped = [stopFlag] { return ZlStopRequested(stopFlag); };
     try {
-        if (ZlTestSeams::reprojectFails_()) throw ReprojectFailure("switched off for a test");
         // The map's own choices, when it makes them, come before the caller's method and the
         // warper's choice of cell size.
         if (target && target->GetResamplingMethod() >= 0) method = target->GetResamplingMethod();
@@ -225,7 +229,8 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
 
         const std::wstring outputPath = ZlSystem::CreateUniqueFile(directory, L"zlr", L".tif");
         if (outputPath.empty()) {
-            throw ReprojectFailure("cannot create a file in " + ZlSystem::WideToUtf8(directory));
+            throw ZlCreateFileException(directory, "cannot make the reprojected grid's file",
+                                        errno);
         }
         PendingOutput output(ZlSystem::WideToUtf8(outputPath));
         ZlCogWriter writer(output.path(), profile, zl_gdal::cogEncoding());
@@ -247,7 +252,6 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
             }
             writer.writeRows(static_cast<uint32_t>(y), static_cast<uint32_t>(n), rows.data());
             const double fraction = static_cast<double>(y + n) / height;
-            ZlTestSeams::observeProgress_(fraction);
             progress_ = kWarpShare * fraction;
         }
         if (stopped()) throw ReprojectFailure("stopped");
@@ -258,10 +262,17 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
             ZlGridLayer::NewLayer(std::make_unique<SpatialAPI>(output.release()).release());
         progress_ = 100.0;
         return reprojected;
+    } catch (const BaseException& e) {
+        // The host's own failures (a file that cannot be written) go on as they are.
+        lastError_ = e.what();
+        lastFailure_ = std::current_exception();
     } catch (const std::exception& e) {
         lastError_ = e.what();
     } catch (...) {
         lastError_ = "unknown failure";
+    }
+    if (!lastFailure_) {
+        lastFailure_ = std::make_exception_ptr(ZlReprojectionImpossibleException(lastError_));
     }
     return nullptr;
 }

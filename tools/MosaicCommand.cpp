@@ -27,6 +27,7 @@
 #include "host/ZlCoordinateOperation.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/products/ZlMosaic.h"
 #include "plugin/TransferGrid.h"
 #include "tools/Commands.h"
@@ -68,10 +69,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs work on a thread of its own while this thread shows the progress and turns a signal
-// into the stop flag; rethrows what work threw.
-void runPolled(const std::function<void()>& work, std::atomic<bool>& stop,
-               const std::function<void()>& poll) {
+// Runs work on a thread of its own while this thread shows the progress; rethrows what work
+// threw. The work polls the interrupt flag itself (InterruptFlag()).
+void runPolled(const std::function<void()>& work, const std::function<void()>& poll) {
     std::exception_ptr failure;
     std::mutex mutex;
     std::condition_variable finished;
@@ -91,7 +91,6 @@ void runPolled(const std::function<void()>& work, std::atomic<bool>& stop,
         std::unique_lock<std::mutex> lock(mutex);
         while (!finished.wait_for(lock, kPollInterval, [&] { return done; })) {
             lock.unlock();
-            if (InterruptRequested()) stop = true;
             poll();
             lock.lock();
         }
@@ -133,7 +132,7 @@ class MemberReader {
 public:
     MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
                  const fs::path& destination, const HeightRequest& heights, bool skipBroken,
-                 std::atomic<bool>& stop, MemberEvents& events)
+                 ZlStopFlag& stop, MemberEvents& events)
         : members_(members),
           directory_(directory),
           destination_(destination),
@@ -193,7 +192,7 @@ private:
     const fs::path destination_;
     const HeightRequest heights_;
     const bool skipBroken_;
-    std::atomic<bool>& stop_;
+    ZlStopFlag& stop_;
     MemberEvents& events_;
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
@@ -253,7 +252,7 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
         }
         if (placed.empty()) return nullptr;
         try {
-            return std::make_unique<ZlMosaic>(grids, options);
+            return std::make_unique<ZlMosaic>(grids, options, InterruptFlag());
         } catch (const ZlMosaicMemberError& e) {
             MosaicMember& m = *placed.at(e.member());
             const std::string text = m.found.name +
@@ -326,7 +325,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     // The grids wait beside the output, in its private directory (nameless files where the
     // system allows): nothing of them stays whatever happens.
     StagedOutput staged(destination, overwrite, &search.inputs);
-    std::atomic<bool> stop{false};
+    // The readers, the mosaic and its writer poll the flag a signal sets.
+    ZlStopFlag& stop = *InterruptFlag();
     const auto start = std::chrono::steady_clock::now();
     const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, progress);
     ProgressDisplay display(stderr, mode, ProgressDisplay::TerminalColumns(stderr));
@@ -340,7 +340,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
                             heights, commandLine.skipBroken, stop, events);
         const size_t workers = WorkerCount(commandLine.jobs, toRead);
-        runPolled([&] { reader.run(workers); }, stop,
+        runPolled([&] { reader.run(workers); },
                   [&] {
                       const size_t done = reader.done();
                       display.update(kTaskReading, toRead ? 100.0 * done / toRead : 100.0,
@@ -447,7 +447,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                 complete =
                     mosaic->write(staged.stagedPath().string(), metadata, &task, &percent, &stop);
             },
-            stop, [&] { display.update(task.get(), percent.load(), secondsSince(start)); });
+            [&] { display.update(task.get(), percent.load(), secondsSince(start)); });
     } catch (...) {
         ThrowIfInterrupted();
         const FailureText text = DescribeFailure(std::current_exception());
@@ -462,7 +462,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         m.grid = TransferGrid();
     staged.commit();
 
-    std::printf("%s\n", ImportSummary(destination.string()).c_str());
+    PrintOutputLine(ImportSummary(destination.string()));
     std::fflush(stdout);
     if (mosaic->validPercent() < kMostlyVoidPercent) {
         // Rounded down, so that 99.96 % does not read as all of it.
@@ -473,7 +473,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     if (!preview.empty()) {
         const std::string written =
             WritePreviewFile(destination, preview, overwrite, &search.inputs);
-        std::printf("%s\n", written.c_str());
+        PrintOutputLine(written);
         std::fflush(stdout);
     }
     // The transfers left out, named at the end.

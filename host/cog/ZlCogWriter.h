@@ -22,6 +22,7 @@
 #include <string>
 
 class ZlCogEncoding;
+class ZlStopFlag;
 class ZlWorkerPool;
 struct ZlCogWriterImp;
 struct ZlGridMetadata;
@@ -96,7 +97,7 @@ public:
     // scale while the file is written; stop, when set, is polled and ends the call promptly:
     // false is returned and the destination emptied. True when the file is complete. Throws
     // ZlWriteFileException on any failure.
-    bool finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
+    bool finish(bool withOverviews, std::atomic<double>* progress, ZlStopFlag* stop,
                 double scale = 100.0);
 
     // Drops everything: the work in progress is cancelled, the temporary file closed, the

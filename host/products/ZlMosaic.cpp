@@ -24,7 +24,9 @@
 #include "host/ZlGridRules.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlTaskText.h"
+#include "host/base/ProcessTerminatedException.h"
 #include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlTiling.h"
@@ -113,14 +115,15 @@ struct ZlMosaicImp {
     bool written = false;
     double validPercent = 0.0;
 
-    void plan();
+    void plan(const std::atomic<bool>* stop);
     std::string memberVrt(size_t i) const {
         const ZlMosaic::Member& m = members[i];
         return m.cells->vrtText(m.geoTransform, true, kNoData, m.crsWkt);
     }
     // GDAL's footprint and cell size of member i warped into the mosaic's system.
     Bounds suggestedFootprint(size_t i, double& cellSize) const;
-    std::string mosaicVrt(VirtualFiles& files) const;
+    // "" once stop turns true.
+    std::string mosaicVrt(VirtualFiles& files, const std::atomic<bool>* stop) const;
 };
 
 Bounds ZlMosaicImp::suggestedFootprint(size_t i, double& cellSize) const {
@@ -157,7 +160,7 @@ Bounds ZlMosaicImp::suggestedFootprint(size_t i, double& cellSize) const {
     return b;
 }
 
-void ZlMosaicImp::plan() {
+void ZlMosaicImp::plan(const std::atomic<bool>* stop) {
     zl_gdal::ErrorTrap trap;
     const size_t n = members.size();
     if (n == 0) throw ZlReprojectionImpossibleException("a mosaic needs at least one grid");
@@ -229,6 +232,7 @@ void ZlMosaicImp::plan() {
     std::vector<Bounds> footprints(n);  // in the mosaic's system
     std::vector<double> suggestedCell(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
+        if (stop && stop->load()) throw ProcessTerminatedException();
         if (!native[i]) {
             const ZlMosaic::Member& m = members[i];
             ZlCoordinateOperation& operation = placed[i].operation;
@@ -368,7 +372,7 @@ void ZlMosaicImp::plan() {
     }
 }
 
-std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files) const {
+std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files, const std::atomic<bool>* stop) const {
     zl_gdal::ErrorTrap trap;
     const char* algorithm = ReprojectionNet::ResamplingName(options.resampling);
     if (!algorithm) {
@@ -386,6 +390,7 @@ std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files) const {
     // The last source listed is painted last: the first member goes last, and no-data cells
     // are transparent, so a void never hides a neighbour's valid cell.
     for (size_t i = members.size(); i-- > 0;) {
+        if (stop && stop->load()) return {};
         const Placed& p = placed[i];
         std::string source = files.put("m" + std::to_string(i) + ".vrt", memberVrt(i));
         int64_t sourceColumns = p.columns;
@@ -422,12 +427,13 @@ std::string ZlMosaicImp::mosaicVrt(VirtualFiles& files) const {
     return vrt.str();
 }
 
-ZlMosaic::ZlMosaic(std::vector<Member> members, const Options& options)
+ZlMosaic::ZlMosaic(std::vector<Member> members, const Options& options,
+                   const std::atomic<bool>* stop)
     : imp_(std::make_unique<ZlMosaicImp>()) {
     zl_gdal::ensureInit();
     imp_->members = std::move(members);
     imp_->options = options;
-    imp_->plan();
+    imp_->plan(stop);
 }
 
 ZlMosaic::~ZlMosaic() = default;
@@ -475,7 +481,7 @@ namespace {
 class BandReader {
 public:
     BandReader(const std::string& vrt, uint32_t width, uint32_t height, unsigned readers,
-               std::atomic<bool>* stop)
+               ZlStopFlag* stop)
         : vrt_(vrt), width_(width), height_(height), stop_(stop) {
         readers = std::max(1u, std::min(readers, (height + kBandRows - 1) / kBandRows));
         window_ = readers * kBandsAhead;
@@ -529,7 +535,7 @@ private:
                     if (ending_ || next_ >= bands_) return;
                     b = next_++;
                 }
-                if (stop_ && stop_->load()) {
+                if (ZlStopRequested(stop_)) {
                     std::lock_guard<std::mutex> lock(mutex_);
                     stopped_ = true;
                     changed_.notify_all();
@@ -570,7 +576,7 @@ private:
     const std::string& vrt_;
     uint32_t width_;
     uint32_t height_;
-    std::atomic<bool>* stop_;
+    ZlStopFlag* stop_;
     uint32_t rows_ = 1;
     uint32_t bands_ = 0;
     uint32_t window_ = 1;
@@ -588,16 +594,16 @@ private:
 }  // namespace
 
 bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
-                     ZlTaskText* description, std::atomic<double>* progress,
-                     std::atomic<bool>* stop) {
+                     ZlTaskText* description, std::atomic<double>* progress, ZlStopFlag* stop) {
     if (imp_->written) throw ZlWriteFileException(path, "the mosaic was written already");
     imp_->written = true;
-    const auto stopped = [stop] { return stop && stop->load(); };
+    const auto stopped = [stop] { return ZlStopRequested(stop); };
     if (description) description->set(kTaskMosaicking);
     if (progress) progress->store(0.0);
 
     VirtualFiles files;
-    const std::string vrt = imp_->mosaicVrt(files);
+    const std::string vrt = imp_->mosaicVrt(files, stop);
+    if (vrt.empty()) return false;
 
     ZlCogProfile profile;
     profile.width = imp_->width;

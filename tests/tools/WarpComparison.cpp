@@ -203,9 +203,9 @@ bool WarpLikeGdal(const fs::path& sourcePath, const fs::path& likePath,
     const std::string sourceWkt = horizontalWkt(GDALGetProjectionRef(source));
     const std::string targetWkt = horizontalWkt(like.wkt);
     CPLStringList args;
-    for (const char* a : {"-of", "GTiff", "-ot", "Float32", "-dstnodata", "-99999", "-ovr", "NONE",
-                          "-r", resampling.c_str(), "-s_srs", sourceWkt.c_str(), "-t_srs",
-                          targetWkt.c_str(), "-te"}) {
+    for (const char* a :
+         {"-of", "GTiff", "-ot", "Float32", "-dstnodata", "-99999", "-ovr", "NONE", "-r",
+          resampling.c_str(), "-s_srs", sourceWkt.c_str(), "-t_srs", targetWkt.c_str(), "-te"}) {
         args.AddString(a);
     }
     for (const double v : {like.gt[0], like.gt[3] + like.height * like.gt[5],
