@@ -27,13 +27,13 @@ def levels(band):
 
 
 def tile_extents(band):
-    """(offset, size) of every tile of every level, in file order of levels."""
+    """(offset, size) of every tile, full resolution first, then each overview."""
     out = []
-    for level in levels(band):
-        bx, by = level.GetBlockSize()
-        for ty in range((level.YSize + by - 1) // by):
-            for tx in range((level.XSize + bx - 1) // bx):
-                offset, size = (int(level.GetMetadataItem(f"BLOCK_{key}_{tx}_{ty}", "TIFF") or 0)
+    for b in levels(band):
+        bx, by = b.GetBlockSize()
+        for ty in range((b.YSize + by - 1) // by):
+            for tx in range((b.XSize + bx - 1) // bx):
+                offset, size = (int(b.GetMetadataItem(f"BLOCK_{key}_{tx}_{ty}", "TIFF") or 0)
                                 for key in ("OFFSET", "SIZE"))
                 out.append((offset, size))
     return out
@@ -46,7 +46,7 @@ def tiles(path):
     return [data[o:o + n] for o, n in tile_extents(ds.GetRasterBand(1))]
 
 
-def level(ours_path, gdal_paths):
+def matching_level(ours_path, gdal_paths):
     ours = tiles(ours_path)
     found = 0
     sizes = [sum(map(len, ours))]
@@ -145,7 +145,7 @@ def check(pairs_path):
 
 if __name__ == "__main__":
     if len(sys.argv) >= 3 and sys.argv[1] == "level":
-        level(sys.argv[2], sys.argv[3:])
+        matching_level(sys.argv[2], sys.argv[3:])
     elif len(sys.argv) == 3 and sys.argv[1] == "check":
         check(sys.argv[2])
     else:
