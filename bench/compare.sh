@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Times sdts-import against GDAL's own tools on the same cells and prints one Markdown table:
-# the median wall time of each side, their ratio (ours / GDAL's) beside its target, the peak
-# memory of each side and the core count. Targets are ratios, measured in one run on one
-# machine; the absolute times only describe that machine.
+# Times sdts-import against GDAL's own tools making the same product from the same cells and
+# prints one Markdown table: the median wall time of each side, their ratio (ours / GDAL's)
+# beside its target, the peak memory and output size of each side and the core count. Targets
+# are ratios, measured in one run on one machine; the absolute times only describe that machine.
 #
 #   bench/compare.sh [--only ROWS] [--cores N] [--quick] [--work DIR] [--fresh] [--build DIR]
 #
 #   --only ROWS   comma-separated rows (default: all): real, 1201, 4000, 10812, warp4000,
-#                 batch27, batch83, mosaic, warpreal, warp1201
-#   --cores N     both sides on cores 0..N-1 only (taskset), e.g. 2 to stand for a 2-core machine
+#                 batch27, batch83, mosaic, warpmosaic, warpreal, warp1201
+#   --cores N     both sides on cores 0..N-1 only (taskset), e.g. 2 to stand for a 2-core
+#                 machine; batches and mosaics are given -j N
 #   --quick       fewer runs, for trying the script out (the medians are rougher)
 #   --work DIR    where the grids and outputs go (default ${TMPDIR:-/tmp}/sdts-compare); the
 #                 grids found complete there are reused
@@ -21,7 +22,15 @@
 # (SDTS_REAL_DATA_DIR, default ../shared/data/sdts/8821) is read by the project's reader for
 # its raw file. GDAL never reads a transfer. Both sides are timed in alternating hyperfine
 # rounds; each side's peak memory comes from one more run under /usr/bin/time -v. After the
-# runs the two outputs are compared (size, georeferencing, system, no-data value, cells).
+# runs the two outputs are compared (size, georeferencing, system, no-data value, cells and
+# overviews).
+#
+# Like for like: both sides write tiles of 128, DEFLATE with the floating-point predictor and
+# AVERAGE overviews, at equal compression. GDAL's LEVEL is not libdeflate's (Debian's libtiff
+# writes LEVEL=6, GDAL's default, as libdeflate level 7), so a small probe grid first finds the
+# LEVEL at which GDAL's tiles are byte-identical to ours; when there is none, GDAL's side runs
+# at its default. A row whose two outputs hold more than 0.5 % different amounts of tile data
+# is not at equal bytes: it is marked in the table and the script exits with status 1.
 # Installs what it lacks (hyperfine, gdal-bin, time, python3-gdal) with apt-get.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +43,7 @@ fail() {
   exit 1
 }
 
-all_rows=(real 1201 4000 10812 warp4000 batch27 batch83 mosaic warpreal warp1201)
+all_rows=(real 1201 4000 10812 warp4000 batch27 batch83 mosaic warpmosaic warpreal warp1201)
 only=""
 cores=""
 quick=0
@@ -132,18 +141,60 @@ wanted 4000 || wanted warp4000 && generate g4000 grid "$grids/g4000" G4000 4000x
 wanted 10812 && generate g10812 grid "$grids/g10812" G10812 10812x10812
 # 10 columns x 12 rows: the first ten rows are the 10 x 10 block of the mosaic.
 wanted batch27 && generate quads27 quads "$grids/quads27" 10x12 360x470 NAS
-wanted batch83 || wanted mosaic && generate quads83 quads "$grids/quads83" 10x12 360x470 NAX
+wanted batch83 || wanted mosaic || wanted warpmosaic &&
+  generate quads83 quads "$grids/quads83" 10x12 360x470 NAX
+# The grid on which GDAL's DEFLATE level is matched to ours.
+generate probe grid "$grids/probe" PROBE 512x512
 for i in "${!jobs_pids[@]}"; do
   wait "${jobs_pids[$i]}" || fail "making ${jobs_names[$i]} failed: $(tail -3 "$logs/make-${jobs_names[$i]}.txt")"
 done
 
+# --- Equal compression -------------------------------------------------------------------
+# GDAL's DEFLATE LEVEL goes through libtiff, which maps it onto libdeflate's levels (Debian's
+# libtiff 4.5 writes LEVEL 1-5 as libdeflate 1-5, 6-9 as 7-10, 10-12 as 10-12), so the LEVEL
+# that writes our bytes is found rather than assumed: the probe grid is imported and written
+# by gdal_translate at each LEVEL, and GDAL's side runs at the first LEVEL whose tiles are all
+# byte-identical to ours; at its default (6) when there is none.
+layout=(-of COG -ot Float32 -co BLOCKSIZE=128 -co COMPRESS=DEFLATE -co PREDICTOR=YES
+  -co OVERVIEW_RESAMPLING=AVERAGE)
+compare_outputs=$root/bench/compare_outputs.py
+probe=$out/probe
+rm -rf "$probe"
+mkdir -p "$probe"
+"${pin[@]}" "$program" import "$grids/probe/sdts/PROBECEL0.DDF" "$probe/ours.tif" --quiet \
+  >/dev/null 2>"$logs/probe.txt" || fail "importing the probe grid failed: see $logs/probe.txt"
+for level in {1..12}; do
+  "${pin[@]}" gdal_translate -q "${layout[@]}" -a_nodata -99999 -co "LEVEL=$level" \
+    "$grids/probe/raw/PROBE.bil" "$probe/gdal-$level.tif" 2>>"$logs/probe.txt" ||
+    fail "gdal_translate of the probe grid failed: see $logs/probe.txt"
+done
+# The first LEVEL that writes our tiles (0 for none), our tile data, then GDAL's at each LEVEL.
+read -r -a probed <<<"$("$python" "$compare_outputs" level "$probe/ours.tif" "$probe"/gdal-{1..12}.tif)"
+if ((probed[0])); then
+  gdal_level=${probed[0]}
+  level_note="GDAL's side at -co LEVEL=$gdal_level, at which its tiles of a probe grid are byte-identical to ours"
+else
+  gdal_level=6
+  # The LEVELs that write the least more and the most less than ours.
+  above="" below=""
+  for l in {1..12}; do
+    if ((probed[l + 1] >= probed[1])); then
+      above="LEVEL=$l ${probed[l + 1]}"
+    elif [ -z "$below" ]; then
+      below="LEVEL=$l ${probed[l + 1]}"
+    fi
+  done
+  level_note="GDAL's side at its default, -co LEVEL=6: no LEVEL writes our tiles (tile data of a"
+  level_note+=" probe grid: ours ${probed[1]} bytes, GDAL's at ${above:-no LEVEL more}, at ${below:-no LEVEL less})"
+  echo "bench/compare.sh: $level_note; the compression is not like for like" >&2
+fi
+rm -rf "$probe"
+
 # --- Measuring ---------------------------------------------------------------------------
 q() { printf '%q ' "$@"; }
-cog=(-q -of COG -ot Float32 -a_nodata -99999 -co BLOCKSIZE=128 -co COMPRESS=DEFLATE
-  -co PREDICTOR=YES -co RESAMPLING=AVERAGE -co "NUM_THREADS=$threads")
-warp=(-q -multi -wo "NUM_THREADS=$threads" -r bilinear -t_srs EPSG:4326 -ot Float32
-  -dstnodata -99999 -of COG -co BLOCKSIZE=128 -co COMPRESS=DEFLATE -co PREDICTOR=YES
-  -co "NUM_THREADS=$threads")
+cog=(-q "${layout[@]}" -co "LEVEL=$gdal_level" -co "NUM_THREADS=$threads" -a_nodata -99999)
+warp=(-q -multi -wo "NUM_THREADS=$threads" -r bilinear -t_srs EPSG:4326 -dstnodata -99999
+  "${layout[@]}" -co "LEVEL=$gdal_level" -co "NUM_THREADS=$threads")
 
 # Warm-up runs, rounds and runs per round of a row's size class.
 runs_of() {
@@ -202,64 +253,24 @@ peak_mib() {
   awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$logs/$key-time.txt"
 }
 
-# Compares the outputs listed as "OURS GDAL" lines in a file: one text for the table.
-check_outputs() {
-  "$python" - "$1" <<'EOF'
-import os, sys
-import numpy as np
-from osgeo import gdal
-gdal.UseExceptions()
-pairs = [line.split() for line in open(sys.argv[1]) if line.strip()]
-problems, ours_bytes, gdal_bytes = [], 0, 0
-for a, b in pairs:
-    ours_bytes += os.path.getsize(a)
-    gdal_bytes += os.path.getsize(b)
-    A, B = gdal.Open(a), gdal.Open(b)
-    name = os.path.basename(a)
-    if (A.RasterXSize, A.RasterYSize) != (B.RasterXSize, B.RasterYSize):
-        problems.append(f"{name}: {A.RasterXSize} x {A.RasterYSize} against "
-                        f"{B.RasterXSize} x {B.RasterYSize}")
-        continue
-    ga, gb = A.GetGeoTransform(), B.GetGeoTransform()
-    if any(abs(x - y) > 1e-9 * max(1.0, abs(x)) for x, y in zip(ga, gb)):
-        problems.append(f"{name}: georeferencing differs")
-    # Ours carries the heights' vertical system too, which GDAL's raw input cannot know:
-    # the horizontal parts are compared.
-    sa, sb = A.GetSpatialRef().Clone(), B.GetSpatialRef().Clone()
-    for s in (sa, sb):
-        if s.IsCompound():
-            s.StripVertical()
-    if not sa.IsSame(sb):
-        problems.append(f"{name}: coordinate system differs")
-    ba, bb = A.GetRasterBand(1), B.GetRasterBand(1)
-    if ba.GetNoDataValue() != bb.GetNoDataValue():
-        problems.append(f"{name}: no-data {ba.GetNoDataValue()} against {bb.GetNoDataValue()}")
-    if ba.Checksum() != bb.Checksum():
-        x, y = ba.ReadAsArray(), bb.ReadAsArray()
-        vx, vy = x != -99999, y != -99999
-        both = vx & vy
-        diff = float(np.abs(x[both].astype(np.float64) - y[both]).max()) if both.any() else 0.0
-        one_side = int((vx != vy).sum())
-        problems.append(f"{name}: cells differ by up to {diff:.3g}"
-                        + (f", {one_side} void on one side only" if one_side else ""))
-mib = lambda n: f"{n / 1048576:.1f}"
-files = f"{mib(ours_bytes)} / {mib(gdal_bytes)} MiB"
-if not problems:
-    print(f"same cells{f' ({len(pairs)} pairs)' if len(pairs) > 1 else ''}; {files}")
-else:
-    more = f" (+{len(problems) - 1} more)" if len(problems) > 1 else ""
-    print(f"{problems[0]}{more}; {files}")
-EOF
-}
+# Compares the outputs listed as "OURS GDAL" lines in a file: "OUR_BYTES GDAL_BYTES EQUAL TEXT",
+# tab-separated, EQUAL 1 when their tile data are within 0.5 % of each other.
+check_outputs() { "$python" "$compare_outputs" check "$1"; }
 
 seconds_text() {
   awk -v s="$1" 'BEGIN { if (s == "-") print "-"; else if (s < 1) printf "%.0f ms", s * 1000;
     else if (s < 10) printf "%.2f s", s; else printf "%.1f s", s }'
 }
 ratio_text() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+bytes_text() {
+  awk -v b="$1" 'BEGIN { u = "KiB"; v = b / 1024; if (v >= 1024) { u = "MiB"; v /= 1024 }
+    printf (v < 10 ? "%.2f %s" : v < 100 ? "%.1f %s" : "%.0f %s"), v, u }'
+}
 
 table=()
 start_median=""
+# The rows that failed or whose outputs are not at equal bytes.
+unequal=()
 
 # row KEY WORK CELLS CLASS TARGET OURS_CMD OURS_PREPARE GDAL_CMD GDAL_PREPARE PAIRS_FILE
 row() {
@@ -270,25 +281,34 @@ row() {
   read -r warmup rounds per <<<"$(runs_of "$class")"
   echo "== $key: $label, $((rounds * per)) runs each after $warmup warm-up" >&2
   if ! time_rounds "$key" "$class" ours "$ours" "$ours_prep" gdal "$gdal" "$gdal_prep"; then
-    table+=("| $label | $cells | failed: see $logs/$key.txt | | | $target | | | | $cores | |")
+    table+=("| $label | $cells | failed: see $logs/$key.txt | | | $target | | | | | | $cores | |")
+    unequal+=("$key")
     return
   fi
-  local m_ours m_gdal p_ours p_gdal check ratio met
+  local m_ours m_gdal p_ours p_gdal ratio met b_ours=0 b_gdal=0 equal=0 check
   read -r m_ours m_gdal <<<"$(medians "$key")"
   p_ours=$(peak_mib "$key-ours" "$ours_prep" "$ours") || p_ours="failed"
   p_gdal=$(peak_mib "$key-gdal" "$gdal_prep" "$gdal") || p_gdal="failed"
-  check=$(check_outputs "$pairs" 2>>"$logs/$key.txt") || check="comparison failed: see $logs/$key.txt"
+  if ! IFS=$'\t' read -r b_ours b_gdal equal check < <(check_outputs "$pairs" 2>>"$logs/$key.txt") ||
+    [ -z "$check" ]; then
+    check="comparison failed: see $logs/$key.txt"
+    equal=0
+  fi
   ratio=$(ratio_text "$m_ours" "$m_gdal")
   met=""
   if [ "$target" != "-" ]; then
     met=$(awk -v r="$ratio" -v t="${target#≤ }" 'BEGIN { print (r <= t) ? "yes" : "no" }')
   fi
-  table+=("| $label | $cells | $(seconds_text "$m_ours") | $(seconds_text "$m_gdal") | $ratio | $target | $met | $p_ours | $p_gdal | $cores | $check |")
+  if ((!equal)); then
+    met="**unequal bytes**"
+    unequal+=("$key")
+  fi
+  table+=("| $label | $cells | $(seconds_text "$m_ours") | $(seconds_text "$m_gdal") | $ratio | $target | $met | $p_ours | $p_gdal | $(bytes_text "$b_ours") | $(bytes_text "$b_gdal") | $cores | $check |")
   if [ "$key" = real ] && [ -n "$start_median" ]; then
     local above
     above=$(awk -v a="$m_ours" -v s="$start_median" 'BEGIN { printf "%.6f", a - s }')
-    table+=("| ↳ of which the process start (\`sdts-import --version\`) | | $(seconds_text "$start_median") | | $(ratio_text "$start_median" "$m_gdal") | | | $start_peak | | $cores | $(awk -v s="$start_median" -v a="$m_ours" 'BEGIN { printf "%.0f %% of ours", 100 * s / a }') |")
-    table+=("| ↳ the real quad above the start | | $(seconds_text "$above") | $(seconds_text "$m_gdal") | $(ratio_text "$above" "$m_gdal") | | | | | $cores | |")
+    table+=("| ↳ of which the process start (\`sdts-import --version\`) | | $(seconds_text "$start_median") | | $(ratio_text "$start_median" "$m_gdal") | | | $start_peak | | | | $cores | $(awk -v s="$start_median" -v a="$m_ours" 'BEGIN { printf "%.0f %% of ours", 100 * s / a }') |")
+    table+=("| ↳ the real quad above the start | | $(seconds_text "$above") | $(seconds_text "$m_gdal") | $(ratio_text "$above" "$m_gdal") | | | | | | | $cores | |")
   fi
   rm -rf "${out:?}/$key"
 }
@@ -337,9 +357,12 @@ quads_row() {  # KEY WORK TARGET QUADS_DIR
     "$gdal" "$(q rm -rf "$d/gdal") && $(q mkdir -p "$d/gdal")" "$d/pairs.txt"
 }
 
-mosaic_row() {  # the first ten rows of 10 x 10 NAD83 quads into one grid
-  local label="10 x 10 mosaic of quads (NAD83)"
-  local quads=$grids/quads83 d=$out/mosaic
+# The first ten rows of 10 x 10 NAD83 quads into one grid: a VRT of their raw files then
+# gdal_translate on GDAL's side; reprojected, gdalwarp of the raw files onto our mosaic's grid
+# (which one run of ours tells first), each quad resampled into it as ours are.
+mosaic_row() {  # KEY [reproject]
+  local key=$1 reproject=${2:-}
+  local quads=$grids/quads83 d=$out/$key
   mkdir -p "$d"
   local inputs=() raws=() raw
   for raw in "$quads"/raw/Q0[0-9]*.bil; do
@@ -348,11 +371,37 @@ mosaic_row() {  # the first ten rows of 10 x 10 NAD83 quads into one grid
   done
   printf '%s\n' "${raws[@]}" >"$d/raw.txt"
   pairs_file "$d/pairs.txt" "$d/ours.tif" "$d/gdal.tif"
-  local ours gdal
-  ours=$(q "${pin[@]}" "$program" mosaic "${inputs[@]}" --out "$d/ours.tif" --quiet)
-  gdal="$(q "${pin[@]}" sh -c "$(q gdalbuildvrt -q -srcnodata -99999 -input_file_list "$d/raw.txt" "$d/gdal.vrt") && $(q gdal_translate "${cog[@]}" "$d/gdal.vrt" "$d/gdal.tif")")"
-  row mosaic "$label" "3600 x 4700" medium "≤ 0.5" "$ours" "$(q rm -f "$d/ours.tif")" \
-    "$gdal" "$(q rm -f "$d/gdal.tif" "$d/gdal.vrt")" "$d/pairs.txt"
+  local ours=("${pin[@]}" "$program" mosaic "${inputs[@]}" --out "$d/ours.tif" -j "$cores" --quiet)
+  if [ -z "$reproject" ]; then
+    local gdal
+    gdal="$(q "${pin[@]}" sh -c "$(q gdalbuildvrt -q -srcnodata -99999 -input_file_list "$d/raw.txt" "$d/gdal.vrt") && $(q gdal_translate "${cog[@]}" "$d/gdal.vrt" "$d/gdal.tif")")"
+    row "$key" "10 x 10 mosaic of quads (NAD83)" "3600 x 4700" medium "≤ 0.5" "$(q "${ours[@]}")" \
+      "$(q rm -f "$d/ours.tif")" "$gdal" "$(q rm -f "$d/gdal.tif" "$d/gdal.vrt")" "$d/pairs.txt"
+    return
+  fi
+  local label="10 x 10 mosaic of quads into EPSG:4326" grid
+  ours+=(--t-srs EPSG:4326)
+  : >"$logs/$key.txt"
+  rm -f "$d/ours.tif"
+  if ! "${ours[@]}" >/dev/null 2>>"$logs/$key.txt" || ! grid=$("$python" - "$d/ours.tif" <<'EOF'
+import sys
+from osgeo import gdal
+ds = gdal.Open(sys.argv[1])
+x, dx, _, y, _, dy = ds.GetGeoTransform()
+w, h = ds.RasterXSize, ds.RasterYSize
+print(repr(x), repr(y + h * dy), repr(x + w * dx), repr(y), w, h)
+EOF
+  ); then
+    table+=("| $label | | failed: see $logs/$key.txt | | | ≤ 0.3 | | | | | | $cores | |")
+    unequal+=("$key")
+    return
+  fi
+  local te
+  read -r -a te <<<"$grid"
+  row "$key" "$label" "3600 x 4700 to ${te[4]} x ${te[5]}" medium "≤ 0.3" "$(q "${ours[@]}")" \
+    "$(q rm -f "$d/ours.tif")" \
+    "$(q "${pin[@]}" gdalwarp "${warp[@]}" -te "${te[@]:0:4}" -ts "${te[@]:4:2}" "${raws[@]}" "$d/gdal.tif")" \
+    "$(q rm -f "$d/gdal.tif")" "$d/pairs.txt"
 }
 
 real_module=$(find "$real" -maxdepth 1 -iname '*cel0.ddf' | head -1)
@@ -381,7 +430,8 @@ wanted warp4000 && one_grid_row warp4000 "demo terrain into EPSG:4326" "4000 x 4
   "≤ 0.5" "$grids/g4000/sdts/G4000CEL0.DDF" "$grids/g4000/raw/G4000.bil" reproject
 wanted batch27 && quads_row batch27 "batch of quads (NAD27)" "≤ 0.3" "$grids/quads27"
 wanted batch83 && quads_row batch83 "batch of quads (NAD83)" "≤ 0.3" "$grids/quads83"
-wanted mosaic && mosaic_row
+wanted mosaic && mosaic_row mosaic
+wanted warpmosaic && mosaic_row warpmosaic reproject
 wanted warpreal && one_grid_row warpreal "real quad 8821 into EPSG:4326" "343 x 471" small "-" \
   "$real_module" "$real_raw" reproject
 wanted warp1201 && one_grid_row warp1201 "demo terrain into EPSG:4326" "1201 x 1201" small "-" \
@@ -394,13 +444,23 @@ echo "$("$program" --version), $(gdalinfo --version | cut -d, -f1), $(hyperfine 
   "$machine_cores cores ($cpu), run on $cores$( ((${#pin[@]})) && echo " (${pin[*]})");" \
   "$( ((quick)) && echo "quick run, ")medians of alternating runs."
 echo
-echo "| work | cells | ours | GDAL's | ours / GDAL's | target | met | our peak MiB | GDAL's peak MiB | cores | outputs (ours / GDAL's size) |"
-echo "|---|---|---:|---:|---:|---|---|---:|---:|---:|---|"
+echo "| work | cells | ours | GDAL's | ours / GDAL's | target | met | our peak MiB | GDAL's peak MiB | our output | GDAL's output | cores | outputs compared (tile data: ours against GDAL's) |"
+echo "|---|---|---:|---:|---:|---|---|---:|---:|---:|---:|---:|---|"
 printf '%s\n' "${table[@]}"
 echo
 echo "GDAL's side: \`gdal_translate ${cog[*]} IN.bil OUT.tif\` per grid; for a batch the same" \
   "through \`xargs -P $cores\`, one process a quad; the reprojection \`gdalwarp ${warp[*]}" \
-  "IN.bil OUT.tif\`; the mosaic \`gdalbuildvrt -srcnodata -99999\` then \`gdal_translate\`." \
-  "$threads_note. The real quad's two sub-rows split our time into the bare process start" \
-  "and the rest, each divided by GDAL's time. A batch's GDAL peak is that of its largest" \
-  "single process, ours that of the one program running all the imports."
+  "IN.bil OUT.tif\`; the mosaic \`gdalbuildvrt -srcnodata -99999\` then \`gdal_translate\`;" \
+  "for the reprojected mosaic \`gdalwarp\` as above of the 100 raw files with \`-te\` and \`-ts\` of" \
+  "our mosaic's grid. $level_note. $threads_note. The real quad's two sub-rows split our time" \
+  "into the bare process start and the rest, each divided by GDAL's time. A batch's GDAL peak" \
+  "is that of its largest single process, ours that of the one program running all the" \
+  "imports. The outputs' sizes are those of the files; equal bytes means tile data (every" \
+  "level's compressed tiles, without the metadata, of which ours carry more) within 0.5 %."
+if ((${#unequal[@]})); then
+  echo >&2
+  echo "bench/compare.sh: NOT LIKE FOR LIKE: ${unequal[*]}: the outputs are not at equal bytes" \
+    "(tile data more than 0.5 % apart), or the row failed; those ratios do not count." \
+    "$level_note." >&2
+  exit 1
+fi
