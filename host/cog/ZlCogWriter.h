@@ -1,5 +1,5 @@
 // The COG engine: writes one single-band Float32 grid as a cloud-optimised GeoTIFF while its rows
-// stream in. Tiles are compressed (floating-point predictor, DEFLATE level 6) on the process's
+// stream in. Tiles are compressed (floating-point predictor, DEFLATE level 5) on the process's
 // worker pool while the caller produces the next rows; overview levels (GDAL's AVERAGE, each
 // level from the one above it) and the statistics of the valid cells are computed on the way,
 // so nothing is ever read back. Compressed tiles wait in memory up to a budget and beyond it in

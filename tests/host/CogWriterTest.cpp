@@ -268,7 +268,9 @@ TEST_F(CogWriterTest, SizeComparesWithGdalTranslate) {
         << output;
     const auto ourSize = fs::file_size(ours);
     const auto gdalSize = fs::file_size(dir / "gdal.tif");
-    EXPECT_LE(ourSize, gdalSize * 1.03) << ourSize << " bytes against GDAL's " << gdalSize;
+    // At the level the writer uses the tiles are GDAL's bytes: the files differ only in their
+    // directories (GDAL's rounding of overview sizes, its structural metadata).
+    EXPECT_LE(ourSize, gdalSize * 1.005) << ourSize << " bytes against GDAL's " << gdalSize;
 }
 
 TEST_F(CogWriterTest, SameBytesWithOneAndSeveralThreads) {
