@@ -498,8 +498,12 @@ EOF
     "$(q rm -f "$d/gdal.tif")" "$d/pairs.txt"
 }
 
-real_module=$(find "$real" -maxdepth 1 -iname '*cel0.ddf' | head -1)
-real_raw=$(find "$grids/real" -maxdepth 1 -name '*.bil' 2>/dev/null | head -1)
+# Only for the rows of the real quad (its grid is not made for the others).
+real_module="" real_raw=""
+if wanted real || wanted warpreal; then
+  real_module=$(find "$real" -maxdepth 1 -iname '*cel0.ddf' | head -1)
+  real_raw=$(find "$grids/real" -maxdepth 1 -name '*.bil' | head -1)
+fi
 
 if wanted real; then
   # The bare process start, to tell how much of the real quad's time it takes.
