@@ -242,6 +242,10 @@ q() { printf '%q ' "$@"; }
 cog=(-q "${layout[@]}" -co "LEVEL=$gdal_level" -co "NUM_THREADS=$threads" -a_nodata -99999)
 warp=(-q -multi -wo "NUM_THREADS=$threads" -r bilinear -t_srs EPSG:4326 -dstnodata -99999
   "${layout[@]}" -co "LEVEL=$gdal_level" -co "NUM_THREADS=$threads")
+# A batch's processes each on one thread: xargs -P runs one a core, and threads in each on top
+# of that made GDAL's batches slower (more time in the kernel), not faster.
+cog_one=(-q "${layout[@]}" -co "LEVEL=$gdal_level" -a_nodata -99999)
+warp_one=(-q -r bilinear -t_srs EPSG:4326 -dstnodata -99999 "${layout[@]}" -co "LEVEL=$gdal_level")
 
 # Warm-up runs, rounds and runs per round of a row's size class.
 runs_of() {
@@ -411,10 +415,10 @@ quads_row() {  # KEY WORK TARGET QUADS_DIR [reproject]
   done
   printf '%s\n' "${list[@]}" >"$d/translate.txt"
   pairs_file "$d/pairs.txt" "${pairs[@]}"
-  local batch=("$program" batch "$quads/sdts" --out "$d/ours") tool=(gdal_translate "${cog[@]}")
+  local batch=("$program" batch "$quads/sdts" --out "$d/ours") tool=(gdal_translate "${cog_one[@]}")
   if [ -n "$reproject" ]; then
     batch+=(--t-srs EPSG:4326)
-    tool=(gdalwarp "${warp[@]}")
+    tool=(gdalwarp "${warp_one[@]}")
   fi
   local ours gdal ours_prep
   ours=$(q "${pin[@]}" "${batch[@]}" -j "$cores" --overwrite --quiet)
@@ -559,8 +563,9 @@ echo "|---|---|---:|---:|---:|---|---|---:|---:|---:|---:|---:|---|"
 printf '%s\n' "${table[@]}"
 echo
 echo "GDAL's side: \`gdal_translate ${cog[*]} IN.bil OUT.tif\` per grid; for a batch the same" \
-  "through \`xargs -P $cores\`, one process a quad; the reprojection \`gdalwarp ${warp[*]}" \
-  "IN.bil OUT.tif\`, for a reprojected batch the same through \`xargs -P $cores\`; the mosaic" \
+  "on one thread (no NUM_THREADS) through \`xargs -P $cores\`, one process a quad; the reprojection" \
+  "\`gdalwarp ${warp[*]} IN.bil OUT.tif\`, for a reprojected batch the same on one thread (no" \
+  "\`-multi\`, no NUM_THREADS) through \`xargs -P $cores\`; the mosaic" \
   "\`gdalbuildvrt -srcnodata -99999\` then \`gdal_translate\`; for the reprojected mosaic" \
   "\`gdalwarp\` as above of the 100 raw files with \`-te\` and \`-ts\` of our mosaic's grid." \
   "$level_note. $threads_note. The real quad's two sub-rows split our time" \
