@@ -5,7 +5,9 @@
 //                      the grammar's own examples, each behind a selector byte;
 //   transfer_reader    for each module the readers open, its index byte followed by the
 //                      module of the cut real transfer the harness reads (fuzz::CutTransfer)
-//                      or one the writer made for a grid of the same size.
+//                      or one the writer made for a grid of the same size;
+//   archive_input      a small writer-made transfer as .tar, .tar.gz and .zip, and tars
+//                      with directories, links (symbolic and hard), a FIFO and long names.
 // Usage: fuzz_make_seeds <corpus> [<real transfer directory>]
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/TransferWriter.h"
+#include "tests/tools/TestArchives.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +114,43 @@ std::vector<Module> realModules(const fs::path& dir) {
     return modules;
 }
 
+// The archive reader's seeds: one small transfer in every form the reader takes, and the
+// entry kinds it must judge.
+void writeArchiveSeeds(const fs::path& dir, const fs::path& scratch) {
+    using tools_test::ArchiveEntry;
+    using Kind = ArchiveEntry::Kind;
+    sdts::TransferParams params;
+    params.prefix = "ARCH";
+    params.width = 8;
+    params.height = 6;
+    std::vector<double> cells(static_cast<size_t>(params.width) * params.height, 1500.0);
+    const fs::path transfer = scratch / "archive";
+    fs::create_directories(transfer);
+    sdts::WriteTransfer(transfer, params, cells);
+    const std::vector<ArchiveEntry> plain = tools_test::EntriesOfDirectory(transfer, "ARCH");
+    tools_test::WriteArchive(dir / "plain.tar.gz", plain, true);
+    tools_test::WriteArchive(dir / "plain.tar", plain, false);
+    tools_test::WriteArchive(dir / "plain.zip", plain, false, tools_test::ArchiveFormat::Zip);
+
+    std::vector<ArchiveEntry> kinds = {{"d", "", Kind::Directory}, {"d/e", "", Kind::Directory}};
+    for (const ArchiveEntry& e : plain) {
+        if (e.kind != Kind::File) continue;
+        const std::string file = fs::path(e.name).filename().string();
+        if (file.find("CEL0") != std::string::npos) {
+            kinds.push_back({"d/e/cells.bin", e.content});
+            kinds.push_back({"d/" + file, "e/cells.bin", Kind::Symlink});
+        } else if (file.find("DDOM") != std::string::npos) {
+            kinds.push_back({"d/e/" + file, e.content});
+            kinds.push_back({"d/" + file, "d/e/" + file, Kind::Hardlink});
+        } else {
+            kinds.push_back({"d/" + file, e.content});
+        }
+    }
+    kinds.push_back({"d/pipe", "", Kind::Fifo});
+    kinds.push_back({"d/" + std::string(200, 'n') + "/ARCHIDEN.DDF", "x"});
+    tools_test::WriteArchive(dir / "kinds.tar", kinds, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,13 +164,15 @@ int main(int argc, char** argv) {
         const fs::path readerDir = root / "iso8211_reader";
         const fs::path controlsDir = root / "format_controls";
         const fs::path transferDir = root / "transfer_reader";
+        const fs::path archiveDir = root / "archive_input";
         const fs::path scratch = root / "scratch";
-        for (const fs::path& d : {readerDir, controlsDir, transferDir, scratch})
+        for (const fs::path& d : {readerDir, controlsDir, transferDir, archiveDir, scratch})
             fs::create_directories(d);
 
         std::vector<Module> modules = realModules(realDir);
         const std::vector<Module> written = writerModules(scratch);
         modules.insert(modules.end(), written.begin(), written.end());
+        writeArchiveSeeds(archiveDir, scratch);
         fs::remove_all(scratch);
 
         // The big cell modules are cut after their first records: enough for the framing, and

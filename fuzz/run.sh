@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang into build-fuzz/, makes their seed corpora from
-# the real transfer and the project's writer, and runs the three harnesses side by side, each
+# the real transfer and the project's writer, and runs the four harnesses (the record reader,
+# the format controls, the transfer reader, the program's archive reader) side by side, each
 # for a bounded time. Fails when a harness reports a finding (crash, sanitizer report, leak,
 # timeout or memory limit); the input is then under build-fuzz/findings/<harness>/.
 #
 #   fuzz/run.sh [seconds per harness, default 60]
 #
-# The real transfer is found as the tests find it: SDTS_REAL_DATA_DIR, or
-# ../shared/data/sdts/8821 beside the checkout.
+# The real transfer is found as the tests find it: SDTS_REAL_DATA_DIR, or the build's
+# SDTS_DEFAULT_REAL_DATA_DIR (../shared/data/sdts/8821 beside the checkout).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}
 build="$root/build-fuzz"
-harnesses=(iso8211_reader format_controls transfer_reader)
+harnesses=(iso8211_reader format_controls transfer_reader archive_input)
 
 # One line per step; a step's own output only when it fails.
 source "$root/scripts/steps.sh"
@@ -26,7 +27,8 @@ rm -rf "$work/seeds" "$work/tmp" "$build/findings"
 "$build/bin/fuzz_make_seeds" "$work/seeds"
 
 # The transfer harness keeps its copies of the transfer in a temporary directory of its own
-# and writes a module file there for every input: in memory where /dev/shm can be written.
+# and writes a module file there for every input, the archive harness its input and what it
+# unpacks: in memory where /dev/shm can be written.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   tmp=$(mktemp -d /dev/shm/sdts-fuzz.XXXXXX)
 else

@@ -56,13 +56,14 @@ uint32_t ReprojectionNet::Compatibility(const GeoCoorSys* sourceGeo, const PrjCo
 
 ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& directory,
                                         CoorSys* target, Projection* targetProjection, int method,
-                                        std::atomic<bool>*& stop) {
+                                        ZlStopFlag*& stop) {
     try {
         return ZlGdalServices::get().reproject(layer, directory, target, targetProjection, method,
-                                               stop, progress_, lastError_);
+                                               stop, progress_, lastError_, lastFailure_);
     } catch (const std::exception& e) {
         // The GDAL half could not be loaded: no grid, and the reason.
         lastError_ = e.what();
+        lastFailure_ = std::current_exception();
         return nullptr;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 class CoorSys;
@@ -14,6 +15,7 @@ class GeoCoorSys;
 class PrjCoorSys;
 class Projection;
 class ZlGridLayer;
+class ZlStopFlag;
 
 class ReprojectionNet {
 public:
@@ -70,17 +72,23 @@ public:
     // file, which is written first (SpatialAPI::Close). The output is written in bands of rows as
     // they are warped, never held whole. Returns the new layer, owned by the caller
     // (ZlLayer::ReleaseLayer), or null when the warp fails or *stop (polled throughout, when
-    // stop is set) turns true; the output file is then deleted. lastError() says why it gave
-    // null.
+    // stop is set) turns true; the output file is then deleted. lastError() and lastFailure()
+    // say why it gave null.
     ZlGridLayer* Reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
-                           Projection* targetProjection, int method, std::atomic<bool>*& stop);
+                           Projection* targetProjection, int method, ZlStopFlag*& stop);
 
     // 0 to 100 while Reproject runs, 100 after a success; safe from any thread at any time.
     double GetReprojectionProgress() const { return progress_.load(); }
     // Why the last Reproject gave null; "" after a success.
     const std::string& lastError() const { return lastError_; }
+    // The same as the host's exception: the failure itself where it was one (a
+    // ZlWriteFileException or ZlCreateFileException for a full disk, with the file and the
+    // system's error), else a ZlReprojectionImpossibleException with lastError(); null after a
+    // success.
+    const std::exception_ptr& lastFailure() const { return lastFailure_; }
 
 private:
     std::atomic<double> progress_{0.0};
     std::string lastError_;
+    std::exception_ptr lastFailure_;
 };

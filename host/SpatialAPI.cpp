@@ -15,7 +15,7 @@
 #include "host/ZlWrittenFiles.h"
 #include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlGridMetadata.h"
-#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlFileIo.h"
@@ -115,7 +115,6 @@ bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, ui
         throw;
     }
     rowsTaken_ += rows;
-    ZlTestSeams::observeWrite_(firstRow, lastRow);
     return true;
 }
 
@@ -127,7 +126,7 @@ bool SpatialAPI::SaveAndFreeCache(bool /*save*/) {
     return FreeCache();
 }
 
-bool SpatialAPI::MakePyramide(int scale, std::atomic<double>* progress, std::atomic<bool>* stop,
+bool SpatialAPI::MakePyramide(int scale, std::atomic<double>* progress, ZlStopFlag* stop,
                               ZlTaskText* description) {
     if (!writer_ || ended_ || !complete()) return false;
     progress_ = progress;
@@ -142,8 +141,7 @@ bool SpatialAPI::MakePyramide(int scale, std::atomic<double>* progress, std::ato
     for (uint32_t level = 0; level <= levels; ++level) {
         const double fraction = levels ? static_cast<double>(level) / levels : 1.0;
         if (progress) progress->store(fraction * pyramidScale_);
-        ZlTestSeams::observeProgress_(fraction);
-        if (stop && stop->load()) return false;
+        if (ZlStopRequested(stop)) return false;
     }
     pyramid_ = levels > 0;
     if (progress) progress->store(pyramidScale_);

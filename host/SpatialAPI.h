@@ -28,6 +28,7 @@
 
 class ZlCogWriter;
 class ZlRawGrid;
+class ZlStopFlag;
 class ZlTaskText;
 struct ZlCogProfile;
 struct ZlGridMetadata;
@@ -73,7 +74,7 @@ public:
     // false is returned. Needs every row written (false otherwise). The three are read and
     // written atomically and may be null; they stay in use until Close, which reports its
     // writing through them, so the caller keeps them alive until then.
-    bool MakePyramide(int scale, std::atomic<double>* progress, std::atomic<bool>* stop,
+    bool MakePyramide(int scale, std::atomic<double>* progress, ZlStopFlag* stop,
                       ZlTaskText* description) override;
 
     // Host additions. What the file says about itself, written with it: a dataset metadata
@@ -128,6 +129,6 @@ private:
     uint32_t rowsTaken_ = 0;  // rows 0 .. rowsTaken_ - 1 have been written
     int pyramidScale_ = 100;
     std::atomic<double>* progress_ = nullptr;
-    std::atomic<bool>* stop_ = nullptr;
+    ZlStopFlag* stop_ = nullptr;
     ZlTaskText* description_ = nullptr;
 };

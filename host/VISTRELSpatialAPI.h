@@ -8,6 +8,7 @@
 #include "host/BaseSpatialAPI.h"
 
 class RasterInfo;
+class ZlStopFlag;
 class ZlTaskText;
 
 // Store kinds for Create. The store makes one kind: a GeoTIFF grid.
@@ -23,6 +24,6 @@ public:
                             uint32_t lastCol, const float* cells) = 0;
     virtual bool FreeCache() = 0;
     virtual bool SaveAndFreeCache(bool save) = 0;
-    virtual bool MakePyramide(int scale, std::atomic<double>* progress, std::atomic<bool>* stop,
+    virtual bool MakePyramide(int scale, std::atomic<double>* progress, ZlStopFlag* stop,
                               ZlTaskText* description) = 0;
 };

@@ -1,11 +1,12 @@
 #include "host/ZlLayer.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "host/ZlSystem.h"
 #include "host/ZlWrittenFiles.h"
-#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlFileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -15,11 +16,9 @@ const char* const kSideSuffixes[] = {".aux.xml", ".ovr", ".ovr.aux.xml", ".msk",
 
 // rename(2) replaces the target atomically; across volumes copy, then remove the source.
 bool moveFile(const fs::path& from, const fs::path& to) {
+    if (ZlFileSystem::current().rename(from.string(), to.string())) return true;
+    if (errno != EXDEV) return false;
     std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) return true;
-    if (ec != std::errc::cross_device_link) return false;
-    ec.clear();
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         fs::remove(to, ec);
@@ -39,7 +38,6 @@ void ZlLayer::ReleaseLayer(ZlLayer* layer) {
 
 bool ZlLayer::RenameLayerFiles(const std::wstring& source, const std::wstring& target, bool* flag,
                                double* progress, std::wstring* description) {
-    if (ZlTestSeams::renameFails_()) return false;
     const fs::path from(ZlSystem::WideToUtf8(source));
     const fs::path to(ZlSystem::WideToUtf8(target));
     std::error_code ec;
@@ -73,13 +71,10 @@ bool ZlLayer::RenameLayerFiles(const std::wstring& source, const std::wstring& t
 
 bool ZlLayer::DeleteLayerFiles(const std::wstring& path) {
     if (path.empty()) return false;
-    const fs::path main(ZlSystem::WideToUtf8(path));
-    std::error_code ec;
-    fs::remove(main, ec);
-    bool ok = !ec;
-    for (const char* suffix : kSideSuffixes) {
-        fs::remove(fs::path(main.string() + suffix), ec);
-        ok = !ec && ok;
-    }
+    const ZlFileSystem& files = ZlFileSystem::current();
+    const std::string main = ZlSystem::WideToUtf8(path);
+    bool ok = files.remove(main);
+    for (const char* suffix : kSideSuffixes)
+        ok = files.remove(main + suffix) && ok;
     return ok;
 }

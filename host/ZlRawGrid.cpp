@@ -10,6 +10,7 @@
 #include "host/ZlGeoTiffConventions.h"
 #include "host/ZlSystem.h"
 #include "host/base/ZlCreateFileException.h"
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlWriteFileException.h"
 
 namespace {
@@ -28,15 +29,15 @@ ZlRawGrid::ZlRawGrid(const std::string& directory, uint32_t width, uint32_t heig
     const std::wstring made =
         ZlSystem::CreateUniqueFile(ZlSystem::Utf8ToWide(directory), L"zlg", L".raw");
     if (made.empty()) {
-        throw ZlCreateFileException(
-            directory, std::string("cannot make a temporary grid file: ") + std::strerror(errno));
+        throw ZlCreateFileException(directory, "cannot make a temporary grid file", errno);
     }
     path_ = ZlSystem::WideToUtf8(made);
+    name_ = path_;
     fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
-        const std::string reason = std::strerror(errno);
+        const int error = errno;
         ZlSystem::DeleteFile(made);
-        throw ZlCreateFileException(path_, reason);
+        throw ZlCreateFileException(path_, "", error);
     }
     // Where the system names open files (Linux's /proc/self/fd), the file loses its name at
     // once and GDAL reads it through the descriptor's: nothing can be left behind, even by a
@@ -56,22 +57,11 @@ ZlRawGrid::~ZlRawGrid() {
 void ZlRawGrid::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells) {
     if (rowCount == 0) return;
     if (!cells || firstRow >= height_ || rowCount > height_ - firstRow) {
-        throw ZlWriteFileException(path_, "rows outside the grid");
+        throw ZlWriteFileException(name_, "rows outside the grid");
     }
     const uint64_t rowBytes = uint64_t{width_} * sizeof(float);
-    const char* data = reinterpret_cast<const char*>(cells);
-    uint64_t left = rowBytes * rowCount;
-    auto offset = static_cast<off_t>(rowBytes * firstRow);
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd_, data, left, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            throw ZlWriteFileException(path_,
-                                       n < 0 ? std::strerror(errno) : "the file takes no more");
-        }
-        data += n;
-        offset += n;
-        left -= static_cast<uint64_t>(n);
+    if (!ZlFileSystem::current().writeAllAt(fd_, cells, rowBytes * rowCount, rowBytes * firstRow)) {
+        throw ZlWriteFileException(name_, "writing the uncompressed grid", errno);
     }
 }
 

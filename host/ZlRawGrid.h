@@ -8,7 +8,8 @@
 // gone with the object; where the system can name a file by its open descriptor it has no
 // name at all after construction (GDAL then reads it by the descriptor's name). Nothing else
 // is written. Failures throw ZlCreateFileException (the file cannot be made) or
-// ZlWriteFileException (a write or read fails: full disk, size limit).
+// ZlWriteFileException (a write or read fails: full disk, size limit), with the system's error
+// and the name the file was made under.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,8 @@ public:
                         const std::string& crsWkt) const;
 
 private:
-    std::string path_;
+    std::string path_;  // what GDAL reads: the made name, or the descriptor's
+    std::string name_;  // the name it was made under, for messages
     int fd_ = -1;
     bool named_ = true;  // the file has a name in its directory
     uint32_t width_;

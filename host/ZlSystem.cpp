@@ -1,7 +1,7 @@
 #include "host/ZlSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
-#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlText.h"
 #include "host/cog/ZlTiling.h"
 
@@ -19,13 +18,6 @@ namespace {
 
 constexpr uint64_t kHeaderAllowance = 16 * 1024;
 constexpr uint64_t kClassicTiffLimit = uint64_t{4} << 30;
-
-bool freeBytesAt(const std::string& path, uint64_t& freeBytes) {
-    struct statvfs info {};
-    if (::statvfs(path.c_str(), &info) != 0) return false;
-    freeBytes = static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
-    return true;
-}
 
 // The process's file mode creation mask, read without changing it (umask(2) can only be read
 // by setting it, which would race with other threads creating files).
@@ -55,22 +47,16 @@ uint64_t ZlSystem::ForecastSize(uint32_t /*kind*/, int32_t width, int32_t height
 }
 
 bool ZlSystem::GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes) {
-    bool fails = false;
-    uint64_t forced = 0;
-    if (ZlTestSeams::freeDiskSpaceOverride_(fails, forced)) {
-        if (fails) return false;
-        freeBytes = forced;
-        return true;
-    }
+    const ZlFileSystem& files = ZlFileSystem::current();
     const std::filesystem::path p(WideToUtf8(path));
     uint64_t bytes = 0;
     std::error_code ec;
     if (!p.empty() && std::filesystem::exists(p, ec)) {
-        if (!freeBytesAt(p.string(), bytes)) return false;
+        if (!files.freeSpace(p.string(), bytes)) return false;
     } else {
         std::filesystem::path dir = p.parent_path();
         if (dir.empty()) dir = ".";
-        if (!freeBytesAt(dir.string(), bytes)) return false;
+        if (!files.freeSpace(dir.string(), bytes)) return false;
     }
     freeBytes = bytes;
     return true;
@@ -90,13 +76,15 @@ bool ZlSystem::FileExists(const std::wstring& path) {
 }
 
 bool ZlSystem::CanOpenForReading(const std::wstring& path) {
-    // POSIX opens never lock others out, so a plain read-only open is the shared open. A
-    // directory opens too but cannot be read as a file.
-    std::error_code ec;
-    const std::string name = WideToUtf8(path);
-    if (std::filesystem::is_directory(name, ec)) return false;
-    std::ifstream in(name, std::ios::binary);
-    return in.is_open();
+    // POSIX opens never lock others out, so a plain read-only open is the shared open. It does
+    // not wait (a FIFO would, for a writer); only a regular file can be read as one: neither a
+    // directory nor a FIFO, device or socket.
+    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 std::wstring ZlSystem::CreateUniqueFile(const std::wstring& directory, const std::wstring& prefix,
@@ -110,21 +98,16 @@ std::wstring ZlSystem::CreateUniqueFile(const std::wstring& directory, const std
     } else {
         path = dir + (dir.back() == '/' ? "" : "/") + name + tail;
     }
-    std::vector<char> buffer(path.begin(), path.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemps(buffer.data(), static_cast<int>(tail.size()));
+    const int fd = ZlFileSystem::current().makeUniqueFile(path, static_cast<int>(tail.size()));
     if (fd < 0) return {};
     // mkstemps makes the file private (0600); it may become a user's output (the reprojected
     // grid), so give it the mode any file the user creates gets.
     ::fchmod(fd, 0666 & ~processUmask());
     ::close(fd);
-    return Utf8ToWide(std::string(buffer.data()));
+    return Utf8ToWide(path);
 }
 
 bool ZlSystem::DeleteFile(const std::wstring& path) {
     if (path.empty()) return false;
-    std::error_code ec;
-    const std::filesystem::path p(WideToUtf8(path));
-    std::filesystem::remove(p, ec);
-    return !ec;
+    return ZlFileSystem::current().remove(WideToUtf8(path));
 }

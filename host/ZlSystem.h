@@ -1,5 +1,6 @@
 // System utilities of the host: size forecast and free space for the raster store, text
-// conversions between UTF-8 and wide strings, and the small file services the import needs.
+// conversions between UTF-8 and wide strings, and the small file services the import needs
+// (asked of the file system through ZlFileSystem).
 #pragma once
 
 #include <cstdint>
@@ -21,14 +22,16 @@ public:
     // (freeBytes untouched) when neither can be examined.
     static bool GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes);
 
-    // UTF-8 <-> wide (UTF-32 on Linux), as ZlUtf8ToWide and ZlWideToUtf8 convert. Invalid
-    // input never fails: each byte of a malformed, overlong or surrogate UTF-8 sequence, and
-    // each wide value that is a surrogate or above U+10FFFF, becomes U+FFFD.
+    // A path's (or text's) bytes <-> wide (UTF-32 on Linux), as ZlUtf8ToWide and ZlWideToUtf8
+    // convert: without loss for any bytes (valid UTF-8 gives its code points, each other byte
+    // the lone surrogate U+DC80..U+DCFF that turns back into it); a wide value that is another
+    // surrogate or above U+10FFFF becomes U+FFFD.
     static std::wstring Utf8ToWide(const std::string& text);
     static std::string WideToUtf8(const std::wstring& text);
 
     static bool FileExists(const std::wstring& path);
-    // True when the file can be opened for reading (shared: other openers may read and write).
+    // True when the file is a regular file that can be opened for reading (shared: other
+    // openers may read and write). Never waits: a FIFO, device or socket gives false.
     static bool CanOpenForReading(const std::wstring& path);
 
     // Creates an empty file named prefix + six random characters + suffix in directory (the

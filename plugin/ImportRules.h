@@ -25,6 +25,13 @@ constexpr size_t kTempDirectoryMaxChars = 259;
 // plus 1024. Saturates at the largest 64-bit value instead of overflowing.
 uint64_t RequiredLength(uint64_t forecast);
 
+// Bytes a reprojection needs beside the output's own: the grid's cells uncompressed (4 bytes
+// each), the copy of the store the warper reads, which stays until the reprojected file is
+// written. A negative size counts as 0.
+inline uint64_t ReprojectionCopyBytes(int32_t width, int32_t height) {
+    return uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * sizeof(float);
+}
+
 inline uint32_t TileSize(int32_t cells) {
     return static_cast<uint32_t>(std::clamp(cells, 0, kMaxTileSize));
 }

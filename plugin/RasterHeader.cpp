@@ -5,6 +5,7 @@
 
 #include "host/ZlSystem.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
+#include "plugin/ImportTexts.h"
 #include "sdts/ImportSDTSExports.h"
 #include "sdts/T_ReadFromSDTS.h"
 
@@ -35,8 +36,8 @@ void RequireCellCapacity(const RasterHeader& header) {
         static_cast<uint64_t>(header.GridWidth) * static_cast<uint64_t>(header.GridHeight);
     if (cells <= capacity) return;
     throw ZlIncorrectFileFormatException(
-        "Importing error", std::make_exception_ptr(ZlIncorrectFileFormatException(
-                               "the cell module has room for at most " + std::to_string(capacity) +
-                               " cells, fewer than the " + std::to_string(header.GridWidth) +
-                               " x " + std::to_string(header.GridHeight) + " the header gives")));
+        msgError_Importing, std::make_exception_ptr(ZlIncorrectFileFormatException(
+                                "the cell module has room for at most " + std::to_string(capacity) +
+                                " cells, fewer than the " + std::to_string(header.GridWidth) +
+                                " x " + std::to_string(header.GridHeight) + " the header gives")));
 }

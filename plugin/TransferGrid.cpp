@@ -45,7 +45,7 @@ TransferPlacement ReadTransferPlacement(const std::string& moduleFile) {
 }
 
 TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& directory,
-                              const HeightRequest& request, const std::atomic<bool>* stop) {
+                              const HeightRequest& request, const ZlStopFlag* stop) {
     RasterHeader header;
     if (ReadRasterHeader(moduleFile, header) == 2) throw ZlIncorrectFileFormatException();
     RequireCellCapacity(header);
@@ -66,7 +66,7 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
     std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
     sdts::CellStream cells(header.szPathAndBase, width, height);
     for (int32_t r = 0; r < height;) {
-        if (stop && stop->load()) throw ProcessTerminatedException();
+        if (ZlStopRequested(stop)) throw ProcessTerminatedException();
         const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
         cells.readRows(n, voids.values, noData, block.data(), block.size(), grid.heights.transform);
         grid.cells->writeRows(static_cast<uint32_t>(r), static_cast<uint32_t>(n), block.data());

@@ -21,6 +21,7 @@
 
 #include "host/ZlRawGrid.h"
 #include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlStopFlag.h"
 #include "plugin/HeightPlan.h"
 #include "sdts/ImportSDTSExports.h"
 
@@ -55,7 +56,7 @@ IMPORTSDTS_API TransferPlacement ReadTransferPlacement(const std::string& module
 IMPORTSDTS_API TransferGrid ReadTransferGrid(const std::string& moduleFile,
                                              const std::string& directory,
                                              const HeightRequest& request = HeightRequest(),
-                                             const std::atomic<bool>* stop = nullptr);
+                                             const ZlStopFlag* stop = nullptr);
 
 // What the import records of the transfer at pathAndBase, and what it does to its heights.
 struct TransferDescription {

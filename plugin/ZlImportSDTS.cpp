@@ -5,19 +5,21 @@
 #include "host/ReprojectionNet.h"
 #include "host/SpatialAPI.h"
 #include "host/ZlTaskText.h"
+#include "host/base/ZlStopFlag.h"
+#include "plugin/ImportTexts.h"
 
 namespace VISTREL {
 namespace Solvers {
 
 ZlImportSDTS::ZlImportSDTS() {
     taskDescription = std::make_unique<ZlTaskText>(
-        LocalizationManager::Instance().GetResourceString("taskdescription"));
+        LocalizationManager::Instance().GetResourceString(kTaskKey_Reading));
     descriptionGet = false;
     sourceName.clear();
     progress = std::make_unique<std::atomic<double>>(0.0);
     m_sourceName.clear();
     m_grid.reset();
-    terminate = std::make_unique<std::atomic<bool>>(false);
+    terminate = std::make_unique<ZlStopFlag>(false);
     coorSys = nullptr;
     projection = nullptr;
     reproject = false;

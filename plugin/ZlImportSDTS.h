@@ -16,6 +16,7 @@ class CoorSys;
 class Projection;
 class SpatialAPI;
 class ReprojectionNet;
+class ZlStopFlag;
 class ZlTaskText;
 struct ZlGridMetadata;
 
@@ -62,7 +63,7 @@ private:
     std::string sourceName;
     bool descriptionGet = false;
     std::unique_ptr<std::atomic<double>> progress;
-    std::unique_ptr<std::atomic<bool>> terminate;
+    std::unique_ptr<ZlStopFlag> terminate;
     std::unique_ptr<SpatialAPI> m_grid;
     std::string m_sourceName;
     std::shared_ptr<ReprojectionNet> reprojectTool;  // swapped atomically: GetProgress reads it

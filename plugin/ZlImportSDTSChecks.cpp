@@ -14,6 +14,7 @@
 #include "host/base/ZlOpenFileException.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "plugin/ImportRules.h"
+#include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/ZlImportSDTS.h"
 
@@ -58,13 +59,13 @@ bool ZlImportSDTS::CanImportFile(const std::string& sourceName) {
             const uint32_t answer =
                 ReprojectionNet::Compatibility(&fileGeo, &filePrj, targetGeo, targetPrj);
             if (ImportRules::ReprojectionImpossible(answer)) {
-                throw ZlReprojectionImpossibleException("Importing error");
+                throw ZlReprojectionImpossibleException(msgError_Importing);
             }
         }
     } catch (const std::exception&) {
-        throw ZlReprojectionImpossibleException("Importing error", std::current_exception());
+        throw ZlReprojectionImpossibleException(msgError_Importing, std::current_exception());
     } catch (...) {
-        throw ZlReprojectionImpossibleException("Importing error");
+        throw ZlReprojectionImpossibleException(msgError_Importing);
     }
     return true;
 }
@@ -72,7 +73,7 @@ bool ZlImportSDTS::CanImportFile(const std::string& sourceName) {
 bool ZlImportSDTS::CheckImportFileSize(const std::string& sourceName, const std::string& destName,
                                        uint64_t& length) {
     if (sourceName.empty() || destName.empty() || sourceName == destName) return false;
-    if (!CanImportFile(sourceName)) throw ZlIncorrectFileFormatException("Cann't import file");
+    if (!CanImportFile(sourceName)) throw ZlIncorrectFileFormatException(msgError_CannotImportFile);
 
     try {
         RasterHeader header;

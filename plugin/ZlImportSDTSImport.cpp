@@ -1,6 +1,7 @@
 // The import pipeline: checks, the store, the copy in blocks of rows, then either the
 // coordinate system and the overview pyramid, or the reprojection into the map's system.
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@
 #include "host/base/ZlIncorrectFileFormatException.h"
 #include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlStopFlag.h"
 #include "plugin/ImportRules.h"
+#include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
 #include "plugin/ZlImportSDTS.h"
@@ -46,7 +49,7 @@ struct ZlImportSDTS::ImportRun {
 
 bool ZlImportSDTS::ImportData(const std::string& sourceName, const std::string& destName) {
     if (sourceName.empty() || destName.empty() || sourceName == destName) return false;
-    if (!CanImportFile(sourceName)) throw ZlIncorrectFileFormatException("Cann't import file");
+    if (!CanImportFile(sourceName)) throw ZlIncorrectFileFormatException(msgError_CannotImportFile);
     uint64_t length = 0;
     if (!CheckImportFileSize(sourceName, destName, length)) {
         uint64_t freeBytes = 0;
@@ -66,7 +69,7 @@ bool ZlImportSDTS::ImportData(const std::string& sourceName, const std::string& 
         throw;
     } catch (...) {
         // The transfer reader's failure rides along: it says which row and what is wrong.
-        throw ZlIncorrectFileFormatException("Importing error", std::current_exception());
+        throw ZlIncorrectFileFormatException(msgError_Importing, std::current_exception());
     }
     return true;
 }
@@ -77,7 +80,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     RasterHeader header;
 
     progress->store(0.0);
-    taskDescription->set(LocalizationManager::Instance().GetResourceString("taskdescription"));
+    taskDescription->set(LocalizationManager::Instance().GetResourceString(kTaskKey_Reading));
     descriptionGet = false;
     m_sourceName = sourceName;
 
@@ -97,8 +100,11 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     const sdts::CellTransform& transform = description.heights.transform;
 
     m_grid = std::make_unique<SpatialAPI>();
+    // A failed open of the store's file leaves the system's reason in errno (0 for another
+    // refusal).
+    errno = 0;
     if (!m_grid->Create(run.destPath, ImportRules::kStoreKind, nullptr, nullptr, false, false)) {
-        throw ZlCreateFileException(destName);
+        throw ZlCreateFileException(destName, "", errno);
     }
     run.destCreated = true;
 
@@ -129,7 +135,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
             compatibility =
                 ReprojectionNet::Compatibility(&fileGeo, &filePrj, attachedGeo, attachedPrj);
             if (compatibility != 0 && ImportRules::ReprojectionImpossible(compatibility)) {
-                throw ZlReprojectionImpossibleException("Importing error");
+                throw ZlReprojectionImpossibleException(msgError_Importing);
             }
         } else {
             attachedGeo = &fileGeo;
@@ -161,7 +167,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
         std::optional<sdts::CellStream> cells;  // opened after the first look at the stop flag
         for (int32_t r = 0; r < height;) {
-            if (terminate->load()) throw ProcessTerminatedException();
+            if (terminate->stopRequested()) throw ProcessTerminatedException();
             if (!cells) cells.emplace(header.szPathAndBase, width, height);
             const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
             cells->readRows(n, voids.values, noData, block.data(), block.size(), transform);
@@ -176,17 +182,17 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
 
     if (reprojecting) {
         taskDescription->set(
-            LocalizationManager::Instance().GetResourceString("taskDescription_reprojection"));
+            LocalizationManager::Instance().GetResourceString(kTaskKey_Reprojection));
         m_grid->putCoorSystem(&fileGeo);
         m_grid->putProjection(&filePrj);
         run.sourceLayer = ZlGridLayer::NewLayer(m_grid.release());
 
         auto tool = std::make_shared<ReprojectionNet>();
         setReprojectTool_(tool);
-        std::atomic<bool>* stop = terminate.get();
+        ZlStopFlag* stop = terminate.get();
         run.resultLayer = tool->Reproject(run.sourceLayer, destDirectory, coorSys, projection,
                                           ImportRules::kReprojectMethod, stop);
-        const std::string why = tool->lastError();
+        const std::exception_ptr why = tool->lastFailure();
         setReprojectTool_(nullptr);
         if (run.resultLayer) run.resultPath = run.resultLayer->getFileName();
 
@@ -197,10 +203,11 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
             run.tempFile.clear();
         }
         if (!run.resultLayer) {
-            // The tool's reason rides along, so a host can say why.
+            // The tool's failure rides along, so a host can say why (a full disk is a full disk).
             throw ZlReprojectionImpossibleException(
-                "Importing error", std::make_exception_ptr(ZlReprojectionImpossibleException(
-                                       why.empty() ? "the reprojection gave no grid" : why)));
+                msgError_Importing, why ? why
+                                        : std::make_exception_ptr(ZlReprojectionImpossibleException(
+                                              "the reprojection gave no grid")));
         }
 
         ZlLayer::ReleaseLayer(run.resultLayer);

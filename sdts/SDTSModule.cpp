@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <system_error>
 
-#include <utf8.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "iso8211/sc_Record.h"
 #include "iso8211/sio_Exception.h"
+#include "iso8211/sio_PathBytes.h"
 #include "iso8211/sio_Reader.h"
 
 namespace fs = std::filesystem;
@@ -16,14 +18,7 @@ namespace fs = std::filesystem;
 namespace sdts {
 
 std::string ToFileSystemName(const std::wstring& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (const wchar_t wc : path) {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        utf8::append(c, std::back_inserter(out));
-    }
-    return out;
+    return sio_WideToBytes(path);
 }
 
 namespace {
@@ -94,8 +89,19 @@ bool OpenModule(const std::wstring& fileName, std::ifstream& stream) {
         if (!other.empty()) path = other;
     }
     if (!isRegularFile(path)) return false;
-    stream.open(path, std::ios::in | std::ios::binary);
-    return stream.is_open() && stream.good();
+    // Opened without waiting and checked again to be a regular file, then read through the
+    // descriptor's own name: a file swapped for a FIFO meanwhile is refused, not waited on.
+    // (Where the system does not name descriptors, by its path.)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular) {
+        stream.open("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary);
+        if (!stream.is_open()) stream.open(path, std::ios::in | std::ios::binary);
+    }
+    ::close(fd);
+    return regular && stream.is_open() && stream.good();
 }
 
 }  // namespace sdts

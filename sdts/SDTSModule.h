@@ -15,14 +15,16 @@
 
 namespace sdts {
 
-// The UTF-8 form of a wide (UTF-32) path, as the file system names it. Code points that
-// UTF-8 cannot carry (surrogates, values above U+10FFFF) become U+FFFD.
+// The bytes of a wide (UTF-32) path, as the file system names it (sio_WideToBytes: the lone
+// surrogates U+DC80..U+DCFF give back the bytes they stand for; other values UTF-8 cannot
+// carry become U+FFFD).
 std::string ToFileSystemName(const std::wstring& path);
 
 // Opens the module file `fileName` for binary input. When no regular file has exactly that
 // name, the first regular file (in name order) of the same directory whose name matches it
 // ignoring ASCII letter case is opened instead: transfers unpacked on a case-sensitive file
-// system often carry lower-case names. True when `stream` is open and good.
+// system often carry lower-case names. Never waits: a FIFO, device or socket of that name is
+// not opened. True when `stream` is open and good.
 bool OpenModule(const std::wstring& fileName, std::ifstream& stream);
 
 // `text` without its trailing blanks (spaces); a text of blanks only gives the empty text.

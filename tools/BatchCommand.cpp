@@ -38,6 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The names' column is as wide as the widest name up to this many columns; a longer name
+// is shown whole but widens only its own row.
+constexpr size_t kNameColumns = 64;
+
 enum class Result { NotStarted, Imported, Skipped, Failed, Interrupted };
 
 const char* resultName(Result r) {
@@ -240,6 +244,16 @@ private:
             }
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
+        } catch (const OutputExists& e) {
+            // Another run (a second batch into the same directory) finished this output first:
+            // it is complete, as every output that appears is.
+            if (commandLine_.skipExisting) {
+                item.result = Result::Skipped;
+            } else {
+                item.result = Result::Failed;
+                item.error = e.what();
+                item.detail = e.detail();
+            }
         } catch (const DestinationError& e) {
             item.result = Result::Failed;
             item.error = e.what();
@@ -271,16 +285,18 @@ private:
 };
 
 // The table on standard output, its columns aligned by the width the names take on a
-// terminal (names need not be ASCII).
+// terminal (names need not be ASCII), names, outputs and reasons shown escaped.
 void printTable(const std::vector<BatchItem>& items, bool terminal) {
     size_t nameWidth = DisplayWidth("transfer");
-    for (const BatchItem& item : items)
-        nameWidth = std::max(nameWidth, DisplayWidth(item.found.name));
+    for (const BatchItem& item : items) {
+        const size_t width = DisplayWidth(ShownText(item.found.name));
+        if (width <= kNameColumns) nameWidth = std::max(nameWidth, width);
+    }
     const auto row = [&](const std::string& name, const std::string& result,
                          const std::string& seconds, const std::string& last) {
         char middle[64];
         std::snprintf(middle, sizeof middle, "  %-11s  %8s  ", result.c_str(), seconds.c_str());
-        std::string line = PadToWidth(name, nameWidth) + middle + last;
+        std::string line = PadToWidth(ShownText(name), nameWidth) + middle + last;
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         std::printf("%s\n", line.c_str());
@@ -292,10 +308,10 @@ void printTable(const std::vector<BatchItem>& items, bool terminal) {
         if (ran) std::snprintf(seconds, sizeof seconds, "%.2f", item.seconds);
         std::string last = "-";
         if (item.result == Result::Imported || item.result == Result::Skipped) {
-            last = outputText(item);
+            last = ShownText(outputText(item));
         } else if (item.result == Result::Failed) {
-            last =
-                terminal ? FitToWidth(shortReason(item), kBatchReasonColumns) : shortReason(item);
+            const std::string reason = ShownText(shortReason(item));
+            last = terminal ? FitToWidth(reason, kBatchReasonColumns) : reason;
         }
         row(item.found.name, resultName(item.result), seconds, last);
     }

@@ -25,7 +25,7 @@ void BatchProgress::printAbove(const std::string& line) {
         std::fputs("\r\x1b[K", out_);
         live_.clear();
     }
-    std::fputs((line + "\n").c_str(), out_);
+    std::fputs((ShownText(line) + "\n").c_str(), out_);
     if (mode_ == ProgressDisplay::Mode::Terminal) drawLive();
     std::fflush(out_);
 }
@@ -41,7 +41,7 @@ void BatchProgress::drawLive() {
     for (const auto& [name, tracker] : running_) {
         char percent[16];
         std::snprintf(percent, sizeof percent, " %d%%", static_cast<int>(tracker.percent()));
-        line += " " + name + " " +
+        line += " " + ShownText(name) + " " +
                 (tracker.phase().empty() ? "starting" : tracker.phase() + percent) + ";";
     }
     line.pop_back();

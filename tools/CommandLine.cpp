@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 
 namespace {
@@ -124,7 +125,8 @@ std::string usageLine(const CLI::App& app, const CLI::App* command) {
 ParseOutcome usageError(const std::string& usage, const std::string& message) {
     ParseOutcome outcome;
     outcome.exitStatus = ExitStatus::kUsage;
-    outcome.standardError = usage + "\nsdts-import: error: " + message + "\n";
+    // The message quotes the user's arguments: shown escaped.
+    outcome.standardError = usage + "\nsdts-import: error: " + ShownText(message) + "\n";
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/base/BaseException.h"
@@ -16,9 +17,11 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "host/base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
+#include "plugin/ImportTexts.h"
 #include "sdts/CellStream.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
+#include "tools/input/InputFiles.h"
 
 namespace {
 
@@ -74,39 +77,53 @@ FailureText describe(const std::exception_ptr& failure) {
             out.plain = o->path() + ": cannot open it" + (why.empty() ? "" : ": " + why);
             out.namesFile = true;
         } else if (const auto* c = dynamic_cast<const ZlCreateFileException*>(&e)) {
-            const std::string why = SystemReasonIn(c->detail() + " " + e.fullMessage());
+            // The error number where the host kept it; else GDAL's and libtiff's texts.
+            const std::string why = c->systemError()
+                                        ? SystemReason(c->systemError())
+                                        : SystemReasonIn(c->detail() + " " + e.fullMessage());
             out.plain = c->path() + ": cannot create the file" + (why.empty() ? "" : ": " + why);
             out.namesFile = true;
         } else if (const auto* w = dynamic_cast<const ZlWriteFileException*>(&e)) {
-            const std::string why = SystemReasonIn(w->detail() + " " + e.fullMessage());
+            const std::string why = w->systemError()
+                                        ? SystemReason(w->systemError())
+                                        : SystemReasonIn(w->detail() + " " + e.fullMessage());
             out.plain = w->path() + ": cannot write the file" + (why.empty() ? "" : ": " + why);
             out.namesFile = true;
         } else if (const auto* s = dynamic_cast<const ZlNotEnoughFreeDiskSpaceException*>(&e)) {
-            out.plain = "not enough free space: it needs up to " +
-                        FormatMebibytes(s->requiredBytes()) + ", " +
-                        FormatMebibytes(s->freeBytes()) + " are free";
+            std::string needed;
+            std::string free;
+            FormatMebibytesApart(s->requiredBytes(), s->freeBytes(), needed, free);
+            out.plain =
+                "not enough free space: it needs up to " + needed + ", " + free + " are free";
         } else if (const auto* cs = dynamic_cast<const ZlIncorrectCoorSysException*>(&e)) {
             out.plain = "cannot read the coordinate system \"" + cs->text() + "\"" +
                         (cs->detail().empty() ? "" : ": " + cs->detail());
         } else if (dynamic_cast<const ZlReprojectionImpossibleException*>(&e)) {
-            // The host's own reason, when it gives one, says why; the plug-in's "Importing
-            // error" says only that it failed.
-            const std::string& m = e.message();
-            out.plain = (m.empty() || m == "Importing error"
-                             ? "the grid cannot be brought into the target coordinate system"
-                             : m) +
-                        cause;
+            if (e.inner() && IsOutputFailure(e.inner())) {
+                // The output could not be written (a full disk): that is the failure, not the
+                // coordinate system.
+                out.plain = inner.plain;
+                out.namesFile = inner.namesFile;
+            } else {
+                // The host's own reason, when it gives one, says why; the plug-in's "Importing
+                // error" says only that it failed.
+                const std::string& m = e.message();
+                out.plain = (m.empty() || m == "Importing error"
+                                 ? "the grid cannot be brought into the target coordinate system"
+                                 : m) +
+                            cause;
+            }
         } else if (const auto* ff = dynamic_cast<const ZlIncorrectFileFormatException*>(&e)) {
             const std::string m = ff->hasMessage() ? ff->message() : "";
-            if (m == "Cann't import file") {
+            if (m == msgError_CannotImportFile) {
                 out.plain = "not an SDTS module file";
             } else if (m.empty()) {
                 out.plain = "not a transfer the import can read" + cause;
-            } else if (m == "Importing error" && !inner.moduleFile.empty()) {
+            } else if (m == msgError_Importing && !inner.moduleFile.empty()) {
                 // The reader's own words say it all: which row of which module, and what.
                 out.plain = inner.plain;
                 out.moduleFile = inner.moduleFile;
-            } else if (m == "Importing error") {
+            } else if (m == msgError_Importing) {
                 out.plain = "the import failed" + cause;
             } else {
                 out.plain = m + cause;
@@ -161,13 +178,17 @@ std::string PlainReaderText(const sio_Exception& e) {
     return saysLittle ? "the transfer cannot be read" : message;
 }
 
+std::string SystemReason(int error) {
+    const std::string reason = SystemErrorText(error);
+    return error == EFBIG ? reason + " (past the file size limit, see ulimit -f)" : reason;
+}
+
 std::string SystemReasonIn(const std::string& text) {
     const std::string lower = LowerCase(text);
     for (int error : kSystemErrors) {
-        if (lower.find(LowerCase(SystemErrorText(error))) == std::string::npos) continue;
-        const std::string reason = SystemErrorText(error);
-        if (error == EFBIG) return reason + " (past the file size limit, see ulimit -f)";
-        return reason;
+        if (lower.find(LowerCase(SystemErrorText(error))) != std::string::npos) {
+            return SystemReason(error);
+        }
     }
     return "";
 }
@@ -205,10 +226,10 @@ bool IsOutputFailure(const std::exception_ptr& failure) {
 }
 
 std::string OpenFailureText(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return "";
-    }
-    return SystemErrorText(errno);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return SystemErrorText(errno);
+    struct stat st {};
+    const std::string kind = ::fstat(fd, &st) == 0 ? SpecialFileText(st.st_mode) : "";
+    ::close(fd);
+    return kind;
 }

@@ -31,8 +31,13 @@ FailureText DescribeFailure(const std::exception_ptr& failure);
 // The transfer reader's exception in plain words.
 std::string PlainReaderText(const sio_Exception& e);
 
+// The system's reason for an errno value in plain words ("no space left on device"; a file
+// too large also says that the file size limit was passed).
+std::string SystemReason(int error);
+
 // The system's reason that a text of GDAL or libtiff carries ("...:No space left on device;
-// TIFFAppendToStrip:..." gives "no space left on device"); "" when it names none.
+// TIFFAppendToStrip:..." gives "no space left on device"); "" when it names none. Only for
+// texts the program did not make: the host's own failures carry their error number.
 std::string SystemReasonIn(const std::string& text);
 
 // True when the failure concerns the transfer being read rather than the output: the
@@ -44,6 +49,8 @@ bool IsSourceFailure(const std::exception_ptr& failure);
 // created or written.
 bool IsOutputFailure(const std::exception_ptr& failure);
 
-// Why path cannot be opened for reading, in the system's words ("permission denied"); "" when
-// it can be.
+// Why path cannot be opened for reading, in the system's words ("permission denied"), or
+// "is a FIFO (named pipe), not a regular file" and the like for what is not a regular file or
+// a directory; "" when it can be. Opens without waiting (O_NONBLOCK), so a FIFO is not waited
+// on.
 std::string OpenFailureText(const std::string& path);

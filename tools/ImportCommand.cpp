@@ -77,12 +77,12 @@ int RunImportCommand(const CommandLine& commandLine) {
     }
     for (const std::string& note : notes)
         PrintNote(commandLine.progress, note);
-    std::printf("%s\n", summary.c_str());
+    PrintOutputLine(summary);
     if (!preview.empty()) {
         std::fflush(stdout);
         const std::string written =
             WritePreviewFile(destination, preview, commandLine.overwrite, &input.inputs());
-        std::printf("%s\n", written.c_str());
+        PrintOutputLine(written);
     }
     return ExitStatus::kSuccess;
 }

@@ -10,6 +10,8 @@
 
 #include "host/MapSystem.h"
 #include "host/ZlSystem.h"
+#include "plugin/ImportRules.h"
+#include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
 #include "plugin/ZlImportSDTS.h"
 #include "tools/FailureText.h"
@@ -145,20 +147,32 @@ private:
     ZlImportSDTS& importer_;
 };
 
-// destination: the final name, whose directory the message names (dest is the staged file).
+// The host's question, and with a target system the room the reprojection takes besides:
+// the plug-in's forecast is the store's, and a reprojection first keeps the grid's cells
+// uncompressed beside the output until the reprojected file is written. destination: the
+// final name, whose directory the message names (dest is the staged file).
 void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std::string& dest,
-                    const fs::path& destination) {
+                    const fs::path& destination, bool reprojecting) {
     uint64_t length = 0;
-    if (!importer.CheckImportFileSize(source, dest, length)) {
-        uint64_t freeBytes = 0;
-        const fs::path dir =
-            destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-        const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
-        throw ToolError(
-            dir.string() + ": not enough free space for the GeoTIFF: it needs up to " +
-            FormatMebibytes(length) +
-            (known ? ", " + FormatMebibytes(freeBytes) + " are free" : ", free space unknown"));
+    bool fits = importer.CheckImportFileSize(source, dest, length);
+    uint64_t freeBytes = 0;
+    const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
+    if (fits && reprojecting) {
+        RasterHeader header;
+        ReadRasterHeader(source, header);
+        length += ImportRules::ReprojectionCopyBytes(header.GridWidth, header.GridHeight);
+        fits = known && length <= freeBytes;
     }
+    if (fits) return;
+    const fs::path dir =
+        destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    std::string needed;
+    std::string free;
+    FormatMebibytesApart(length, freeBytes, needed, free);
+    throw ToolError(dir.string() + ": not enough free space for the GeoTIFF" +
+                    (reprojecting ? " and the uncompressed copy the reprojection reads" : "") +
+                    ": it needs up to " + needed +
+                    (known ? ", " + free + " are free" : ", free space unknown"));
 }
 
 // beforeImport runs once the host's two questions are answered, before the cells are read.
@@ -176,7 +190,7 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
     bool looked = !observer;
     ImportWorker worker(importer, [&] {
         RequireAcceptable(importer, source);
-        checkFreeSpace(importer, source, dest, destination);
+        checkFreeSpace(importer, source, dest, destination, importer.reproject);
         if (beforeImport) beforeImport();
         ThrowIfInterrupted();
         {
@@ -235,9 +249,12 @@ ToolError DescribeReadFailure(const std::exception_ptr& failure, const fs::path&
                               const std::string& sourceName, const fs::path& destination) {
     const FailureText text = DescribeFailure(failure);
     std::string plain;
-    // The plug-in's own text says little about a transfer it could not read: what the
-    // program finds wrong with the transfer says it in plain words.
-    if (IsSourceFailure(failure) && !text.hasCause) plain = DiagnoseTransfer(moduleFile, true);
+    // The plug-in's own text says little about a transfer it could not read, and its reader's
+    // cause names no file unless it names the module at fault: what the program finds wrong
+    // with the transfer says it in plain words, naming the module.
+    if (IsSourceFailure(failure) && text.moduleFile.empty()) {
+        plain = DiagnoseTransfer(moduleFile, true);
+    }
     if (plain.empty() && !text.moduleFile.empty()) {
         // The module at fault, named as the user named the transfer's file.
         const std::string named = moduleFile.filename().string();

@@ -2,13 +2,13 @@
 // nothing that would keep the import from reading it.
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <iostream>
 
 #include "plugin/ZlImportSDTS.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
+#include "tools/Messages.h"
 #include "tools/TransferCheck.h"
 #include "tools/TransferHeader.h"
 #include "tools/base/TextFormat.h"
@@ -73,46 +73,49 @@ void printText(const TransferInput& input, const TransferHeader& header, bool ch
         voids.push_back(FormatNumber(v));
 
     const sdts::TransferMetadata& m = header.metadata;
-    std::printf("Transfer:          %s (prefix %s)\n", input.moduleDisplayName().c_str(),
-                t.prefix.empty() ? "\"\"" : t.prefix.c_str());
-    std::printf("Title:             %s\n", orUnknown(m.title).c_str());
-    std::printf("Map date:          %s\n", orUnknown(m.mapDate).c_str());
-    std::printf("Creation date:     %s\n", orUnknown(m.creationDate).c_str());
-    std::printf("Module files:      %zu: %s\n", t.modules.size(), joined(t.modules, " ").c_str());
-    std::printf("Size:              %d x %d cells (columns x rows)\n", h.GridWidth, h.GridHeight);
-    std::printf("Extent:            west %s, east %s, south %s, north %s (corner cell centres)\n",
-                FormatNumber(h.dXmin).c_str(), FormatNumber(h.dXmax).c_str(),
-                FormatNumber(h.dYmin).c_str(), FormatNumber(h.dYmax).c_str());
-    std::printf("Cell size:         %s x %s\n", FormatNumber(h.dCellSizeX).c_str(),
-                FormatNumber(h.dCellSizeY).c_str());
-    std::printf("Coordinate system: %s (UTM zone %d)\n",
-                orUnknown(header.coordinateSystemName).c_str(), h.nZone);
-    std::printf("  MapInfo clause:  %s\n", h.CoordSysStr);
-    std::printf("Elevation:         %s to %s %s\n", FormatNumber(h.dMinZVal).c_str(),
-                FormatNumber(h.dMaxZVal).c_str(), h.pszZUnitName);
-    std::printf("Unit:              %s\n",
-                m.unit().empty() ? "unknown"
-                                 : (m.unit() + (m.unitType() != m.unit() ? " (" + m.unitType() + ")"
-                                                                         : std::string()))
-                                       .c_str());
-    std::printf("Vertical datum:    %s%s\n", orUnknown(m.verticalDatum).c_str(),
-                m.verticalShift ? (" (states a shift to NAVD 1988 of " +
-                                   std::string(*m.verticalShift >= 0 ? "+" : "") +
-                                   FormatNumber(*m.verticalShift) + " m)")
-                                      .c_str()
-                                : "");
+    // Every line holds texts from outside (names, the transfer's own texts): shown escaped.
+    const auto line = [](const char* label, const std::string& value) {
+        PrintOutputLine(std::string(label) + value);
+    };
+    line("Transfer:          ",
+         input.moduleDisplayName() + " (prefix " + (t.prefix.empty() ? "\"\"" : t.prefix) + ")");
+    line("Title:             ", orUnknown(m.title));
+    line("Map date:          ", orUnknown(m.mapDate));
+    line("Creation date:     ", orUnknown(m.creationDate));
+    line("Module files:      ", std::to_string(t.modules.size()) + ": " + joined(t.modules, " "));
+    line("Size:              ", std::to_string(h.GridWidth) + " x " + std::to_string(h.GridHeight) +
+                                    " cells (columns x rows)");
+    line("Extent:            ", "west " + FormatNumber(h.dXmin) + ", east " +
+                                    FormatNumber(h.dXmax) + ", south " + FormatNumber(h.dYmin) +
+                                    ", north " + FormatNumber(h.dYmax) + " (corner cell centres)");
+    line("Cell size:         ", FormatNumber(h.dCellSizeX) + " x " + FormatNumber(h.dCellSizeY));
+    line("Coordinate system: ",
+         orUnknown(header.coordinateSystemName) + " (UTM zone " + std::to_string(h.nZone) + ")");
+    line("  MapInfo clause:  ", h.CoordSysStr);
+    line("Elevation:         ",
+         FormatNumber(h.dMinZVal) + " to " + FormatNumber(h.dMaxZVal) + " " + h.pszZUnitName);
+    line("Unit:              ",
+         m.unit().empty()
+             ? "unknown"
+             : m.unit() + (m.unitType() != m.unit() ? " (" + m.unitType() + ")" : std::string()));
+    line("Vertical datum:    ",
+         orUnknown(m.verticalDatum) + (m.verticalShift
+                                           ? " (states a shift to NAVD 1988 of " +
+                                                 std::string(*m.verticalShift >= 0 ? "+" : "") +
+                                                 FormatNumber(*m.verticalShift) + " m)"
+                                           : std::string()));
     const sdts::QualityReport& q = m.quality;
-    std::printf("DEM level:         %s\n", orUnknown(q.demLevel).c_str());
-    std::printf(
-        "Vertical RMSE:     %s\n",
-        q.verticalRmse
-            ? (FormatNumber(*q.verticalRmse) + (m.unit().empty() ? "" : " " + m.unit())).c_str()
-            : "unknown");
-    std::printf("Edge match:        %s\n", orUnknown(q.edgeMatch).c_str());
-    std::printf("Void values:       %s\n", voids.empty() ? "none" : joined(voids, ", ").c_str());
-    std::printf("Cell format:       %s\n", cellFormatText(header).c_str());
-    if (checked) std::printf("Cells:             all %d rows read, 0 problems\n", h.GridHeight);
-    if (header.result != 0) std::printf("Warning:           %s\n", h.Msg);
+    line("DEM level:         ", orUnknown(q.demLevel));
+    line("Vertical RMSE:     ",
+         q.verticalRmse ? FormatNumber(*q.verticalRmse) + (m.unit().empty() ? "" : " " + m.unit())
+                        : std::string("unknown"));
+    line("Edge match:        ", orUnknown(q.edgeMatch));
+    line("Void values:       ", voids.empty() ? "none" : joined(voids, ", "));
+    line("Cell format:       ", cellFormatText(header));
+    if (checked)
+        line("Cells:             ",
+             "all " + std::to_string(h.GridHeight) + " rows read, 0 problems");
+    if (header.result != 0) line("Warning:           ", h.Msg);
 }
 
 void printJson(const TransferInput& input, const TransferHeader& header, bool checked) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/base/TextFormat.h"
+
 std::string JsonLine(const nlohmann::ordered_json& object) {
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -16,7 +18,7 @@ void PrintNote(ProgressChoice progress, const std::string& text) {
     if (progress == ProgressChoice::Json) {
         PrintLine(JsonLine({{"note", text}}));
     } else {
-        PrintLine("sdts-import: " + text);
+        PrintLine("sdts-import: " + ShownText(text));
     }
 }
 
@@ -28,6 +30,11 @@ void PrintError(ProgressChoice progress, const std::string& text, const std::str
         PrintLine(JsonLine(j));
         return;
     }
-    if (verbose && !detail.empty()) PrintLine("sdts-import: detail: " + detail);
-    PrintLine("sdts-import: error: " + text);
+    if (verbose && !detail.empty()) PrintLine("sdts-import: detail: " + ShownText(detail));
+    PrintLine("sdts-import: error: " + ShownText(text));
+}
+
+void PrintOutputLine(const std::string& text) {
+    const std::string line = ShownText(text) + "\n";
+    std::fputs(line.c_str(), stdout);
 }

@@ -9,6 +9,9 @@
 
 #include "tools/ProgressChoice.h"
 
+// The texts here come from outside as much as from the program (file names, the layers'
+// reasons): in text mode they are shown through ShownText, in json mode JSON-escaped.
+
 // "sdts-import: TEXT", or {"note":"TEXT"} in json mode.
 void PrintNote(ProgressChoice progress, const std::string& text);
 
@@ -20,5 +23,10 @@ void PrintError(ProgressChoice progress, const std::string& text, const std::str
 // One JSON object as one line (no newline); texts that are not UTF-8 get U+FFFD.
 std::string JsonLine(const nlohmann::ordered_json& object);
 
-// Writes line and a newline to standard error at once, and flushes it.
+// Writes line (as it is: a JSON line, or a text already shown) and a newline to standard
+// error at once, and flushes it.
 void PrintLine(const std::string& line);
+
+// Writes text, shown through ShownText, and a newline to standard output: the program's result
+// lines (summaries, info, the batch table).
+void PrintOutputLine(const std::string& text);

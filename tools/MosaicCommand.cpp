@@ -26,6 +26,7 @@
 #include "host/ZlCoordinateOperation.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/products/ZlMosaic.h"
 #include "plugin/TransferGrid.h"
 #include "tools/Commands.h"
@@ -67,10 +68,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs work on a thread of its own while this thread shows the progress and turns a signal
-// into the stop flag; rethrows what work threw.
-void runPolled(const std::function<void()>& work, std::atomic<bool>& stop,
-               const std::function<void()>& poll) {
+// Runs work on a thread of its own while this thread shows the progress; rethrows what work
+// threw. The work polls the interrupt flag itself (InterruptFlag()).
+void runPolled(const std::function<void()>& work, const std::function<void()>& poll) {
     std::exception_ptr failure;
     std::mutex mutex;
     std::condition_variable finished;
@@ -90,7 +90,6 @@ void runPolled(const std::function<void()>& work, std::atomic<bool>& stop,
         std::unique_lock<std::mutex> lock(mutex);
         while (!finished.wait_for(lock, kPollInterval, [&] { return done; })) {
             lock.unlock();
-            if (InterruptRequested()) stop = true;
             poll();
             lock.lock();
         }
@@ -132,7 +131,7 @@ class MemberReader {
 public:
     MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
                  const fs::path& destination, const HeightRequest& heights, bool skipBroken,
-                 std::atomic<bool>& stop, MemberEvents& events)
+                 ZlStopFlag& stop, MemberEvents& events)
         : members_(members),
           directory_(directory),
           destination_(destination),
@@ -192,7 +191,7 @@ private:
     const fs::path destination_;
     const HeightRequest heights_;
     const bool skipBroken_;
-    std::atomic<bool>& stop_;
+    ZlStopFlag& stop_;
     MemberEvents& events_;
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
@@ -252,7 +251,7 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
         }
         if (placed.empty()) return nullptr;
         try {
-            return std::make_unique<ZlMosaic>(grids, options);
+            return std::make_unique<ZlMosaic>(grids, options, InterruptFlag());
         } catch (const ZlMosaicMemberError& e) {
             MosaicMember& m = *placed.at(e.member());
             const std::string text = m.found.name +
@@ -320,7 +319,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     // The grids wait beside the output, in its private directory (nameless files where the
     // system allows): nothing of them stays whatever happens.
     StagedOutput staged(destination, overwrite, &search.inputs);
-    std::atomic<bool> stop{false};
+    // The readers, the mosaic and its writer poll the flag a signal sets.
+    ZlStopFlag& stop = *InterruptFlag();
     const auto start = std::chrono::steady_clock::now();
     const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, progress);
     ProgressDisplay display(stderr, mode, ProgressDisplay::TerminalColumns(stderr));
@@ -334,7 +334,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
                             heights, commandLine.skipBroken, stop, events);
         const size_t workers = WorkerCount(commandLine.jobs, toRead);
-        runPolled([&] { reader.run(workers); }, stop,
+        runPolled([&] { reader.run(workers); },
                   [&] {
                       const size_t done = reader.done();
                       display.update(kTaskReading, toRead ? 100.0 * done / toRead : 100.0,
@@ -441,7 +441,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                 complete =
                     mosaic->write(staged.stagedPath().string(), metadata, &task, &percent, &stop);
             },
-            stop, [&] { display.update(task.get(), percent.load(), secondsSince(start)); });
+            [&] { display.update(task.get(), percent.load(), secondsSince(start)); });
     } catch (...) {
         ThrowIfInterrupted();
         const FailureText text = DescribeFailure(std::current_exception());
@@ -458,7 +458,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     const std::string summary = ImportSummary(staged.stagedPath().string(), destination.string());
     staged.commit();
 
-    std::printf("%s\n", summary.c_str());
+    PrintOutputLine(summary);
     std::fflush(stdout);
     if (mosaic->validPercent() < kMostlyVoidPercent) {
         // Rounded down, so that 99.96 % does not read as all of it.
@@ -469,7 +469,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     if (!preview.empty()) {
         const std::string written =
             WritePreviewFile(destination, preview, overwrite, &search.inputs);
-        std::printf("%s\n", written.c_str());
+        PrintOutputLine(written);
         std::fflush(stdout);
     }
     // The transfers left out, named at the end.

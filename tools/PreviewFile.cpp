@@ -40,8 +40,12 @@ std::string WritePreviewFile(const fs::path& tif, const fs::path& png, bool over
         uint32_t width = 0;
         uint32_t height = 0;
         try {
-            ZlWritePreview(tif.string(), staged.stagedPath().string(), kPreviewMaxSide, &width,
-                           &height);
+            if (!ZlWritePreview(tif.string(), staged.stagedPath().string(), kPreviewMaxSide, &width,
+                                &height, InterruptFlag())) {
+                throw Interrupted();
+            }
+        } catch (const Interrupted&) {
+            throw;
         } catch (...) {
             const FailureText text = DescribeFailure(std::current_exception());
             throw ToolError(

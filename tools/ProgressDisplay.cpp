@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "host/LocalizationManager.h"
 #include "host/TaskTexts.h"
+#include "plugin/ImportTexts.h"
 #include "tools/Messages.h"
 #include "tools/base/TextFormat.h"
 
@@ -22,22 +26,29 @@ constexpr size_t kPhaseColumns = 12;  // "reprojecting"
 constexpr double kDropTolerance = 1.0;
 
 struct PhaseEntry {
-    const char* description;  // the task description the import object sets
+    std::string description;  // the task description the import object or the host sets
     const char* phase;
     const char* afterDrop;  // the phase when the progress falls back under the same text
 };
 
-// The task descriptions of the import object (its reading and reprojection texts) and the
-// host's. A host that builds the overview pyramid under the reading text, without a text of
-// its own, starts the progress again from 0: that drop is the overviews phase.
-constexpr PhaseEntry kPhases[] = {
-    {"SDTS DEM data importing...", "reading", "overviews"},
-    {"Reprojecting Data...", "reprojecting", "reprojecting"},
-    {kTaskBuildingOverviews, "overviews", "overviews"},
-    {kTaskWritingFile, "writing", "writing"},
-    {kTaskReading, "reading", "reading"},
-    {kTaskMosaicking, "mosaicking", "mosaicking"},
-};
+// The task descriptions of the import object (its reading and reprojection texts, from the
+// plug-in's string table) and the host's. A host that builds the overview pyramid under the
+// reading text, without a text of its own, starts the progress again from 0: that drop is the
+// overviews phase.
+const std::vector<PhaseEntry>& phases() {
+    static const std::vector<PhaseEntry> table = [] {
+        const LocalizationManager& texts = LocalizationManager::Instance();
+        return std::vector<PhaseEntry>{
+            {texts.GetResourceString(kTaskKey_Reading), "reading", "overviews"},
+            {texts.GetResourceString(kTaskKey_Reprojection), "reprojecting", "reprojecting"},
+            {kTaskBuildingOverviews, "overviews", "overviews"},
+            {kTaskWritingFile, "writing", "writing"},
+            {kTaskReading, "reading", "reading"},
+            {kTaskMosaicking, "mosaicking", "mosaicking"},
+        };
+    }();
+    return table;
+}
 
 double clampPercent(double percent) {
     if (!(percent >= 0.0)) return 0.0;  // also NaN
@@ -45,7 +56,7 @@ double clampPercent(double percent) {
 }
 
 std::string afterDrop(const std::string& phase) {
-    for (const PhaseEntry& e : kPhases) {
+    for (const PhaseEntry& e : phases()) {
         if (phase == e.phase) return e.afterDrop;
     }
     return phase;
@@ -58,7 +69,7 @@ double oneDecimal(double percent) {
 }  // namespace
 
 std::string PhaseName(const std::string& task) {
-    for (const PhaseEntry& e : kPhases) {
+    for (const PhaseEntry& e : phases()) {
         if (task == e.description) return e.phase;
     }
     return task;
@@ -100,12 +111,15 @@ std::string FormatProgressLine(const std::string& phase, double percent, const s
 
     const int room = usable - static_cast<int>(tail.size());
     std::string name;
-    if (room > 3) name = PadToWidth(FitToWidth(phase, room), std::min<size_t>(room, kPhaseColumns));
+    if (room > 3) {
+        name =
+            PadToWidth(FitToWidth(ShownText(phase), room), std::min<size_t>(room, kPhaseColumns));
+    }
     return name + tail;
 }
 
 std::string FormatPlainProgress(const std::string& phase, int percent) {
-    return phase + " " + std::to_string(percent) + "%";
+    return ShownText(phase) + " " + std::to_string(percent) + "%";
 }
 
 std::string FormatJsonProgress(const std::string& transfer, const std::string& phase,

@@ -1,5 +1,6 @@
 #include "tools/StagedOutput.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -73,7 +74,7 @@ void CheckDestination(const fs::path& destination, bool overwrite, const InputFi
                         "file to write");
     }
     if (fs::exists(status) && !overwrite) {
-        throw ToolError(ExistsAlreadyText(destination));
+        throw OutputExists(ExistsAlreadyText(destination));
     }
     const fs::path dir = directoryOf(destination);
     if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) != 0) {
@@ -84,7 +85,7 @@ void CheckDestination(const fs::path& destination, bool overwrite, const InputFi
 
 void MoveNoReplace(const fs::path& from, const fs::path& to) {
     const int error = moveNoReplace(from, to);
-    if (error == EEXIST) throw ToolError(appearedText(to));
+    if (error == EEXIST) throw OutputExists(appearedText(to));
     if (error != 0) {
         throw ToolError(to.string() +
                         ": cannot move the finished GeoTIFF there: " + SystemErrorText(error));
@@ -98,7 +99,7 @@ StagedOutput::StagedOutput(const fs::path& destination, bool overwrite, const In
     } catch (const ToolError& e) {
         throw DestinationError(e.what(), e.detail());
     }
-    staged_ = directory_->path() / destination.filename();
+    staged_ = directory_->reference() / destination.filename();
 }
 
 void StagedOutput::commit() {
@@ -118,7 +119,7 @@ void StagedOutput::commit() {
     // have described another file.
     const std::string stagedName = staged_.filename().string() + ".";
     std::error_code ec;
-    for (fs::directory_iterator it(directory_->path(), ec), end; !ec && it != end;
+    for (fs::directory_iterator it(directory_->reference(), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, stagedName.size(), stagedName) != 0) continue;
@@ -129,7 +130,41 @@ void StagedOutput::commit() {
 }
 
 std::string StagedOutput::describe(const std::string& text) const {
-    return ReplaceAll(text, staged_.string(), destination_.string());
+    // The private directory (by its descriptor's name or as made) and the files in it: the
+    // staged file, and the others of the program's own making (zlr..., zlg..., glt...), each
+    // of them the output in the making, become the destination; the directory alone, the
+    // destination's directory. A name counts only where it ends: "/proc/self/fd/7" is not
+    // the start of "/proc/self/fd/71".
+    const auto nameChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    };
+    const std::string dir = directoryOf(destination_).string();
+    std::string out = text;
+    for (const fs::path& names : {directory_->reference(), directory_->path()}) {
+        const std::string name = names.string();
+        for (size_t at = out.find(name); at != std::string::npos; at = out.find(name, at)) {
+            size_t end = at + name.size();
+            if (end < out.size() && nameChar(out[end])) {
+                at = end;
+                continue;
+            }
+            std::string to = dir;
+            if (end < out.size() && out[end] == '/') {
+                const size_t file = ++end;
+                const std::string staged = staged_.filename().string();
+                if (out.compare(file, staged.size(), staged) == 0) {
+                    end += staged.size();
+                } else {
+                    while (end < out.size() && nameChar(out[end]))
+                        ++end;
+                }
+                to = end > file ? destination_.string() : dir + "/";
+            }
+            out.replace(at, end - at, to);
+            at += to.size();
+        }
+    }
+    return out;
 }
 
 OutputDirectory::OutputDirectory(const fs::path& directory) {

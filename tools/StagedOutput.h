@@ -4,7 +4,9 @@
 // and whatever the import leaves beside its output (temporary files of the reprojection)
 // goes with the directory. Without overwrite the move itself refuses a file that appeared at
 // the destination meanwhile, so no interleaving of two runs can replace one's output by the
-// other's.
+// other's. The import works in the directory through its descriptor (TempDirectory::
+// reference()): renaming the destination's directory meanwhile neither sends its files
+// elsewhere nor leaves the private directory behind.
 #pragma once
 
 #include <filesystem>
@@ -12,9 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "tools/base/ToolError.h"
 #include "tools/input/TempDirectory.h"
 
 class InputFiles;
+
+// The destination is taken: it existed when checked without overwrite (CheckDestination), or
+// it appeared while the import ran (MoveNoReplace). A run that skips existing outputs counts
+// it as one.
+class OutputExists : public ToolError {
+public:
+    using ToolError::ToolError;
+};
 
 class StagedOutput {
 public:
@@ -25,15 +36,20 @@ public:
                  const InputFiles* inputs);
 
     const std::filesystem::path& destination() const { return destination_; }
-    // Where the import writes.
+    // Where the import writes: the destination's name in the private directory, reached
+    // through the directory's descriptor.
     const std::filesystem::path& stagedPath() const { return staged_; }
+    // The private directory, reached likewise: where the import's other files go.
+    const std::filesystem::path& directory() const { return directory_->reference(); }
 
     // Moves the finished file, and any side files GDAL keeps beside it, to the destination.
     // Throws ToolError when the destination appeared meanwhile (and overwrite is false) or
     // the move fails; the destination is then as it was.
     void commit();
 
-    // text with the staged path replaced by the destination, for messages.
+    // text with the staged path, and any other file of the private directory (the
+    // reprojection's and the mosaic's own files), replaced by the destination, and the private
+    // directory itself by the destination's directory, for messages.
     std::string describe(const std::string& text) const;
 
 private:
@@ -45,8 +61,8 @@ private:
 
 // Throws ToolError when destination cannot take a new file: it is one of the inputs (when
 // inputs is set), a directory or another kind of file than a regular one, it exists and
-// overwrite is false; DestinationError when its directory exists but is not writable. A
-// missing directory passes: OutputDirectory makes it.
+// overwrite is false (OutputExists); DestinationError when its directory exists but is not
+// writable. A missing directory passes: OutputDirectory makes it.
 void CheckDestination(const std::filesystem::path& destination, bool overwrite,
                       const InputFiles* inputs);
 
@@ -57,8 +73,8 @@ std::string ExistsAlreadyText(const std::filesystem::path& destination,
 
 // Moves the file from to the name to in one step that fails when to exists (renameat2 with
 // RENAME_NOREPLACE; where the file system lacks it, a hard link then the removal of from).
-// Throws ToolError naming to: "appeared while the import ran" when it exists, else the
-// system's reason. On failure both names are as they were.
+// Throws ToolError naming to: OutputExists ("appeared while the import ran") when it exists,
+// else the system's reason. On failure both names are as they were.
 void MoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The directory an output goes into, made with its missing parents when it does not exist.

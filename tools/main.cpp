@@ -11,6 +11,7 @@
 #include "tools/FailureText.h"
 #include "tools/Messages.h"
 #include "tools/base/Interrupt.h"
+#include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 
 namespace {
@@ -76,9 +77,10 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fflush(stdout);
         if (commandLine.verbose && !e.detail().empty()) {
-            std::fprintf(stderr, "sdts-import: detail: %s\n", e.detail().c_str());
+            std::fprintf(stderr, "sdts-import: detail: %s\n", ShownText(e.detail()).c_str());
         }
-        std::fprintf(stderr, "%s\nsdts-import: error: %s\n", commandLine.usage.c_str(), e.what());
+        std::fprintf(stderr, "%s\nsdts-import: error: %s\n", commandLine.usage.c_str(),
+                     ShownText(e.what()).c_str());
         return ExitStatus::kUsage;
     } catch (...) {
         std::fflush(stdout);

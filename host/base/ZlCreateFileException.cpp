@@ -1,11 +1,27 @@
 #include "host/base/ZlCreateFileException.h"
 
+#include <system_error>
+
 #include "host/base/ZlText.h"
 
-ZlCreateFileException::ZlCreateFileException(const std::string& path, const std::string& detail)
-    : BaseException("Cannot create the file " + path + (detail.empty() ? "" : ": " + detail)),
-      path_(path),
-      detail_(detail) {}
+namespace {
 
-ZlCreateFileException::ZlCreateFileException(const std::wstring& path, const std::string& detail)
-    : ZlCreateFileException(ZlWideToUtf8(path), detail) {}
+std::string messageOf(const std::string& path, const std::string& detail, int systemError) {
+    std::string message = "Cannot create the file " + path;
+    if (!detail.empty()) message += ": " + detail;
+    if (systemError) message += ": " + std::system_category().message(systemError);
+    return message;
+}
+
+}  // namespace
+
+ZlCreateFileException::ZlCreateFileException(const std::string& path, const std::string& detail,
+                                             int systemError)
+    : BaseException(messageOf(path, detail, systemError)),
+      path_(path),
+      detail_(detail),
+      systemError_(systemError) {}
+
+ZlCreateFileException::ZlCreateFileException(const std::wstring& path, const std::string& detail,
+                                             int systemError)
+    : ZlCreateFileException(ZlWideToUtf8(path), detail, systemError) {}

@@ -1,7 +1,9 @@
-// Text conversions between UTF-8 and wide strings (UTF-32 on Linux), for the host's error types
-// and every room above them (ZlSystem offers them to the host's callers). Invalid input never
-// fails: each byte of a malformed, overlong or surrogate UTF-8 sequence, and each wide value
-// that is a surrogate or above U+10FFFF, becomes U+FFFD.
+// Text conversions between a path's (or text's) bytes and wide strings (UTF-32 on Linux), for
+// the host's error types and every room above them (ZlSystem offers them to the host's
+// callers). They are iso8211's path bytes codec (sio_PathBytes), the one the transfer reader
+// uses too: lossless for any bytes, valid UTF-8 giving its code points and each other byte the
+// lone surrogate U+DC80..U+DCFF that turns back into it; a wide value that is another
+// surrogate or above U+10FFFF becomes U+FFFD. They never fail.
 #pragma once
 
 #include <string>

@@ -1,11 +1,17 @@
 #include "host/base/ZlWriteFileException.h"
 
+#include <system_error>
+
 #include "host/base/ZlText.h"
 
-ZlWriteFileException::ZlWriteFileException(const std::string& path, const std::string& detail)
-    : BaseException("Cannot write the file " + path + ": " + detail),
+ZlWriteFileException::ZlWriteFileException(const std::string& path, const std::string& detail,
+                                           int systemError)
+    : BaseException("Cannot write the file " + path + ": " + detail +
+                    (systemError ? ": " + std::system_category().message(systemError) : "")),
       path_(path),
-      detail_(detail) {}
+      detail_(detail),
+      systemError_(systemError) {}
 
-ZlWriteFileException::ZlWriteFileException(const std::wstring& path, const std::string& detail)
-    : ZlWriteFileException(ZlWideToUtf8(path), detail) {}
+ZlWriteFileException::ZlWriteFileException(const std::wstring& path, const std::string& detail,
+                                           int systemError)
+    : ZlWriteFileException(ZlWideToUtf8(path), detail, systemError) {}

@@ -6,7 +6,9 @@
 //
 // An encoding is shared by every writer of the process, so it must answer from any thread at
 // once, and outlive the writers it is given to. Its answers must depend on their arguments
-// alone: the engine's bytes depend only on the rows and settings.
+// alone: the engine's bytes depend only on the rows and settings. Failures: geoKeys answers
+// false for a system it cannot read (the writer then throws); nothing else fails, and an
+// encoding writes nothing.
 #pragma once
 
 #include <cstdint>

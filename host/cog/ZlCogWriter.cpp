@@ -1,6 +1,5 @@
 #include "host/cog/ZlCogWriter.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlGridMetadata.h"
-#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlCellStatistics.h"
 #include "host/cog/ZlCogEncoding.h"
 #include "host/cog/ZlCogLayout.h"
-#include "host/cog/ZlFileIo.h"
 #include "host/cog/ZlOverviewLevel.h"
 #include "host/cog/ZlTileCodec.h"
 #include "host/cog/ZlTileSpill.h"
@@ -140,7 +139,7 @@ struct ZlCogWriterImp {
     void drain_();
     void throttle_();
     void waitForTasks_();
-    bool writeFile_(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
+    bool writeFile_(bool withOverviews, std::atomic<double>* progress, ZlStopFlag* stop,
                     double scale);
     ZlMetadataItems statisticsItems_() const;
     void emptyDestination_() noexcept;
@@ -312,8 +311,8 @@ ZlMetadataItems ZlCogWriterImp::statisticsItems_() const {
     };
 }
 
-bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progress,
-                                std::atomic<bool>* stop, double scale) {
+bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progress, ZlStopFlag* stop,
+                                double scale) {
     const size_t levelCount = withOverviews ? levels.size() : 1;
     std::vector<ZlCogLayout::Level> sizes(levelCount);
     std::vector<uint32_t> order;
@@ -346,8 +345,9 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
         profile.tileWidth, profile.tileHeight, sizes, tags,
         profile.alwaysBigTiff ? ZlCogLayout::Format::Big : ZlCogLayout::Format::Automatic);
 
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw ZlWriteFileException(path, std::string("cannot open: ") + strerror(errno));
+    const ZlFileSystem& files = ZlFileSystem::current();
+    const int fd = files.openForWriting(path);
+    if (fd < 0) throw ZlWriteFileException(path, "cannot open it", errno);
     struct Closer {
         int fd;
         bool done = false;
@@ -362,22 +362,21 @@ bool ZlCogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progres
 
     const double total = static_cast<double>(layout.fileSize());
     const std::vector<uint8_t>& head = layout.head();
-    if (!zl_file::writeAll(fd, head.data(), head.size())) {
-        throw ZlWriteFileException(path, std::string("writing: ") + strerror(errno));
+    if (!files.writeAll(fd, head.data(), head.size())) {
+        throw ZlWriteFileException(path, "writing", errno);
     }
     const uint64_t headBytes = head.size();
     const bool complete = spill.writeTo(fd, order, [&](uint64_t written) {
         const double fraction = (headBytes + written) / total;
         if (progress) progress->store(scale * fraction);
-        ZlTestSeams::observeProgress_(fraction);
-        return !(stop && stop->load());
+        return !ZlStopRequested(stop);
     });
     if (!complete) return false;
     closer.done = true;
     if (::close(fd) != 0) {
         const int error = errno;
         emptyDestination_();
-        throw ZlWriteFileException(path, std::string("closing: ") + strerror(error));
+        throw ZlWriteFileException(path, "closing", error);
     }
     if (progress) progress->store(scale);
     return true;
@@ -571,7 +570,7 @@ uint64_t ZlCogWriter::validCells() {
     return imp.statistics.validCount;
 }
 
-bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
+bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, ZlStopFlag* stop,
                          double scale) {
     ZlCogWriterImp& imp = *imp_;
     imp.requireOpen_("finishing");
@@ -592,7 +591,7 @@ bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, std:
     try {
         imp.waitForTasks_();
         imp.drain_();
-        if ((stop && stop->load()) || !imp.writeFile_(withOverviews, progress, stop, scale)) {
+        if (ZlStopRequested(stop) || !imp.writeFile_(withOverviews, progress, stop, scale)) {
             imp.discard_();
             return false;
         }

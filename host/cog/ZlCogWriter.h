@@ -1,5 +1,5 @@
 // The COG engine: writes one single-band Float32 grid as a cloud-optimised GeoTIFF while its rows
-// stream in. Tiles are compressed (floating-point predictor, DEFLATE level 6) on the process's
+// stream in. Tiles are compressed (floating-point predictor, DEFLATE level 5) on the process's
 // worker pool while the caller produces the next rows; overview levels (GDAL's AVERAGE, each
 // level from the one above it) and the statistics of the valid cells are computed on the way,
 // so nothing is ever read back. Compressed tiles wait in memory up to a budget and beyond it in
@@ -22,6 +22,7 @@
 #include <string>
 
 class ZlCogEncoding;
+class ZlStopFlag;
 class ZlWorkerPool;
 struct ZlCogWriterImp;
 struct ZlGridMetadata;
@@ -96,7 +97,7 @@ public:
     // scale while the file is written; stop, when set, is polled and ends the call promptly:
     // false is returned and the destination emptied. True when the file is complete. Throws
     // ZlWriteFileException on any failure.
-    bool finish(bool withOverviews, std::atomic<double>* progress, std::atomic<bool>* stop,
+    bool finish(bool withOverviews, std::atomic<double>* progress, ZlStopFlag* stop,
                 double scale = 100.0);
 
     // Once finish() has succeeded: the extremes of the valid cells, as the file records them;

@@ -10,8 +10,10 @@
 
 namespace {
 
-// GDAL's default DEFLATE level, so sizes compare with what GDAL writes.
-constexpr int kDeflateLevel = 6;
+// libdeflate's level 5: the same bytes as GDAL's COG driver writes with LEVEL=5. GDAL's default
+// (LEVEL=6, which libtiff hands to libdeflate as level 7) takes twice the CPU for files under
+// 1 % smaller on real quads (whole metres), 3 to 6 % on smooth fractional grids.
+constexpr int kDeflateLevel = 5;
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }

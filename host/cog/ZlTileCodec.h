@@ -1,7 +1,7 @@
 // Inside the COG engine: encoding of one Float32 tile as a cloud-optimised GeoTIFF stores it:
 // TIFF's floating-point predictor (Predictor 3: per row, the bytes of the values split into planes
 // from the most to the least significant, then byte-wise horizontal differencing), DEFLATE in a
-// zlib stream (TIFF Compression 8) at level 6, framed by the COG block leader (the compressed
+// zlib stream (TIFF Compression 8) at level 5, framed by the COG block leader (the compressed
 // size as a little-endian 32-bit number) and trailer (the last 4 compressed bytes repeated).
 // Safe to call from several threads at once: compressors and buffers come from a shared list
 // of free ones, each used by one call at a time.

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlFileIo.h"
 
@@ -16,8 +16,6 @@ namespace {
 
 // Largest piece written or copied at once: small enough for the stop flag to be seen promptly.
 constexpr uint64_t kPiece = uint64_t{8} << 20;
-
-using zl_file::writeAll;
 
 // Where the temporary file goes: the destination's directory ("." for a bare name).
 std::string spillDirectory(const std::string& destination) {
@@ -35,7 +33,7 @@ ZlTileSpill::~ZlTileSpill() {
 }
 
 void ZlTileSpill::fail_(const std::string& what, int error) const {
-    throw ZlWriteFileException(destination_, what + ": " + std::strerror(error));
+    throw ZlWriteFileException(destination_, what, error);
 }
 
 void ZlTileSpill::openTemporary_() {
@@ -61,7 +59,7 @@ uint32_t ZlTileSpill::put(std::vector<uint8_t>&& bytes) {
         tile.bytes = std::move(bytes);
     } else {
         if (fd_ < 0) openTemporary_();
-        if (!writeAll(fd_, bytes.data(), bytes.size())) {
+        if (!ZlFileSystem::current().writeAll(fd_, bytes.data(), bytes.size())) {
             fail_("writing the temporary file in " + spillDirectory(destination_), errno);
         }
         tile.offset = spillEnd_;
@@ -108,7 +106,7 @@ bool ZlTileSpill::writeTo(int fd, const std::vector<uint32_t>& order,
                 if (n <= 0) fail_("reading the temporary file", n == 0 ? EIO : errno);
                 got += static_cast<size_t>(n);
             }
-            if (!writeAll(fd, buffer.data(), got)) fail_(reason, errno);
+            if (!ZlFileSystem::current().writeAll(fd, buffer.data(), got)) fail_(reason, errno);
             offset += got;
             length -= got;
             written += got;
@@ -122,7 +120,8 @@ bool ZlTileSpill::writeTo(int fd, const std::vector<uint32_t>& order,
     std::vector<uint8_t> gathered;
     auto flushGathered = [&]() -> bool {
         if (gathered.empty()) return true;
-        if (!writeAll(fd, gathered.data(), gathered.size())) fail_(reason, errno);
+        if (!ZlFileSystem::current().writeAll(fd, gathered.data(), gathered.size()))
+            fail_(reason, errno);
         written += gathered.size();
         gathered.clear();
         return step(written);

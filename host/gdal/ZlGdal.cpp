@@ -26,8 +26,16 @@ void DatasetCloser::operator()(void* dataset) const {
     if (dataset) GDALClose(static_cast<GDALDatasetH>(dataset));
 }
 
-void WarpOptionsFree::operator()(GDALWarpAppOptions* options) const {
+void OptionsFree::operator()(GDALWarpAppOptions* options) const {
     GDALWarpAppOptionsFree(options);
+}
+
+void OptionsFree::operator()(GDALTranslateOptions* options) const {
+    GDALTranslateOptionsFree(options);
+}
+
+void OptionsFree::operator()(GDALDEMProcessingOptions* options) const {
+    GDALDEMProcessingOptionsFree(options);
 }
 
 std::string numberText(double v) {

@@ -13,6 +13,8 @@
 #include "host/cog/ZlCogEncoding.h"
 
 class OGRSpatialReference;
+struct GDALDEMProcessingOptions;
+struct GDALTranslateOptions;
 struct GDALWarpAppOptions;
 
 namespace zl_gdal {
@@ -23,11 +25,16 @@ struct DatasetCloser {
 };
 using Dataset = std::unique_ptr<void, DatasetCloser>;
 
-// Frees the options of GDALWarp() when they go.
-struct WarpOptionsFree {
+// Frees the options of GDAL's utilities (GDALWarp(), GDALTranslate(), GDALDEMProcessing()) when
+// they go.
+struct OptionsFree {
     void operator()(GDALWarpAppOptions* options) const;
+    void operator()(GDALTranslateOptions* options) const;
+    void operator()(GDALDEMProcessingOptions* options) const;
 };
-using WarpOptions = std::unique_ptr<GDALWarpAppOptions, WarpOptionsFree>;
+using WarpOptions = std::unique_ptr<GDALWarpAppOptions, OptionsFree>;
+using TranslateOptions = std::unique_ptr<GDALTranslateOptions, OptionsFree>;
+using DemOptions = std::unique_ptr<GDALDEMProcessingOptions, OptionsFree>;
 
 // A number as GDAL's argument lists take it: in full precision ("%.17g").
 std::string numberText(double v);

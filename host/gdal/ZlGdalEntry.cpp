@@ -35,21 +35,24 @@ public:
     }
     const ZlCogEncoding& cogEncoding() const override { return zl_gdal::cogEncoding(); }
     ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
-                           Projection* targetProjection, int method, std::atomic<bool>* stop,
-                           std::atomic<double>& progress, std::string& lastError) const override {
+                           Projection* targetProjection, int method, ZlStopFlag* stop,
+                           std::atomic<double>& progress, std::string& lastError,
+                           std::exception_ptr& lastFailure) const override {
         return zl_gdal::reproject(layer, directory, target, targetProjection, method, stop,
-                                  progress, lastError);
+                                  progress, lastError, lastFailure);
     }
     bool readRasterFileInfo(const std::wstring& path, RasterFileInfo& out) const override {
         return zl_gdal::readRasterFileInfo(path, out);
     }
-    void writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
-                      uint32_t* width, uint32_t* height) const override {
-        zl_gdal::writePreview(geotiff, path, maxSide, width, height);
+    bool writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                      uint32_t* width, uint32_t* height,
+                      const std::atomic<bool>* stop) const override {
+        return zl_gdal::writePreview(geotiff, path, maxSide, width, height, stop);
     }
     std::unique_ptr<ZlMosaicImp> planMosaic(std::vector<ZlMosaic::Member> members,
-                                            const ZlMosaic::Options& options) const override {
-        return zl_gdal::planMosaic(std::move(members), options);
+                                            const ZlMosaic::Options& options,
+                                            const std::atomic<bool>* stop) const override {
+        return zl_gdal::planMosaic(std::move(members), options, stop);
     }
 };
 

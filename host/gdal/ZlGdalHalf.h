@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class GeoCoorSys;
 class PrjCoorSys;
 class Projection;
 class ZlGridLayer;
+class ZlStopFlag;
 struct RasterFileInfo;
 struct ZlMosaicImp;
 
@@ -40,12 +42,14 @@ ZlCoordinateOperation coordinateOperationForArea(const std::string& sourceWkt,
                                                  const double geoTransform[6], uint32_t width,
                                                  uint32_t height);
 ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
-                       Projection* targetProjection, int method, std::atomic<bool>* stop,
-                       std::atomic<double>& progress, std::string& lastError);
+                       Projection* targetProjection, int method, ZlStopFlag* stop,
+                       std::atomic<double>& progress, std::string& lastError,
+                       std::exception_ptr& lastFailure);
 bool readRasterFileInfo(const std::wstring& path, RasterFileInfo& out);
-void writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
-                  uint32_t* width, uint32_t* height);
+bool writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                  uint32_t* width, uint32_t* height, const std::atomic<bool>* stop);
 std::unique_ptr<ZlMosaicImp> planMosaic(std::vector<ZlMosaic::Member> members,
-                                        const ZlMosaic::Options& options);
+                                        const ZlMosaic::Options& options,
+                                        const std::atomic<bool>* stop);
 
 }  // namespace zl_gdal

@@ -3,6 +3,8 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,8 +26,11 @@
 #include "host/ZlSystem.h"
 #include "host/ZlSystemCache.h"
 #include "host/ZlWrittenFiles.h"
+#include "host/base/BaseException.h"
+#include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlGridMetadata.h"
-#include "host/base/ZlTestSeams.h"
+#include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
 #include "host/gdal/ZlGdal.h"
@@ -99,14 +104,15 @@ uint32_t compatibility(const std::string& sourceWkt, const std::string& targetWk
 }
 
 ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSys* target,
-                       Projection* targetProjection, int method, std::atomic<bool>* stop,
-                       std::atomic<double>& progress, std::string& lastError) {
+                       Projection* targetProjection, int method, ZlStopFlag* stop,
+                       std::atomic<double>& progress, std::string& lastError,
+                       std::exception_ptr& lastFailure) {
     progress = 0.0;
     lastError.clear();
-    std::atomic<bool>* const stopFlag = stop;
-    const auto stopped = [stopFlag] { return stopFlag && stopFlag->load(); };
+    lastFailure = nullptr;
+    ZlStopFlag* const stopFlag = stop;
+    const auto stopped = [stopFlag] { return ZlStopRequested(stopFlag); };
     try {
-        if (ZlTestSeams::reprojectFails_()) throw ReprojectFailure("switched off for a test");
         // The map's own choices, when it makes them, come before the caller's method and the
         // warper's choice of cell size.
         if (target && target->GetResamplingMethod() >= 0) method = target->GetResamplingMethod();
@@ -195,7 +201,8 @@ ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSy
 
         const std::wstring outputPath = ZlSystem::CreateUniqueFile(directory, L"zlr", L".tif");
         if (outputPath.empty()) {
-            throw ReprojectFailure("cannot create a file in " + ZlSystem::WideToUtf8(directory));
+            throw ZlCreateFileException(directory, "cannot make the reprojected grid's file",
+                                        errno);
         }
         PendingOutput output(ZlSystem::WideToUtf8(outputPath));
         ZlCogWriter writer(output.path(), profile, zl_geotiff::cogEncoding());
@@ -217,7 +224,6 @@ ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSy
             }
             writer.writeRows(static_cast<uint32_t>(y), static_cast<uint32_t>(n), rows.data());
             const double fraction = static_cast<double>(y + n) / height;
-            ZlTestSeams::observeProgress_(fraction);
             progress = kWarpShare * fraction;
         }
         if (stopped()) throw ReprojectFailure("stopped");
@@ -233,10 +239,17 @@ ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory, CoorSy
             ZlGridLayer::NewLayer(std::make_unique<SpatialAPI>(output.release()).release());
         progress = 100.0;
         return reprojected;
+    } catch (const BaseException& e) {
+        // The host's own failures (a file that cannot be written) go on as they are.
+        lastError = e.what();
+        lastFailure = std::current_exception();
     } catch (const std::exception& e) {
         lastError = e.what();
     } catch (...) {
         lastError = "unknown failure";
+    }
+    if (!lastFailure) {
+        lastFailure = std::make_exception_ptr(ZlReprojectionImpossibleException(lastError));
     }
     return nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,13 +28,14 @@ class PrjCoorSys;
 class Projection;
 class ZlCogEncoding;
 class ZlGridLayer;
+class ZlStopFlag;
 struct RasterFileInfo;
 struct ZlMosaicImp;
 
 class ZlGdalServices {
 public:
     // The version of this interface; the library is refused unless it was built with it.
-    static constexpr unsigned kVersion = 2;
+    static constexpr unsigned kVersion = 3;
 
     // The services, loading the library on the first call.
     static const ZlGdalServices& get();
@@ -61,18 +63,21 @@ public:
     // The COG encoding of systems the host does not know (GeoKeys from GDAL's own writer).
     virtual const ZlCogEncoding& cogEncoding() const = 0;
 
-    // ReprojectionNet::Reproject: progress and lastError are the tool's.
+    // ReprojectionNet::Reproject: progress, lastError and lastFailure are the tool's.
     virtual ZlGridLayer* reproject(ZlGridLayer* layer, const std::wstring& directory,
                                    CoorSys* target, Projection* targetProjection, int method,
-                                   std::atomic<bool>* stop, std::atomic<double>& progress,
-                                   std::string& lastError) const = 0;
+                                   ZlStopFlag* stop, std::atomic<double>& progress,
+                                   std::string& lastError,
+                                   std::exception_ptr& lastFailure) const = 0;
 
     // ReadRasterFileInfo, ZlWritePreview and the mosaic's plan (ZlMosaic's constructor).
     virtual bool readRasterFileInfo(const std::wstring& path, RasterFileInfo& out) const = 0;
-    virtual void writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
-                              uint32_t* width, uint32_t* height) const = 0;
+    virtual bool writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                              uint32_t* width, uint32_t* height,
+                              const std::atomic<bool>* stop) const = 0;
     virtual std::unique_ptr<ZlMosaicImp> planMosaic(std::vector<ZlMosaic::Member> members,
-                                                    const ZlMosaic::Options& options) const = 0;
+                                                    const ZlMosaic::Options& options,
+                                                    const std::atomic<bool>* stop) const = 0;
 };
 
 // The library's one entry point, an extern "C" function of this name and type: its services

@@ -28,7 +28,9 @@
 #include "host/ZlRawGrid.h"
 #include "host/ZlTaskText.h"
 #include "host/ZlWrittenFiles.h"
+#include "host/base/ProcessTerminatedException.h"
 #include "host/base/ZlGridMetadata.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlTiling.h"
@@ -95,9 +97,10 @@ struct GdalMosaic : ZlMosaicImp {
     std::vector<std::pair<ZlCoordinateOperation, size_t>> planDatumShifts() const override;
     double writtenValidPercent() const override { return validPercent; }
     bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
-               std::atomic<double>* progress, std::atomic<bool>* stop) override;
+               std::atomic<double>* progress, ZlStopFlag* stop) override;
 
-    void plan();
+    // stop, when set, is polled member by member: ProcessTerminatedException.
+    void plan(const std::atomic<bool>* stop);
     std::string memberVrt(size_t i) const {
         const ZlMosaic::Member& m = members[i];
         return m.cells->vrtText(m.geoTransform, true, kNoData, m.crsWkt);
@@ -105,14 +108,15 @@ struct GdalMosaic : ZlMosaicImp {
     // GDAL's footprint and cell size of member i warped into the mosaic's system.
     ZlMosaicBounds suggestedFootprint(size_t i, double& cellSize) const;
     // The warp of each member outside the lattice onto its window (the text of its warped
-    // virtual dataset, over the member's grid in files); "" for a member on it.
-    std::vector<std::string> warpPlans(VirtualFiles& files) const;
+    // virtual dataset, over the member's grid in files; "" for a member on it) into plans;
+    // false once stop turns true.
+    bool warpPlans(VirtualFiles& files, ZlStopFlag* stop, std::vector<std::string>& plans) const;
     // Each warped member's window, warped once on the worker threads into a grid of its own
     // in directory: the members as the mosaic places them, each on the lattice. Null when the
     // stop flag ended the warping; progress rises to progressTo meanwhile.
     std::unique_ptr<std::vector<ZlMosaic::Member>> warpMembers(
         const std::string& directory, std::vector<std::unique_ptr<ZlRawGrid>>& warped,
-        std::atomic<double>* progress, double progressTo, std::atomic<bool>* stop) const;
+        std::atomic<double>* progress, double progressTo, ZlStopFlag* stop) const;
 };
 
 ZlMosaicBounds GdalMosaic::suggestedFootprint(size_t i, double& cellSize) const {
@@ -149,7 +153,7 @@ ZlMosaicBounds GdalMosaic::suggestedFootprint(size_t i, double& cellSize) const 
     return b;
 }
 
-void GdalMosaic::plan() {
+void GdalMosaic::plan(const std::atomic<bool>* stop) {
     zl_gdal::ErrorTrap trap;
     const size_t n = members.size();
     if (n == 0) throw ZlReprojectionImpossibleException("a mosaic needs at least one grid");
@@ -221,6 +225,7 @@ void GdalMosaic::plan() {
     std::vector<ZlMosaicBounds> footprints(n);
     std::vector<double> suggestedCell(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
+        if (stop && stop->load()) throw ProcessTerminatedException();
         const ZlMosaic::Member& m = members[i];
         if (native[i]) {
             footprints[i] = ZlMosaicBoundsOf(m.geoTransform, m.cells->width(), m.cells->height());
@@ -240,17 +245,19 @@ void GdalMosaic::plan() {
     layout = ZlLayOutMosaic(members, native, footprints, suggestedCell, options);
 }
 
-std::vector<std::string> GdalMosaic::warpPlans(VirtualFiles& files) const {
+bool GdalMosaic::warpPlans(VirtualFiles& files, ZlStopFlag* stop,
+                           std::vector<std::string>& plans) const {
     zl_gdal::ErrorTrap trap;
     const char* algorithm = ReprojectionNet::ResamplingName(options.resampling);
     if (!algorithm) {
         throw ZlReprojectionImpossibleException("unknown resampling method " +
                                                 std::to_string(options.resampling));
     }
-    std::vector<std::string> plans(members.size());
+    plans.assign(members.size(), std::string());
     for (size_t i = 0; i < members.size(); ++i) {
         const ZlMosaicWindow& p = layout.windows[i];
         if (!p.resampled) continue;
+        if (ZlStopRequested(stop)) return false;
         // The member warped onto its window of the lattice, as gdalwarp would.
         const std::string& source = files.put("m" + std::to_string(i) + ".vrt", memberVrt(i));
         Dataset grid(GDALOpen(source.c_str(), GA_ReadOnly));
@@ -271,7 +278,7 @@ std::vector<std::string> GdalMosaic::warpPlans(VirtualFiles& files) const {
         }
         plans[i] = std::move(plan.vrt);
     }
-    return plans;
+    return true;
 }
 
 namespace {
@@ -302,11 +309,12 @@ private:
 
 std::unique_ptr<std::vector<ZlMosaic::Member>> GdalMosaic::warpMembers(
     const std::string& directory, std::vector<std::unique_ptr<ZlRawGrid>>& warped,
-    std::atomic<double>* progress, double progressTo, std::atomic<bool>* stop) const {
-    const auto stopped = [stop] { return stop && stop->load(); };
+    std::atomic<double>* progress, double progressTo, ZlStopFlag* stop) const {
+    const auto stopped = [stop] { return ZlStopRequested(stop); };
     const size_t n = members.size();
     VirtualFiles files;
-    const std::vector<std::string> plans = warpPlans(files);
+    std::vector<std::string> plans;
+    if (!warpPlans(files, stop, plans)) return nullptr;
     std::vector<size_t> toWarp;
     for (size_t i = 0; i < n; ++i) {
         if (layout.windows[i].resampled) toWarp.push_back(i);
@@ -376,8 +384,7 @@ std::unique_ptr<std::vector<ZlMosaic::Member>> GdalMosaic::warpMembers(
 }
 
 bool GdalMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
-                       ZlTaskText* description, std::atomic<double>* progress,
-                       std::atomic<bool>* stop) {
+                       ZlTaskText* description, std::atomic<double>* progress, ZlStopFlag* stop) {
     if (written) throw ZlWriteFileException(path, "the mosaic was written already");
     written = true;
     if (description) description->set(kTaskMosaicking);
@@ -417,11 +424,12 @@ std::vector<std::pair<ZlCoordinateOperation, size_t>> GdalMosaic::planDatumShift
 }
 
 std::unique_ptr<ZlMosaicImp> zl_gdal::planMosaic(std::vector<ZlMosaic::Member> members,
-                                                 const ZlMosaic::Options& options) {
+                                                 const ZlMosaic::Options& options,
+                                                 const std::atomic<bool>* stop) {
     ensureInit();
     auto mosaic = std::make_unique<GdalMosaic>();
     mosaic->members = std::move(members);
     mosaic->options = options;
-    mosaic->plan();
+    mosaic->plan(stop);
     return mosaic;
 }

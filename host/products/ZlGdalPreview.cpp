@@ -47,13 +47,6 @@ GDALDatasetH h(const Dataset& ds) {
     return static_cast<GDALDatasetH>(ds.get());
 }
 
-struct TranslateOptionsFree {
-    void operator()(GDALTranslateOptions* o) const { GDALTranslateOptionsFree(o); }
-};
-struct DemOptionsFree {
-    void operator()(GDALDEMProcessingOptions* o) const { GDALDEMProcessingOptionsFree(o); }
-};
-
 std::string uniqueName(const char* stem) {
     static std::atomic<unsigned long> next{0};
     return std::string("/vsimem/zlpreview-") + std::to_string(next++) + "-" + stem;
@@ -81,10 +74,16 @@ std::string colourTable(double min, double max) {
 
 }  // namespace
 
-void zl_gdal::writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
-                           uint32_t* widthOut, uint32_t* heightOut) {
+bool zl_gdal::writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                           uint32_t* widthOut, uint32_t* heightOut, const std::atomic<bool>* stop) {
     zl_gdal::ensureInit();
     zl_gdal::ErrorTrap trap;
+    // GDAL's progress calls it now and then within each step; false makes the step give up.
+    const GDALProgressFunc progress = [](double, const char*, void* flag) -> int {
+        return !static_cast<const std::atomic<bool>*>(flag)->load();
+    };
+    void* flag = const_cast<std::atomic<bool>*>(stop);
+    const auto stopped = [stop] { return stop && stop->load(); };
     const auto fail = [&](const std::string& what) {
         throw ZlWriteFileException(path, what + (trap.failed() ? ": " + trap.text() : ""));
     };
@@ -118,10 +117,13 @@ void zl_gdal::writePreview(const std::string& geotiff, const std::string& path, 
     CPLStringList translateArguments =
         argumentsOf({"-of", "MEM", "-ot", "Float32", "-outsize", std::to_string(columns),
                      std::to_string(rows), "-r", "average"});
-    std::unique_ptr<GDALTranslateOptions, TranslateOptionsFree> translateOptions(
+    zl_gdal::TranslateOptions translateOptions(
         GDALTranslateOptionsNew(translateArguments.List(), nullptr));
     if (!translateOptions) fail("cannot shrink the grid");
+    if (stop) GDALTranslateOptionsSetProgress(translateOptions.get(), progress, flag);
+    if (stopped()) return false;
     Dataset reduced(GDALTranslate("", h(grid), translateOptions.get(), nullptr));
+    if (stopped()) return false;
     if (!reduced) fail("cannot shrink the grid");
 
     // GDAL's shading, and its colour relief with an alpha band for the voids. The shading's
@@ -142,21 +144,23 @@ void zl_gdal::writePreview(const std::string& geotiff, const std::string& path, 
         shadeArguments.AddString("-s");
         shadeArguments.AddString(numberText(shadeScale).c_str());
     }
-    std::unique_ptr<GDALDEMProcessingOptions, DemOptionsFree> shadeOptions(
-        GDALDEMProcessingOptionsNew(shadeArguments.List(), nullptr));
+    zl_gdal::DemOptions shadeOptions(GDALDEMProcessingOptionsNew(shadeArguments.List(), nullptr));
     if (!shadeOptions) fail("cannot start the hillshade");
+    if (stop) GDALDEMProcessingOptionsSetProgress(shadeOptions.get(), progress, flag);
     Dataset shade(
         GDALDEMProcessing("", h(reduced), "hillshade", nullptr, shadeOptions.get(), nullptr));
+    if (stopped()) return false;
     if (!shade) fail("the hillshade failed");
 
     // Without its colour table (a file that could not be made) the colour relief fails below.
     const zl_gdal::VirtualFile colours(uniqueName("colours.txt"), colourTable(min, max));
     CPLStringList colourArguments = argumentsOf({"-of", "MEM", "-alpha"});
-    std::unique_ptr<GDALDEMProcessingOptions, DemOptionsFree> colourOptions(
-        GDALDEMProcessingOptionsNew(colourArguments.List(), nullptr));
+    zl_gdal::DemOptions colourOptions(GDALDEMProcessingOptionsNew(colourArguments.List(), nullptr));
     if (!colourOptions) fail("cannot start the colour relief");
+    if (stop) GDALDEMProcessingOptionsSetProgress(colourOptions.get(), progress, flag);
     Dataset tint(GDALDEMProcessing("", h(reduced), "color-relief", colours.path().c_str(),
                                    colourOptions.get(), nullptr));
+    if (stopped()) return false;
     if (!tint || GDALGetRasterCount(h(tint)) != 4) fail("the colour relief failed");
 
     // The blend: each colour darkened by its slope's shade (flat ground keeps its colour,
@@ -197,11 +201,14 @@ void zl_gdal::writePreview(const std::string& geotiff, const std::string& path, 
     GDALSetRasterColorInterpretation(GDALGetRasterBand(h(picture), 4), GCI_AlphaBand);
     CPLStringList pngOptions;
     pngOptions.SetNameValue("ZLEVEL", "9");
+    if (stopped()) return false;
     Dataset png(GDALCreateCopy(pngDriver, path.c_str(), h(picture), FALSE, pngOptions.List(),
-                               nullptr, nullptr));
+                               stop ? progress : nullptr, flag));
+    if (stopped()) return false;
     if (!png) fail("cannot write the PNG");
     png.reset();
     if (trap.failed()) fail("cannot write the PNG");
     if (widthOut) *widthOut = static_cast<uint32_t>(columns);
     if (heightOut) *heightOut = static_cast<uint32_t>(rows);
+    return true;
 }

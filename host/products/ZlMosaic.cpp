@@ -37,7 +37,7 @@ struct HostMosaic : ZlMosaicImp {
     double writtenValidPercent() const override { return validPercent; }
 
     bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
-               std::atomic<double>* progress, std::atomic<bool>* stop) override {
+               std::atomic<double>* progress, ZlStopFlag* stop) override {
         if (written) throw ZlWriteFileException(path, "the mosaic was written already");
         written = true;
         if (description) description->set(kTaskMosaicking);
@@ -81,9 +81,10 @@ std::unique_ptr<ZlMosaicImp> planByHost(std::vector<ZlMosaic::Member>& members,
 
 }  // namespace
 
-ZlMosaic::ZlMosaic(std::vector<Member> members, const Options& options)
+ZlMosaic::ZlMosaic(std::vector<Member> members, const Options& options,
+                   const std::atomic<bool>* stop)
     : imp_(planByHost(members, options)) {
-    if (!imp_) imp_ = ZlGdalServices::get().planMosaic(std::move(members), options);
+    if (!imp_) imp_ = ZlGdalServices::get().planMosaic(std::move(members), options, stop);
 }
 
 ZlMosaic::~ZlMosaic() = default;
@@ -111,8 +112,7 @@ double ZlMosaic::validPercent() const {
 }
 
 bool ZlMosaic::write(const std::string& path, const ZlGridMetadata& metadata,
-                     ZlTaskText* description, std::atomic<double>* progress,
-                     std::atomic<bool>* stop) {
+                     ZlTaskText* description, std::atomic<double>* progress, ZlStopFlag* stop) {
     return imp_->write(path, metadata, description, progress, stop);
 }
 

@@ -26,8 +26,8 @@
 //
 // Failures: ZlMosaicMemberError (a member that cannot be brought into the mosaic's system),
 // ZlReprojectionImpossibleException (a grid without any usable system, a mosaic too large, a
-// mosaic without a valid cell),
-// ZlWriteFileException from writing. After a failure or a stop the destination holds nothing
+// mosaic without a valid cell), ZlWriteFileException from writing; a stop during the planning
+// throws ProcessTerminatedException. After a failure or a stop the destination holds nothing
 // (the caller deletes it); the virtual files and warped grids made for the writing are gone.
 #pragma once
 
@@ -42,6 +42,7 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 
 class ZlRawGrid;
+class ZlStopFlag;
 class ZlTaskText;
 struct ZlCoordinateOperation;
 struct ZlGridMetadata;
@@ -80,7 +81,10 @@ public:
         bool allowBallpark = false;
     };
 
-    ZlMosaic(std::vector<Member> members, const Options& options);
+    // Plans the mosaic; stop, when set, is polled member by member (planning a member that is
+    // resampled asks GDAL's warper, which takes a while for each of many members).
+    ZlMosaic(std::vector<Member> members, const Options& options,
+             const std::atomic<bool>* stop = nullptr);
     ~ZlMosaic();
     ZlMosaic(const ZlMosaic&) = delete;
     ZlMosaic& operator=(const ZlMosaic&) = delete;
@@ -104,7 +108,7 @@ public:
     // false when stopped (the file then holds nothing). A mosaic without a valid cell is
     // ZlReprojectionImpossibleException, before anything is written. Once only.
     bool write(const std::string& path, const ZlGridMetadata& metadata, ZlTaskText* description,
-               std::atomic<double>* progress, std::atomic<bool>* stop);
+               std::atomic<double>* progress, ZlStopFlag* stop);
     // After write(): the share of the mosaic's cells that hold an elevation, in percent.
     double validPercent() const;
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class ZlStopFlag;
 class ZlTaskText;
 struct ZlCoordinateOperation;
 struct ZlGridMetadata;
@@ -23,5 +24,5 @@ struct ZlMosaicImp {
     virtual double writtenValidPercent() const = 0;
     virtual bool write(const std::string& path, const ZlGridMetadata& metadata,
                        ZlTaskText* description, std::atomic<double>* progress,
-                       std::atomic<bool>* stop) = 0;
+                       ZlStopFlag* stop) = 0;
 };

@@ -10,6 +10,7 @@
 #include "host/ZlWrittenFiles.h"
 #include "host/base/ZlGridMetadata.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
+#include "host/base/ZlStopFlag.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlTiling.h"
 #include "host/products/ZlMosaicLayout.h"
@@ -25,7 +26,7 @@ constexpr size_t kBandBytes = size_t{32} << 20;
 }  // namespace
 
 ZlComposedBands::ZlComposedBands(const std::vector<ZlMosaic::Member>& members,
-                                 const ZlMosaicLayout& layout, std::atomic<bool>* stop)
+                                 const ZlMosaicLayout& layout, ZlStopFlag* stop)
     : members_(members), layout_(layout), stop_(stop) {
     rows_ = static_cast<uint32_t>(
         std::clamp<size_t>(kBandBytes / (size_t{layout.width} * sizeof(float)), 1,
@@ -41,7 +42,7 @@ const float* ZlComposedBands::take(uint32_t b) {
     std::fill(band_.begin(), band_.begin() + static_cast<ptrdiff_t>((bottom - top) * width),
               kNoData);
     for (size_t i = members_.size(); i-- > 0;) {
-        if (stop_ && stop_->load()) return nullptr;
+        if (ZlStopRequested(stop_)) return nullptr;
         const ZlMosaicWindow& w = layout_.windows[i];
         const int64_t first = std::max(top, w.row);
         const int64_t last = std::min(bottom, w.row + w.rows);
@@ -70,9 +71,9 @@ bool ZlWriteMosaic(const std::string& path, const ZlMosaicLayout& layout, const 
                    const std::string& crsName, const ZlGridMetadata& metadata,
                    const std::string& datumShifts, const ZlCogEncoding& encoding,
                    const std::function<std::unique_ptr<ZlMosaicBands>()>& openBands,
-                   ZlTaskText* description, std::atomic<double>* progress, std::atomic<bool>* stop,
+                   ZlTaskText* description, std::atomic<double>* progress, ZlStopFlag* stop,
                    double& validPercent, double progressFrom) {
-    const auto stopped = [stop] { return stop && stop->load(); };
+    const auto stopped = [stop] { return ZlStopRequested(stop); };
     const uint32_t width = layout.width;
     const uint32_t height = layout.height;
     ZlCogProfile profile;

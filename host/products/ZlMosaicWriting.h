@@ -15,6 +15,7 @@
 #include "host/products/ZlMosaic.h"
 
 class ZlCogEncoding;
+class ZlStopFlag;
 class ZlTaskText;
 struct ZlGridMetadata;
 struct ZlMosaicLayout;
@@ -39,7 +40,7 @@ class ZlComposedBands : public ZlMosaicBands {
 public:
     // members and layout must outlive the object.
     ZlComposedBands(const std::vector<ZlMosaic::Member>& members, const ZlMosaicLayout& layout,
-                    std::atomic<bool>* stop);
+                    ZlStopFlag* stop);
 
     uint32_t bands() const override { return bands_; }
     uint32_t rows() const override { return rows_; }
@@ -48,7 +49,7 @@ public:
 private:
     const std::vector<ZlMosaic::Member>& members_;
     const ZlMosaicLayout& layout_;
-    std::atomic<bool>* stop_;
+    ZlStopFlag* stop_;
     uint32_t rows_ = 1;
     uint32_t bands_ = 0;
     std::vector<float> band_;
@@ -65,5 +66,5 @@ bool ZlWriteMosaic(const std::string& path, const ZlMosaicLayout& layout, const 
                    const std::string& crsName, const ZlGridMetadata& metadata,
                    const std::string& datumShifts, const ZlCogEncoding& encoding,
                    const std::function<std::unique_ptr<ZlMosaicBands>()>& openBands,
-                   ZlTaskText* description, std::atomic<double>* progress, std::atomic<bool>* stop,
+                   ZlTaskText* description, std::atomic<double>* progress, ZlStopFlag* stop,
                    double& validPercent, double progressFrom = 0.0);

@@ -2,7 +2,7 @@
 
 #include "host/gdal/ZlGdalServices.h"
 
-void ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
-                    uint32_t* width, uint32_t* height) {
-    ZlGdalServices::get().writePreview(geotiff, path, maxSide, width, height);
+bool ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                    uint32_t* width, uint32_t* height, const std::atomic<bool>* stop) {
+    return ZlGdalServices::get().writePreview(geotiff, path, maxSide, width, height, stop);
 }

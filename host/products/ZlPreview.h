@@ -7,16 +7,21 @@
 //
 // Only path is written; nothing is left elsewhere (the intermediate rasters live in memory).
 // Failures throw ZlWriteFileException naming path (the grid cannot be read, the PNG cannot be
-// written); path may then hold a partial file, which the caller deletes. Made by the GDAL half
-// (ZlGdalServices), loaded on the first call (ZlHostLibraryException when it cannot be).
+// written); path may then hold a partial file, which the caller deletes. So may a stop. Made by
+// the GDAL half (ZlGdalServices), loaded on the first call (ZlHostLibraryException when it
+// cannot be).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 // Writes the preview of the GeoTIFF at geotiff (UTF-8) to path (UTF-8) and gives its size.
-void ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
-                    uint32_t* width = nullptr, uint32_t* height = nullptr);
+// stop, when set, is polled throughout (between the steps and by GDAL's progress within each):
+// once it is true the call returns false promptly. True when the picture is complete.
+bool ZlWritePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
+                    uint32_t* width = nullptr, uint32_t* height = nullptr,
+                    const std::atomic<bool>* stop = nullptr);
 
 // The long side's limit of the program's previews.
 constexpr uint32_t kPreviewMaxSide = 1024;

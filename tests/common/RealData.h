@@ -1,6 +1,7 @@
 // Location of the real USGS 7.5-minute DEM transfer used by the tests.
 //
-// SDTS_REAL_DATA_DIR overrides the default (../shared/data/sdts/8821 beside the checkout).
+// SDTS_REAL_DATA_DIR overrides the default, the build's SDTS_DEFAULT_REAL_DATA_DIR (a CMake cache
+// variable; ../shared/data/sdts/8821 beside the checkout unless configured otherwise).
 // Where the transfer is absent the test is skipped with a message, except under CI=true,
 // where its absence is a failure.
 #pragma once

@@ -121,11 +121,12 @@ inline void writeRaw(const std::filesystem::path& bil, const std::vector<float>&
                           "ULYMAP 4500015\nXDIM 30\nYDIM 30\nNODATA -99999\n";
 }
 
-// gdal_translate -of COG in the profile the store's files are compared with.
+// gdal_translate -of COG in the profile the store's files are compared with (its DEFLATE level
+// the writer's, so the tiles are the same bytes).
 inline std::string gdalCogCommand(const std::filesystem::path& bil,
                                   const std::filesystem::path& out, bool allCpus) {
     return std::string("gdal_translate -q -of COG -co BLOCKSIZE=128 -co COMPRESS=DEFLATE ") +
-           "-co PREDICTOR=YES -co RESAMPLING=AVERAGE " +
+           "-co PREDICTOR=YES -co LEVEL=5 -co RESAMPLING=AVERAGE " +
            (allCpus ? "-co NUM_THREADS=ALL_CPUS " : "") + "-ot Float32 -a_nodata -99999 '" +
            bil.string() + "' '" + out.string() + "'";
 }

@@ -16,12 +16,12 @@
 #include <random>
 #include <thread>
 
-#include "host/base/ZlTestSeams.h"
 #include "host/base/ZlWriteFileException.h"
 #include "host/cog/ZlCogLayout.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
 #include "host/gdal/ZlGdal.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
 #include "tests/host/HostTestSupport.h"
@@ -133,35 +133,11 @@ TEST_P(CogWriterGrid, IsAValidCogMatchingGdal) {
     host_test::Dataset ds = host_test::openTiff(path);
     ASSERT_TRUE(ds);
     GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
-    EXPECT_EQ(GDALGetRasterXSize(ds.get()), static_cast<int>(grid.width));
-    EXPECT_EQ(GDALGetRasterYSize(ds.get()), static_cast<int>(grid.height));
-    EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float32);
     const uint32_t tileX = std::min(128u, (grid.width + 15) / 16 * 16);
     const uint32_t tileY = std::min(128u, (grid.height + 15) / 16 * 16);
-    int blockX = 0, blockY = 0;
-    GDALGetBlockSize(band, &blockX, &blockY);
-    EXPECT_EQ(blockX, static_cast<int>(tileX));
-    EXPECT_EQ(blockY, static_cast<int>(tileY));
-    const auto structure = [&](const char* key) {
-        const char* v = GDALGetMetadataItem(ds.get(), key, "IMAGE_STRUCTURE");
-        return std::string(v ? v : "(none)");
-    };
-    EXPECT_EQ(structure("COMPRESSION"), "DEFLATE");
-    EXPECT_EQ(structure("PREDICTOR"), "3");
-    EXPECT_EQ(structure("LAYOUT"), "COG");
-    const char* area = GDALGetMetadataItem(ds.get(), "AREA_OR_POINT", nullptr);
-    EXPECT_STREQ(area ? area : "(none)", "Area");
-    int hasNoData = 0;
-    EXPECT_EQ(GDALGetRasterNoDataValue(band, &hasNoData), kNoData);
-    EXPECT_TRUE(hasNoData);
-    double gt[6];
-    ASSERT_EQ(GDALGetGeoTransform(ds.get(), gt), CE_None);
-    const double expected[6] = {450000.0, 30.0, 0.0, 4500030.0, 0.0, -30.0};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(gt[i], expected[i]) << "coefficient " << i;
-    OGRSpatialReferenceH srs = GDALGetSpatialRef(ds.get());
-    ASSERT_TRUE(srs);
-    EXPECT_STREQ(OSRGetName(srs), "NAD27 / UTM zone 12N");
+    host_test::expectFileProfile(ds.get(), static_cast<int>(grid.width),
+                                 static_cast<int>(grid.height), static_cast<int>(tileX),
+                                 static_cast<int>(tileY));
 
     EXPECT_EQ(host_test::readCells(ds.get()), cells) << "cells read back";
 
@@ -179,6 +155,7 @@ TEST_P(CogWriterGrid, IsAValidCogMatchingGdal) {
         GDALRasterBandH theirs = GDALGetOverview(GDALGetRasterBand(ref.get(), 1), l);
         ASSERT_EQ(GDALGetRasterBandXSize(ours), GDALGetRasterBandXSize(theirs)) << "level " << l;
         ASSERT_EQ(GDALGetRasterBandYSize(ours), GDALGetRasterBandYSize(theirs)) << "level " << l;
+        int blockX = 0, blockY = 0;
         GDALGetBlockSize(ours, &blockX, &blockY);
         EXPECT_EQ(blockX, static_cast<int>(tileX));
         const std::vector<float> a = host_test::readCells(ds.get(), l);
@@ -231,7 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class CogWriterTest : public ::testing::Test {
 protected:
-    void TearDown() override { ZlTestSeams::Reset(); }
     sdts_test::TempDir dir;
 };
 
@@ -292,7 +268,9 @@ TEST_F(CogWriterTest, SizeComparesWithGdalTranslate) {
         << output;
     const auto ourSize = fs::file_size(ours);
     const auto gdalSize = fs::file_size(dir / "gdal.tif");
-    EXPECT_LE(ourSize, gdalSize * 1.03) << ourSize << " bytes against GDAL's " << gdalSize;
+    // At the level the writer uses the tiles are GDAL's bytes: the files differ only in their
+    // directories (GDAL's rounding of overview sizes, its structural metadata).
+    EXPECT_LE(ourSize, gdalSize * 1.005) << ourSize << " bytes against GDAL's " << gdalSize;
 }
 
 TEST_F(CogWriterTest, SameBytesWithOneAndSeveralThreads) {
@@ -375,10 +353,10 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
 
     const fs::path stopped = dir / "stopped.tif";
     std::ofstream(stopped) << "an older file";
-    std::atomic<bool> stop{false};
     std::atomic<double> progress{-1.0};
     double stoppedAt = -1.0;
-    ZlTestSeams::SetProgressObserver([&](double fraction) {
+    sdts_test::ObservedStop stop([&] {
+        const double fraction = progress.load() / 100.0;
         if (!stop && fraction > 0.2) {
             stoppedAt = fraction;
             stop = true;
@@ -394,7 +372,6 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
     EXPECT_LT(progress.load(), 100.0);
     EXPECT_EQ(fs::file_size(stopped), 0u);
     EXPECT_EQ(leftovers(dir.path(), stopped), std::vector<std::string>());
-    ZlTestSeams::Reset();
     fs::remove(stopped);
 
     const fs::path aborted = dir / "aborted.tif";
@@ -431,7 +408,9 @@ int writeUnderFileSizeLimit(const fs::path& dir, size_t memoryBudget) {
         writer.finish(true, nullptr, nullptr);
     } catch (const ZlWriteFileException& e) {
         if (e.path() != path.string()) return 2;
-        if (e.detail().find(std::strerror(EFBIG)) == std::string::npos) return 3;
+        // The error number rides in the exception; the message tells it once.
+        if (e.systemError() != EFBIG) return 3;
+        if (std::string(e.what()).find(std::strerror(EFBIG)) == std::string::npos) return 6;
         if (fs::exists(path) && fs::file_size(path) != 0) return 4;
         if (!leftovers(dir, path).empty()) return 5;
         return 0;

@@ -54,6 +54,44 @@ inline std::vector<float> readCells(GDALDatasetH ds, int overview = -1) {
     return cells;
 }
 
+// The profile of every grid file the host writes, as GDAL reads it back: width x height cells
+// in one Float32 band, tiles of tileWidth x tileHeight, the cloud-optimised layout
+// (LAYOUT=COG, AREA_OR_POINT=Area), DEFLATE with the floating-point predictor, the no-data
+// value kNoData; and the place and system of the test grids (utmGrid, cog_test::profileOf):
+// outer corner (450000, 4500030), cells of 30, NAD27 / UTM zone 12N.
+inline void expectFileProfile(GDALDatasetH ds, int width, int height, int tileWidth,
+                              int tileHeight) {
+    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
+    EXPECT_EQ(GDALGetRasterXSize(ds), width);
+    EXPECT_EQ(GDALGetRasterYSize(ds), height);
+    EXPECT_EQ(GDALGetRasterCount(ds), 1);
+    EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float32);
+    int blockX = 0, blockY = 0;
+    GDALGetBlockSize(band, &blockX, &blockY);
+    EXPECT_EQ(blockX, tileWidth);
+    EXPECT_EQ(blockY, tileHeight);
+    const auto structure = [&](const char* key) {
+        const char* v = GDALGetMetadataItem(ds, key, "IMAGE_STRUCTURE");
+        return std::string(v ? v : "(none)");
+    };
+    EXPECT_EQ(structure("COMPRESSION"), "DEFLATE");
+    EXPECT_EQ(structure("PREDICTOR"), "3");
+    EXPECT_EQ(structure("LAYOUT"), "COG");
+    const char* area = GDALGetMetadataItem(ds, "AREA_OR_POINT", nullptr);
+    EXPECT_STREQ(area ? area : "(none)", "Area");
+    int hasNoData = 0;
+    EXPECT_EQ(GDALGetRasterNoDataValue(band, &hasNoData), kNoData);
+    EXPECT_TRUE(hasNoData);
+    double gt[6];
+    ASSERT_EQ(GDALGetGeoTransform(ds, gt), CE_None);
+    const double expected[6] = {450000.0, 30.0, 0.0, 4500030.0, 0.0, -30.0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(gt[i], expected[i]) << "coefficient " << i;
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(ds);
+    ASSERT_TRUE(srs);
+    EXPECT_STREQ(OSRGetName(srs), "NAD27 / UTM zone 12N");
+}
+
 // EPSG system with longitude-first axes.
 inline OGRSpatialReference epsg(int code) {
     OGRSpatialReference srs;

@@ -82,7 +82,7 @@ TEST(MosaicComposition, TheHostsOwnComposingGivesTheGdalHalfsBytes) {
         EXPECT_EQ(mosaic.resampledCount(), 0u);
         ASSERT_TRUE(mosaic.write(host.string(), metadata, nullptr, nullptr, nullptr));
         const std::unique_ptr<ZlMosaicImp> warped =
-            ZlGdalServices::get().planMosaic(members, ZlMosaic::Options());
+            ZlGdalServices::get().planMosaic(members, ZlMosaic::Options(), nullptr);
         ASSERT_TRUE(warped->write(gdal.string(), metadata, nullptr, nullptr, nullptr));
         EXPECT_EQ(mosaic.validPercent(), warped->writtenValidPercent());
         const std::string bytes = bytesOf(host);

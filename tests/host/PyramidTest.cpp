@@ -7,7 +7,7 @@
 #include "host/RasterFileInfo.h"
 #include "host/TaskTexts.h"
 #include "host/ZlTaskText.h"
-#include "host/base/ZlTestSeams.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 
@@ -27,7 +27,6 @@ protected:
         ASSERT_TRUE(store);
         fillStore(*store, grid, value);
     }
-    void TearDown() override { ZlTestSeams::Reset(); }
 
     RasterFileInfo reopen() {
         store.reset();
@@ -40,14 +39,14 @@ protected:
     GridLayout grid;
     std::unique_ptr<SpatialAPI> store;
     std::atomic<double> progress{42.0};
-    std::atomic<bool> stop{false};
+    ZlStopFlag stop;
     ZlTaskText text{"SDTS DEM data importing..."};
 };
 
 TEST_F(PyramidTest, HalvesUntilTheSmallestLevelFitsOneTileAndReaches100) {
     std::vector<double> seen;
-    ZlTestSeams::SetProgressObserver([&](double) { seen.push_back(progress.load()); });
-    EXPECT_TRUE(store->MakePyramide(100, &progress, &stop, &text));
+    sdts_test::ObservedStop watched([&] { seen.push_back(progress.load()); });
+    EXPECT_TRUE(store->MakePyramide(100, &progress, &watched, &text));
     EXPECT_EQ(progress.load(), 100.0);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), 0.0);
@@ -93,13 +92,14 @@ TEST_F(PyramidTest, StopSetBeforeBuildsNothing) {
 
 TEST_F(PyramidTest, StopSetDuringTheBuildEndsItAndRemovesThePartialPyramid) {
     double stoppedAt = -1.0;
-    ZlTestSeams::SetProgressObserver([&](double fraction) {
-        if (fraction > 0.3 && !stop) {
+    sdts_test::ObservedStop watched([&] {
+        const double fraction = progress.load() / 100.0;
+        if (fraction > 0.3 && !watched) {
             stoppedAt = fraction;
-            stop = true;
+            watched = true;
         }
     });
-    EXPECT_FALSE(store->MakePyramide(100, &progress, &stop, &text));
+    EXPECT_FALSE(store->MakePyramide(100, &progress, &watched, &text));
     ASSERT_GT(stoppedAt, 0.3);
     EXPECT_LT(stoppedAt, 1.0) << "the flag was only seen at the end";
     EXPECT_LT(progress.load(), 100.0);

@@ -13,7 +13,7 @@
 #include "host/RasterFileInfo.h"
 #include "host/ReprojectionNet.h"
 #include "host/ZlGridLayer.h"
-#include "host/base/ZlTestSeams.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 
@@ -58,15 +58,14 @@ protected:
         layer.reset(ZlGridLayer::NewLayer(store.release()));
         ASSERT_TRUE(layer);
     }
-    void TearDown() override { ZlTestSeams::Reset(); }
 
     struct LayerReleaser {
         void operator()(ZlLayer* l) const { ZlLayer::ReleaseLayer(l); }
     };
     using LayerPtr = std::unique_ptr<ZlGridLayer, LayerReleaser>;
 
-    LayerPtr reproject(MapSystem& target, std::atomic<bool>* stop = nullptr, int method = 1) {
-        std::atomic<bool>* stopPtr = stop;
+    LayerPtr reproject(MapSystem& target, ZlStopFlag* stop = nullptr, int method = 1) {
+        ZlStopFlag* stopPtr = stop;
         return LayerPtr(tool.Reproject(layer.get(), wide(dir.path()), target.coorSys.get(),
                                        target.projection.get(), method, stopPtr));
     }
@@ -88,7 +87,7 @@ class ReprojectTargetTest : public ReprojectTest,
 TEST_P(ReprojectTargetTest, CellsAreTheBilinearValuesAndNoDataStaysNoData) {
     const int code = GetParam().epsgCode;
     MapSystem target = MakeMapSystem("EPSG:" + std::to_string(code));
-    std::atomic<bool> stop{false};
+    ZlStopFlag stop;
     LayerPtr out = reproject(target, &stop);
     ASSERT_TRUE(out) << tool.lastError();
     EXPECT_EQ(tool.GetReprojectionProgress(), 100.0);
@@ -189,7 +188,7 @@ TEST_F(ReprojectTest, TheMapsOwnResamplingAndCellSizeComeFirst) {
 TEST_F(ReprojectTest, ImportSequenceLeavesTheWarpedGridAtTheDestinationOnly) {
     MapSystem target = MakeMapSystem("EPSG:4326");
     const std::wstring destination = layer->getFileName();
-    std::atomic<bool> stop{false};
+    ZlStopFlag stop;
     LayerPtr out = reproject(target, &stop);
     ASSERT_TRUE(out) << tool.lastError();
     layer.reset();
@@ -233,9 +232,9 @@ TEST_F(ReprojectTest, ADatumShiftIsNamedAndABallparkRefusedUnlessTheMapAllows) {
 
 TEST_F(ReprojectTest, StopDuringTheWarpGivesNullAndLeavesNoFile) {
     MapSystem target = MakeMapSystem("EPSG:4326");
-    std::atomic<bool> stop{false};
     double stoppedAt = -1.0;
-    ZlTestSeams::SetProgressObserver([&](double fraction) {
+    sdts_test::ObservedStop stop([&] {
+        const double fraction = tool.GetReprojectionProgress() / 100.0;
         if (fraction > 0.2 && !stop) {
             stoppedAt = fraction;
             stop = true;
@@ -252,11 +251,11 @@ TEST_F(ReprojectTest, FailuresGiveNullAndLeaveNoFile) {
     MapSystem wgs84 = MakeMapSystem("EPSG:4326");
     MapSystem mars = MakeMapSystem("IAU_2015:49900");
     MapSystem none;
-    std::atomic<bool> stopped{true};
+    ZlStopFlag stopped{true};
     struct Case {
         const char* label;
         MapSystem* target;
-        std::atomic<bool>* stop;
+        ZlStopFlag* stop;
         int method;
     } cases[] = {
         {"stop set before", &wgs84, &stopped, 1},
@@ -276,7 +275,7 @@ TEST_F(ReprojectTest, FailuresGiveNullAndLeaveNoFile) {
     auto bare = makeStore(dir / "bare.tif", grid);
     fillStore(*bare, grid, [](uint32_t, uint32_t) { return 1.0f; });
     LayerPtr bareLayer(ZlGridLayer::NewLayer(bare.release()));
-    std::atomic<bool>* noStop = nullptr;
+    ZlStopFlag* noStop = nullptr;
     EXPECT_FALSE(
         tool.Reproject(bareLayer.get(), wide(dir.path()), wgs84.coorSys.get(), nullptr, 1, noStop));
     EXPECT_FALSE(

@@ -44,31 +44,10 @@ TEST_F(StoreTest, BlocksOf128RowsReadBackCellForCellWithTheFullProfile) {
     }
     Dataset ds = openTiff(path);
     ASSERT_TRUE(ds);
-    GDALRasterBandH band = GDALGetRasterBand(ds.get(), 1);
-    EXPECT_EQ(GDALGetRasterXSize(ds.get()), 260);
-    EXPECT_EQ(GDALGetRasterYSize(ds.get()), 300);
-    EXPECT_EQ(GDALGetRasterCount(ds.get()), 1);
-    EXPECT_EQ(GDALGetRasterDataType(band), GDT_Float32);
-    int blockX = 0, blockY = 0;
-    GDALGetBlockSize(band, &blockX, &blockY);
-    EXPECT_EQ(blockX, 128);
-    EXPECT_EQ(blockY, 128);
-    EXPECT_STREQ(GDALGetMetadataItem(ds.get(), "COMPRESSION", "IMAGE_STRUCTURE"), "DEFLATE");
-    const char* predictor = GDALGetMetadataItem(ds.get(), "PREDICTOR", "IMAGE_STRUCTURE");
-    EXPECT_STREQ(predictor ? predictor : "(not reported)", "3");
-    int hasNoData = 0;
-    EXPECT_EQ(GDALGetRasterNoDataValue(band, &hasNoData), kNoData);
-    EXPECT_TRUE(hasNoData);
-
-    double gt[6];
-    ASSERT_EQ(GDALGetGeoTransform(ds.get(), gt), CE_None);
-    const double expected[6] = {450000.0, 30.0, 0.0, 4500030.0, 0.0, -30.0};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_DOUBLE_EQ(gt[i], expected[i]) << "coefficient " << i;
+    expectFileProfile(ds.get(), 260, 300, 128, 128);
 
     OGRSpatialReferenceH srs = GDALGetSpatialRef(ds.get());
     ASSERT_TRUE(srs);
-    EXPECT_STREQ(OSRGetName(srs), "NAD27 / UTM zone 12N");
     const OGRSpatialReference nad27utm12 = epsg(26712);
     const char* criteria[] = {"CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS",
                               "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};

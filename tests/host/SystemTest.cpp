@@ -8,7 +8,7 @@
 #include <sys/statvfs.h>
 
 #include "host/ZlSystem.h"
-#include "host/base/ZlTestSeams.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 
@@ -19,7 +19,6 @@ namespace {
 
 class SystemTest : public ::testing::Test {
 protected:
-    void TearDown() override { ZlTestSeams::Reset(); }
     sdts_test::TempDir dir;
 };
 
@@ -74,45 +73,55 @@ TEST_F(SystemTest, FreeSpaceIsTheUsersShareOfTheVolume) {
     EXPECT_EQ(untouched, 77u);
 }
 
-TEST_F(SystemTest, FreeSpaceSeamsForceTheAnswer) {
+TEST_F(SystemTest, FreeSpaceIsAskedOfTheFileSystemLayer) {
     uint64_t freeBytes = 0;
-    ZlTestSeams::ForceFreeDiskSpace(5001024);
-    EXPECT_TRUE(ZlSystem::GetFreeDiskSpace(L"/nowhere/at/all", freeBytes));
-    EXPECT_EQ(freeBytes, 5001024u);
-    ZlTestSeams::FailFreeDiskSpace();
-    EXPECT_FALSE(ZlSystem::GetFreeDiskSpace(wide(dir.path()), freeBytes));
-    ZlTestSeams::Reset();
+    {
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.freeBytes = 5001024;
+        EXPECT_TRUE(ZlSystem::GetFreeDiskSpace(L"/nowhere/at/all", freeBytes));
+        EXPECT_EQ(freeBytes, 5001024u);
+        fileSystem.freeSpaceFails = true;
+        EXPECT_FALSE(ZlSystem::GetFreeDiskSpace(wide(dir.path()), freeBytes));
+    }
     EXPECT_TRUE(ZlSystem::GetFreeDiskSpace(wide(dir.path()), freeBytes));
 }
 
-TEST(TextConversionTest, Utf8AndWideConvertBothWaysAndInvalidInputBecomesReplacement) {
+TEST(TextConversionTest, BytesAndWideConvertBothWaysWithoutLoss) {
+    // Each byte that is not part of valid UTF-8 becomes U+DC00 + the byte, and back.
     struct Case {
         const char* label;
-        std::string utf8;
+        std::string bytes;
         std::wstring wide;
-        bool roundTrip;
     } cases[] = {
-        {"ascii", "C:/dem/8821CEL0.DDF", L"C:/dem/8821CEL0.DDF", true},
-        {"two bytes", "Z\xC3\xBCrich", L"Z\u00FCrich", true},
-        {"three bytes", "\xE6\x97\xA5\xE6\x9C\xAC", L"\u65E5\u672C", true},
-        {"four bytes", "\xF0\x9D\x84\x9E", std::wstring(1, wchar_t(0x1D11E)), true},
-        {"empty", "", L"", true},
-        {"stray continuation", "a\x80z", L"a\uFFFDz", false},
-        {"invalid lead", "\xFF", L"\uFFFD", false},
-        {"truncated", "ab\xC3", L"ab\uFFFD", false},
-        {"overlong slash", "\xC0\xAF", L"\uFFFD\uFFFD", false},
-        {"surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD", false},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+        {"ascii", "C:/dem/8821CEL0.DDF", L"C:/dem/8821CEL0.DDF"},
+        {"two bytes", "Z\xC3\xBCrich", L"Z\u00FCrich"},
+        {"three bytes", "\xE6\x97\xA5\xE6\x9C\xAC", L"\u65E5\u672C"},
+        {"four bytes", "\xF0\x9D\x84\x9E", std::wstring(1, wchar_t(0x1D11E))},
+        {"empty", "", L""},
+        {"stray continuation", "a\x80z", {L'a', wchar_t(0xDC80), L'z'}},
+        {"invalid lead", "\xFF\xFE/", {wchar_t(0xDCFF), wchar_t(0xDCFE), L'/'}},
+        {"truncated", "ab\xC3", {L'a', L'b', wchar_t(0xDCC3)}},
+        {"overlong slash", "\xC0\xAF", {wchar_t(0xDCC0), wchar_t(0xDCAF)}},
+        {"surrogate", "\xED\xA0\x80", {wchar_t(0xDCED), wchar_t(0xDCA0), wchar_t(0xDC80)}},
+        {"above U+10FFFF",
+         "\xF4\x90\x80\x80",
+         {wchar_t(0xDCF4), wchar_t(0xDC90), wchar_t(0xDC80), wchar_t(0xDC80)}},
+        {"valid beside invalid", "\xC3\xA9\xE9", {wchar_t(0xE9), wchar_t(0xDCE9)}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ZlSystem::Utf8ToWide(c.utf8), c.wide) << c.label;
-        if (c.roundTrip) {
-            EXPECT_EQ(ZlSystem::WideToUtf8(c.wide), c.utf8) << c.label;
+        EXPECT_EQ(ZlSystem::Utf8ToWide(c.bytes), c.wide) << c.label;
+        EXPECT_EQ(ZlSystem::WideToUtf8(c.wide), c.bytes) << c.label;
+    }
+    // Every byte value, alone and after a lead byte, comes back as it was.
+    for (int b = 0; b < 256; ++b) {
+        for (const std::string& bytes : {std::string(1, char(b)), std::string("\xE2") + char(b)}) {
+            EXPECT_EQ(ZlSystem::WideToUtf8(ZlSystem::Utf8ToWide(bytes)), bytes) << b;
         }
     }
-    const std::wstring badWide = {L'a', wchar_t(0xD800), wchar_t(0x110000), L'b'};
+    // Wide values no byte stands behind and UTF-8 cannot carry become U+FFFD.
+    const std::wstring badWide = {L'a', wchar_t(0xD800), wchar_t(0xDC7F), wchar_t(0x110000), L'b'};
     EXPECT_EQ(ZlSystem::WideToUtf8(badWide),
-              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
               "b");
 }
 

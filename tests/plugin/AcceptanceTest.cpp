@@ -7,13 +7,13 @@
 
 #include "host/CoorSys.h"
 #include "host/MapSystem.h"
-#include "host/ZlSystem.h"
 #include "host/base/ZlFileNotFoundException.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
 #include "host/base/ZlOpenFileException.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "iso8211/sio_Exception.h"
 #include "plugin/ImportRules.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/RealData.h"
 #include "tests/plugin/PluginTestSupport.h"
 
@@ -177,19 +177,21 @@ TEST_F(AcceptanceTest, SizeCheckRefusesUnusableNamesWithoutTouchingLength) {
 
 TEST_F(AcceptanceTest, SizeCheckComparesTheRequiredLengthWithTheFreeSpace) {
     const std::string source = writeTransfer(60, 50);
-    const uint64_t required =
-        ImportRules::RequiredLength(ZlSystem::ForecastSize(ImportRules::kRasterKind, 60, 50));
+    // The forecast of 60 x 50 cells: one tile of 64 x 64 Float32 cells (16384 bytes), its
+    // offset and byte count (8) and the allowance of 16 KiB, 32776 bytes; 5/3 of it, + 1024.
+    const uint64_t required = 55650;
     ZlImportSDTS import;
     uint64_t length = 0;
     EXPECT_TRUE(import.CheckImportFileSize(source, dest(), length)) << "the real volume";
     EXPECT_EQ(length, required);
 
-    ZlTestSeams::ForceFreeDiskSpace(required);
+    sdts_test::TestFileSystem fileSystem;
+    fileSystem.freeBytes = required;
     EXPECT_TRUE(import.CheckImportFileSize(source, dest(), length)) << "exactly enough";
-    ZlTestSeams::ForceFreeDiskSpace(required - 1);
+    fileSystem.freeBytes = required - 1;
     EXPECT_FALSE(import.CheckImportFileSize(source, dest(), length));
     EXPECT_EQ(length, required);
-    ZlTestSeams::FailFreeDiskSpace();
+    fileSystem.freeSpaceFails = true;
     length = 0;
     EXPECT_FALSE(import.CheckImportFileSize(source, dest(), length));
     EXPECT_EQ(length, required);

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -20,7 +19,7 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "plugin/ImportRules.h"
 #include "sdts/CellStream.h"
-#include "sdts/ImportSDTSExports.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/RealData.h"
 #include "tests/plugin/PluginTestSupport.h"
 
@@ -42,23 +41,29 @@ std::vector<float> cellsOf(const std::string& path) {
     return ds ? host_test::readCells(ds.get()) : std::vector<float>();
 }
 
-// The cells of a transfer exactly as its cell module holds them (no value replaced).
-std::vector<float> rawCells(const std::string& module, int32_t& width, int32_t& height) {
-    wchar_t pathAndBase[512] = {};
-    double xmin, xmax, ymin, ymax, cx, cy, zmin, zmax;
-    double voids[2];
-    char clause[512], unit[512], format[20], msg[80];
-    int zone = 0;
-    const std::wstring path = ZlSystem::Utf8ToWide(module);
-    EXPECT_EQ(ReadLeaderFromSDTS(path.c_str(), pathAndBase, width, height, xmin, xmax, ymin, ymax,
-                                 cx, cy, clause, zmin, zmax, voids, unit, zone, format, msg),
-              0);
-    std::vector<float> cells(static_cast<size_t>(width) * height);
-    const float none[2] = {std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::quiet_NaN()};
-    ReadFloatDataFromSDTS(pathAndBase, none, cells.data(), 0.0f);
-    return cells;
-}
+// Watches the blocks of rows an import copies: on its reprojection path every block goes
+// straight into the store's uncompressed grid (a positioned write of whole rows of width cells),
+// where the file system sees it before it is written: onBlock gets its first and last row.
+class BlockWrites {
+public:
+    BlockWrites(uint32_t width, std::function<void(uint32_t first, uint32_t last)> onBlock)
+        : target_(MakeMapSystem("EPSG:4326")) {
+        const uint64_t rowBytes = uint64_t{width} * sizeof(float);
+        fileSystem_.beforeWriteAt = [rowBytes, onBlock](uint64_t offset, size_t size) {
+            const auto first = static_cast<uint32_t>(offset / rowBytes);
+            onBlock(first, first + static_cast<uint32_t>(size / rowBytes) - 1);
+        };
+    }
+    // Sets the import on its reprojection path (into WGS 84).
+    void reprojectInto(ZlImportSDTS& import) {
+        import.coorSys = target_.coorSys.get();
+        import.reproject = true;
+    }
+
+private:
+    MapSystem target_;
+    sdts_test::TestFileSystem fileSystem_;
+};
 
 // Runs an import that must fail with E and leave the destination directory empty.
 template <class E>
@@ -108,20 +113,34 @@ TEST_P(RealTransferImport, GivesTheUsgsGridAsGeoTiff) {
     EXPECT_EQ(info.minValue, 1520.0);
     EXPECT_EQ(info.maxValue, 1826.0);
 
-    int32_t width = 0, height = 0;
-    const std::vector<float> raw = rawCells(sdts_test::realModule("CEL0").string(), width, height);
+    // The quad's cells: 7981 voids (-32767 and -32766 in the transfer) and whole metres
+    // elsewhere, checked by their sum, a sum weighted by position (index mod 1009: a cell out
+    // of place changes it) and a few cells; all sums are whole numbers below 2^53, exact in a
+    // double.
     const std::vector<float> cells = cellsOf(dest());
-    ASSERT_EQ(cells.size(), raw.size());
+    ASSERT_EQ(cells.size(), 343u * 471u);
     size_t voids = 0;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == -32767.0f || raw[i] == -32766.0f) {
+    double sum = 0;
+    double weighted = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i] == kNoData) {
             ++voids;
-            ASSERT_EQ(cells[i], kNoData) << "cell " << i;
-        } else {
-            ASSERT_EQ(cells[i], raw[i]) << "cell " << i;
+            continue;
         }
+        ASSERT_EQ(cells[i], std::floor(cells[i])) << "cell " << i;
+        sum += cells[i];
+        weighted += double(cells[i]) * double(i % 1009);
     }
-    EXPECT_GT(voids, 0u);
+    EXPECT_EQ(voids, 7981u);
+    EXPECT_EQ(sum, 249694146.0);
+    EXPECT_EQ(weighted, 125978947988.0);
+    EXPECT_EQ(cells[0], kNoData);
+    EXPECT_EQ(cells[292], kNoData);
+    EXPECT_EQ(cells[293], 1586.0f) << "the first valid cell";
+    EXPECT_EQ(cells[100 * 343 + 200], 1580.0f);
+    EXPECT_EQ(cells[235 * 343 + 171], 1601.0f);
+    EXPECT_EQ(cells[161229], 1717.0f) << "the last valid cell";
+    EXPECT_EQ(cells[161230], kNoData);
 }
 
 INSTANTIATE_TEST_SUITE_P(AnyModule, RealTransferImport, ::testing::Values("CEL0", "LDEF"));
@@ -189,23 +208,22 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
     }
     {
         SCOPED_TRACE("not enough free space");
-        ZlTestSeams::ForceFreeDiskSpace(1000);
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.freeBytes = 1000;
         ZlImportSDTS import;
         const auto e =
             expectFailure<ZlNotEnoughFreeDiskSpaceException>(import, source, dest(), files());
         EXPECT_EQ(e.freeBytes(), 1000u);
-        EXPECT_EQ(e.requiredBytes(), ImportRules::RequiredLength(
-                                         ZlSystem::ForecastSize(ImportRules::kRasterKind, 60, 50)));
-        ZlTestSeams::Reset();
+        EXPECT_EQ(e.requiredBytes(), 55650u) << "5/3 of the 60 x 50 grid's 32776 bytes, + 1024";
     }
     {
         SCOPED_TRACE("free space not found");
-        ZlTestSeams::FailFreeDiskSpace();
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.freeSpaceFails = true;
         ZlImportSDTS import;
         const auto e =
             expectFailure<ZlNotEnoughFreeDiskSpaceException>(import, source, dest(), files());
         EXPECT_EQ(e.freeBytes(), 0u);
-        ZlTestSeams::Reset();
     }
     {
         SCOPED_TRACE("store not created: a directory is in the way");
@@ -217,8 +235,9 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
         EXPECT_TRUE(fs::is_directory(busy)) << "what was in the way is left alone";
     }
     {
-        SCOPED_TRACE("reprojection gives no layer");
-        ZlTestSeams::FailReproject(true);
+        SCOPED_TRACE("reprojection gives no layer: its file cannot be made");
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.refuseUniqueFilesNamed = "zlr";
         MapSystem wgs84 = MakeMapSystem("EPSG:4326");
         ZlImportSDTS import;
         import.coorSys = wgs84.coorSys.get();
@@ -227,7 +246,6 @@ TEST_F(PipelineTest, FailuresReachTheHostTypedAndLeaveNothing) {
             expectFailure<ZlReprojectionImpossibleException>(import, source, dest(), files());
         EXPECT_STREQ(e.what(), "Importing error");
         EXPECT_EQ(import.GetProgress(), 100.0) << "the tool is gone again";
-        ZlTestSeams::Reset();
     }
 }
 
@@ -284,8 +302,9 @@ TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
 TEST_F(PipelineTest, StopBeforeTheFirstBlockCopiesNoRowAndDeletesTheStore) {
     const std::string source = writeTransfer(60, 50);
     int writes = 0;
-    ZlTestSeams::SetWriteObserver([&](uint32_t, uint32_t) { ++writes; });
+    BlockWrites blocks(60, [&](uint32_t, uint32_t) { ++writes; });
     ZlImportSDTS import;
+    blocks.reprojectInto(import);
     import.TerminateCalculation();
     expectFailure<ProcessTerminatedException>(import, source, dest(), files());
     EXPECT_EQ(writes, 0);
@@ -319,10 +338,11 @@ TEST_F(PipelineTest, StopBetweenBlocksEndsAtTheNextBlock) {
     const std::string source = writeTransfer(20, 300);
     ZlImportSDTS import;
     std::vector<uint32_t> firstRows;
-    ZlTestSeams::SetWriteObserver([&](uint32_t first, uint32_t) {
+    BlockWrites blocks(20, [&](uint32_t first, uint32_t) {
         firstRows.push_back(first);
         import.TerminateCalculation();
     });
+    blocks.reprojectInto(import);
     expectFailure<ProcessTerminatedException>(import, source, dest(), files());
     EXPECT_EQ(firstRows, std::vector<uint32_t>{0});
 }
@@ -332,10 +352,11 @@ TEST_F(PipelineTest, ProgressFollowsTheBlocksOfRows) {
     ZlImportSDTS import;
     std::vector<std::pair<uint32_t, uint32_t>> blocks;
     std::vector<double> before;
-    ZlTestSeams::SetWriteObserver([&](uint32_t first, uint32_t last) {
+    BlockWrites writes(20, [&](uint32_t first, uint32_t last) {
         blocks.emplace_back(first, last);
         before.push_back(import.GetProgress());
     });
+    writes.reprojectInto(import);
     ASSERT_TRUE(import.ImportData(source, dest()));
     const std::vector<std::pair<uint32_t, uint32_t>> expectedBlocks = {
         {0, 127}, {128, 255}, {256, 299}};
@@ -393,7 +414,8 @@ TEST_F(PipelineTest, OnlyTheVoidValuesTheTransferNamesAreReplaced) {
 
 TEST_F(PipelineTest, FailedRenameStillReturnsTrue) {
     const std::string source = writeTransfer(60, 50);
-    ZlTestSeams::FailRenameLayerFiles(true);
+    sdts_test::TestFileSystem fileSystem;
+    fileSystem.renameFails = true;
     MapSystem wgs84 = MakeMapSystem("EPSG:4326");
     ZlImportSDTS import;
     import.coorSys = wgs84.coorSys.get();

@@ -1,5 +1,5 @@
-// Helpers of the import object's tests: transfers made with the project's writer, the
-// destination directory, and the host's seams reset after every test.
+// Helpers of the import object's tests: transfers made with the project's writer and the
+// destination directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/base/ZlTestSeams.h"
 #include "plugin/ZlImportSDTS.h"
 #include "sdts/TransferWriter.h"
 #include "tests/common/TempDir.h"
@@ -48,9 +47,6 @@ inline sdts::TransferParams paramsOf(int32_t width, int32_t height) {
 }
 
 class ImportTest : public ::testing::Test {
-protected:
-    void TearDown() override { ZlTestSeams::Reset(); }
-
 public:
     // Writes a transfer into its own directory under the test's temporary one and returns the
     // path of its CEL0 module.

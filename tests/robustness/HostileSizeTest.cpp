@@ -13,7 +13,7 @@
 #include <iterator>
 #include <limits>
 
-#include "host/base/ZlTestSeams.h"
+#include "tests/common/HostProbes.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/robustness/RobustnessSupport.h"
 
@@ -38,7 +38,8 @@ Outcome importInChild(const std::string& source, const std::string& dest, long& 
             std::signal(SIGXFSZ, SIG_IGN);
         },
         [&] {
-            ZlTestSeams::ForceFreeDiskSpace(std::numeric_limits<uint64_t>::max());
+            sdts_test::TestFileSystem fileSystem;
+            fileSystem.freeBytes = std::numeric_limits<uint64_t>::max();
             ZlImportSDTS import;
             const Outcome outcome = importAsHost(import, source, dest);
             return outcome.kind + "\n" + outcome.message;
@@ -84,11 +85,11 @@ TEST_F(HostileSizes, GridClaimsBeyondTheCellModuleAreRefusedBeforeAnythingIsMade
         // host sees.
         const fs::path busy = tmp / "busy.tif";
         fs::create_directories(busy);
-        ZlTestSeams::ForceFreeDiskSpace(std::numeric_limits<uint64_t>::max());
+        sdts_test::TestFileSystem fileSystem;
+        fileSystem.freeBytes = std::numeric_limits<uint64_t>::max();
         ZlImportSDTS import;
         EXPECT_EQ(importAsHost(import, source, busy.string()).text(),
                   "ZlIncorrectFileFormatException \"Importing error\"");
-        ZlTestSeams::Reset();
     }
 }
 

@@ -2,11 +2,13 @@
 // temporary file. Before the first block and between blocks is covered by the import object's
 // own tests (PipelineTest.StopBeforeTheFirstBlockCopiesNoRowAndDeletesTheStore and
 // PipelineTest.StopBetweenBlocksEndsAtTheNextBlock); here the stop comes during the overview
-// pyramid and during the reprojection, set from the host's progress reports midway.
+// pyramid's file and during the reprojection, set from the file system as the stage makes or
+// writes its file (the import's own stop flag is its own: a stop between the pyramid's levels or
+// the reprojection's bands is the tests of those services', PyramidTest and ReprojectTest).
 #include <gtest/gtest.h>
 
 #include "host/MapSystem.h"
-#include "host/base/ZlTestSeams.h"
+#include "tests/common/HostProbes.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/robustness/RobustnessSupport.h"
 
@@ -17,20 +19,26 @@ namespace {
 class Interruption : public plugin_test::ImportTest {};
 
 TEST_F(Interruption, DuringThePyramidOrTheReprojectionEndsAsDocumentedAndLeavesNothing) {
+    // What the file system sees of the stage when the stop is set.
+    enum class Event { FirstWrite, SecondWrite, ResultMade };
     const struct {
         const char* stage;
         bool reproject;
-        double stopAt;  // the first progress fraction at or above it sets the stop flag
+        Event event;
+        double stopAt;  // the import's progress fraction at the event is at least this
         const char* expectedKind;
         const char* expectedMessage;
     } cases[] = {
-        // The pyramid builder stops; the import sees the flag after it.
-        {"pyramid, first report", false, 0.0, "ProcessTerminatedException", nullptr},
-        {"pyramid, midway", false, 0.5, "ProcessTerminatedException", nullptr},
+        // The store's file stops as it is written; the import sees the flag after it.
+        {"pyramid, the file's head", false, Event::FirstWrite, 0.0, "ProcessTerminatedException",
+         nullptr},
+        {"pyramid, the file's tiles", false, Event::SecondWrite, 0.0, "ProcessTerminatedException",
+         nullptr},
         // The reprojection tool stops and gives no layer.
-        {"reprojection, first report", true, 0.0, "ZlReprojectionImpossibleException",
-         "Importing error"},
-        {"reprojection, midway", true, 0.5, "ZlReprojectionImpossibleException", "Importing error"},
+        {"reprojection, its file made", true, Event::ResultMade, 0.0,
+         "ZlReprojectionImpossibleException", "Importing error"},
+        {"reprojection, its file written", true, Event::FirstWrite, 0.5,
+         "ZlReprojectionImpossibleException", "Importing error"},
     };
     // Wider than the pyramid threshold.
     const std::string source = writeTransfer(450, 420);
@@ -42,15 +50,28 @@ TEST_F(Interruption, DuringThePyramidOrTheReprojectionEndsAsDocumentedAndLeavesN
             import.coorSys = wgs84.coorSys.get();
             import.reproject = true;
         }
-        double stoppedAt = -1.0;  // the fraction reported when the flag was set
-        ZlTestSeams::SetProgressObserver([&](double fraction) {
-            if (stoppedAt < 0.0 && fraction >= c.stopAt) {
-                stoppedAt = fraction;
-                import.TerminateCalculation();
-            }
-        });
-        const Outcome outcome = importAsHost(import, source, dest());
-        ZlTestSeams::SetProgressObserver(nullptr);
+        double stoppedAt = -1.0;  // the progress fraction when the flag was set
+        const auto stop = [&] {
+            if (stoppedAt >= 0.0) return;
+            stoppedAt = import.GetProgress() / 100.0;
+            import.TerminateCalculation();
+        };
+        int writes = 0;
+        Outcome outcome;
+        {
+            sdts_test::TestFileSystem fileSystem;
+            fileSystem.beforeWrite = [&](size_t) {
+                ++writes;
+                if ((c.event == Event::FirstWrite && writes == 1) ||
+                    (c.event == Event::SecondWrite && writes == 2)) {
+                    stop();
+                }
+            };
+            fileSystem.beforeUniqueFile = [&](const std::string& name) {
+                if (c.event == Event::ResultMade && name.rfind("zlr", 0) == 0) stop();
+            };
+            outcome = importAsHost(import, source, dest());
+        }
 
         EXPECT_EQ(outcome.kind, c.expectedKind) << outcome.text();
         if (c.expectedMessage) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -187,6 +188,10 @@ TEST(ArchiveInput, WhatIsUnpackedKeepsWithinTheLimits) {
               std::string::npos)
         << space;
     EXPECT_NE(space.find("set TMPDIR"), std::string::npos) << space;
+    // Sizes that would both read "0.3 MiB" are told apart.
+    const std::string close = UnpackLimitProblem({1u << 30, 100, 300000, "/tmp"}, 320000);
+    EXPECT_NE(close.find("would take 0.31 MiB, more than the 0.29 MiB free"), std::string::npos)
+        << close;
     // A small archive may always unpack a small transfer.
     EXPECT_EQ(UnpackLimitProblem({1000, 100, 500u << 20, "/tmp"}, kUnpackFloorBytes), "");
 
@@ -237,9 +242,14 @@ TEST(ArchiveInput, DirectoriesWithoutRightsAreStillRemoved) {
 }
 
 TEST(ArchiveInput, HostileArchivesAreRefusedAndLeaveNothing) {
+    // A path past the system's limit once joined onto the temporary directory.
+    std::string deep;
+    for (int i = 0; i < 21; ++i)
+        deep += std::string(200, 'd') + "/";
     struct Case {
         const char* what;
         std::vector<ArchiveEntry> entries;
+        const char* says = "";
     } cases[] = {
         {"climbing name", {{"8821/8821CEL0.DDF", "ok"}, {"../x", "evil"}}},
         {"climbing inside a path", {{"8821/../../x", "evil"}}},
@@ -254,6 +264,22 @@ TEST(ArchiveInput, HostileArchivesAreRefusedAndLeaveNothing) {
         {"link out through another link",
          {{"8821/s", ".", Kind::Symlink}, {"8821/8821CEL0.DDF", "s/../../x", Kind::Symlink}}},
         {"hard link out", {{"8821/h", "../x", Kind::Hardlink}}},
+        // Modules the import would wait on or never find.
+        {"FIFO as a module",
+         {{"8821/8821LDEF.DDF", "layer"}, {"8821/8821CEL0.DDF", "", Kind::Fifo}},
+         "the entry \"8821/8821CEL0.DDF\" is a FIFO (named pipe), not a regular file"},
+        {"link in a loop",
+         {{"8821/8821CEL0.DDF", "8821CEL0.DDF", Kind::Symlink}},
+         "the entry \"8821/8821CEL0.DDF\" is a symbolic link in a loop"},
+        {"link to a directory",
+         {{"8821/d/8821LDEF.DDF", "layer"}, {"8821/8821CEL0.DDF", "d", Kind::Symlink}},
+         "the entry \"8821/8821CEL0.DDF\" is a link to a directory"},
+        {"link to an entry passed over",
+         {{"8821/cells.bin", "cells"}, {"8821/8821CEL0.DDF", "cells.bin", Kind::Symlink}},
+         "is a link to an entry the archive does not hold among the modules it unpacks"},
+        {"path past the system's limit",
+         {{deep + "8821CEL0.DDF", "cells"}},
+         "bytes, longer than the system allows (4095)"},
     };
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "tmp");
@@ -267,6 +293,8 @@ TEST(ArchiveInput, HostileArchivesAreRefusedAndLeaveNothing) {
             ADD_FAILURE() << c.what << ": not refused";
         } catch (const ToolError& e) {
             EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos)
+                << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
                 << c.what << ": " << e.what();
         }
         EXPECT_TRUE(isEmptyDirectory(tmp / "tmp")) << c.what;
@@ -284,5 +312,37 @@ TEST(ArchiveInput, UnreadableArchiveIsAnError) {
     { std::ofstream(tmp / "junk.tar.gz") << "this is not an archive"; }
     EXPECT_THROW(ArchiveInput(tmp / "junk.tar.gz"), ToolError);
     EXPECT_THROW(ArchiveInput(tmp / "missing.tgz"), ToolError);
+    EXPECT_TRUE(isEmptyDirectory(tmp / "tmp"));
+
+    // Refused before a byte is read (a read would wait for a writer), and cut short exactly
+    // at an entry's end, which libarchive alone takes for the archive's end.
+    ASSERT_EQ(::mkfifo((tmp / "fifo.tar").c_str(), 0600), 0);
+    const std::vector<ArchiveEntry> entries = {{"8821/8821LDEF.DDF", "layer"},
+                                               {"8821/8821CEL0.DDF", std::string(700, 'c')}};
+    tools_test::WriteArchive(tmp / "whole.tar", entries, false);
+    const std::string whole = tools_test::ReadFile(tmp / "whole.tar");
+    // Cut where the second entry's header block begins (its name opens the block).
+    size_t cut = 0;
+    for (size_t at = 512; at + 512 <= whole.size() && cut == 0; at += 512) {
+        if (whole.compare(at, 17, "8821/8821CEL0.DDF") == 0) cut = at;
+    }
+    ASSERT_GT(cut, 0u);
+    { std::ofstream(tmp / "cut.tar", std::ios::binary) << whole.substr(0, cut); }
+    struct Case {
+        const char* archive;
+        const char* says;
+    } cases[] = {{"fifo.tar", ": is a FIFO (named pipe), not a regular file; name an archive file"},
+                 {"cut.tar",
+                  ": cannot read the archive: it ends without its end-of-archive blocks, after "
+                  "the entry \"8821/8821LDEF.DDF\": it was cut short (truncated)"}};
+    for (const Case& c : cases) {
+        try {
+            ArchiveInput input(tmp / c.archive);
+            ADD_FAILURE() << c.archive << " unpacked";
+        } catch (const ToolError& e) {
+            EXPECT_EQ(std::string(e.what()), (tmp / c.archive).string() + c.says);
+        }
+    }
+    EXPECT_NO_THROW(ArchiveInput(tmp / "whole.tar"));
     EXPECT_TRUE(isEmptyDirectory(tmp / "tmp"));
 }

@@ -21,49 +21,55 @@ TEST(FailureText, PlainWordsAndTheDetailApart) {
         "error at scanline 0; TIFFFillTile:Read error at row 768";
     const auto inner = std::make_exception_ptr(
         sio_Exception(sio_Exception::read_error, "row 280 of 471 ends early"));
+    // Columns: the failure; its plain words; whether they start with the file; whether the
+    // failure carries its cause; whether it concerns the transfer read, or the output; a text
+    // the detail keeps besides the exception's type ("" for none).
     struct Case {
         std::exception_ptr failure;
         std::string plain;
         bool namesFile;
+        bool hasCause;
+        bool source;
+        bool output;
+        std::string detailKeeps;
     } cases[] = {
         {std::make_exception_ptr(ZlWriteFileException("out.tif", chain)),
-         "out.tif: cannot write the file: no space left on device", true},
+         "out.tif: cannot write the file: no space left on device", true, false, false, true,
+         "TIFFAppendToStrip"},
         {std::make_exception_ptr(ZlWriteFileException("out.tif", "_tiffWriteProc:File too large")),
          "out.tif: cannot write the file: file too large (past the file size limit, see ulimit -f)",
-         true},
+         true, false, false, true, ""},
         {std::make_exception_ptr(ZlFileNotFoundException("a/8821CEL0.DDF")),
-         "a/8821CEL0.DDF: no such file or directory", true},
+         "a/8821CEL0.DDF: no such file or directory", true, false, true, false, ""},
         {std::make_exception_ptr(ZlNotEnoughFreeDiskSpaceException(1 << 20, 5 << 20)),
-         "not enough free space: it needs up to 5 MiB, 1 MiB are free", false},
+         "not enough free space: it needs up to 5 MiB, 1 MiB are free", false, false, false, true,
+         ""},
         {std::make_exception_ptr(ZlIncorrectFileFormatException("Importing error")),
-         "the import failed", false},
+         "the import failed", false, false, true, false, ""},
         {std::make_exception_ptr(ZlReprojectionImpossibleException("Importing error", inner)),
          "the grid cannot be brought into the target coordinate system: row 280 of 471 ends early",
-         false},
+         false, true, false, false, ""},
         {std::make_exception_ptr(sio_Exception(sio_Exception::cannot_open, "Couldn't open file ")),
-         "a module file cannot be opened", false},
+         "a module file cannot be opened", false, false, true, false, ""},
         // The reprojection's own reason follows once, not the same words twice.
         {std::make_exception_ptr(ZlReprojectionImpossibleException(
              "Importing error", std::make_exception_ptr(ZlReprojectionImpossibleException(
                                     "PROJ knows no operation from A to B")))),
          "the grid cannot be brought into the target coordinate system: PROJ knows no operation "
          "from A to B",
-         false},
+         false, true, false, false, "PROJ knows no operation from A to B"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.plain);
         const FailureText text = DescribeFailure(c.failure);
         EXPECT_EQ(text.plain, c.plain);
-        EXPECT_EQ(text.namesFile, c.namesFile) << c.plain;
+        EXPECT_EQ(text.namesFile, c.namesFile);
+        EXPECT_EQ(text.hasCause, c.hasCause);
+        EXPECT_EQ(IsSourceFailure(c.failure), c.source);
+        EXPECT_EQ(IsOutputFailure(c.failure), c.output);
         EXPECT_EQ(text.plain.find("Exception"), std::string::npos) << text.plain;
         EXPECT_NE(text.detail.find("Exception"), std::string::npos) << text.detail;
+        EXPECT_NE(text.detail.find(c.detailKeeps), std::string::npos) << text.detail;
     }
-    EXPECT_TRUE(DescribeFailure(cases[5].failure).hasCause);
-    EXPECT_NE(DescribeFailure(cases[0].failure).detail.find("TIFFAppendToStrip"),
-              std::string::npos);
-    EXPECT_TRUE(IsSourceFailure(cases[2].failure));
-    EXPECT_TRUE(IsSourceFailure(cases[6].failure));
-    EXPECT_FALSE(IsSourceFailure(cases[0].failure));
-    EXPECT_TRUE(IsOutputFailure(cases[0].failure));
-    EXPECT_TRUE(IsOutputFailure(cases[3].failure));
     EXPECT_EQ(SystemReasonIn("nothing the system said"), "");
 }

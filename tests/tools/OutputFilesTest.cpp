@@ -125,15 +125,15 @@ TEST(OutputFiles, OnlyLeftoversOfAGoneRunAreRemoved) {
     // A run that is gone: its marker names a process id no process has (beyond pid_max).
     fs::path gone;
     {
+        // Its marker as this process writes one, with the other id.
         const TempDirectory made(tmp.path(), ".sdts-import-");
         gone = tmp / ".sdts-import-999999999-zzzzzz";
-        fs::rename(made.path(), gone);
-        std::string marker = tools_test::ReadFile(gone / kOwnerMarkerName);
+        fs::create_directory(gone);
+        std::string marker = tools_test::ReadFile(made.path() / kOwnerMarkerName);
         const std::string pid = "pid=" + std::to_string(::getpid()) + "\n";
         marker.replace(marker.find(pid), pid.size(), "pid=999999999\n");
         write(gone / kOwnerMarkerName, marker);
         write(gone / "out.tif", "partial");
-        fs::create_directory(made.path());  // for its own removal
     }
     fs::create_directory(tmp / ".sdts-import-1-nomark");
     fs::create_directory(tmp / ".sdts-import-x-abcdef");  // not a process id

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/common/TempDir.h"
@@ -295,4 +296,46 @@ TEST(ProgramBatch, JsonEventsNameEachTransfer) {
     EXPECT_EQ(ended, (std::set<size_t>{1, 2}));
     EXPECT_NE(failedError.find((tmp / "in/b/BBBB").string()), std::string::npos) << failedError;
     EXPECT_EQ(errorLines.count(failedError), 1u) << failedError;
+}
+
+TEST(ProgramBatch, TwoSkipExistingBatchesIntoOneDirectoryBothSucceed) {
+    sdts_test::TempDir tmp;
+    constexpr int kTransfers = 24;
+    for (int i = 0; i < kTransfers; ++i) {
+        const std::string prefix = "Q" + std::to_string(100 + i);
+        tools_test::WriteTestTransfer(tmp / "in" / prefix, prefix, 80, 60);
+    }
+    // Both start at once over the same transfers: an output one of them finished while the
+    // other was importing it is the other's to skip, not a failure.
+    const std::vector<std::string> args = {"batch",
+                                           (tmp / "in").string(),
+                                           "--out",
+                                           (tmp / "out").string(),
+                                           "--skip-existing",
+                                           "-j",
+                                           "2",
+                                           "-q"};
+    tools_test::ProgramResult runs[2];
+    std::thread second([&] { runs[1] = RunProgram(args); });
+    runs[0] = RunProgram(args);
+    second.join();
+    int imported = 0;
+    for (const tools_test::ProgramResult& run : runs) {
+        EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+        int ok = 0;
+        int skipped = 0;
+        std::istringstream table(run.out);
+        for (std::string line; std::getline(table, line);) {
+            ok += contains(line, "  ok  ");
+            skipped += contains(line, "  skipped  ");
+        }
+        EXPECT_EQ(ok + skipped, kTransfers) << run.out;
+        imported += ok;
+    }
+    // Each output was written once, and nothing else is left.
+    EXPECT_EQ(imported, kTransfers);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kTransfers; ++i)
+        expected.push_back("Q" + std::to_string(100 + i) + ".tif");
+    EXPECT_EQ(tools_test::NamesIn(tmp / "out"), expected);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "tests/common/TempDir.h"
@@ -211,4 +212,61 @@ TEST(ProgramDemo, WritesATransferThatImports) {
     EXPECT_GE(tif.minValue, 1450);
     EXPECT_LE(tif.maxValue, 3500);
     EXPECT_GT(tif.maxValue - tif.minValue, 500);
+}
+
+namespace {
+
+// A small file system of its own (tmpfs) at a directory, unmounted with the object; mounted()
+// is false where the system does not let this process mount one.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& at, const std::string& size) : at_(at) {
+        fs::create_directories(at);
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+TEST(ProgramErrors, AFullDiskDuringAReprojectionNamesTheOutputAndTheReason) {
+    sdts_test::TempDir tmp;
+    const fs::path source = WriteDemoTransfer(tmp / "in", "FULL", 600, 600);
+    const SmallDisk disk(tmp / "disk", "6m");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs CAP_SYS_ADMIN)";
+    const fs::path out = tmp / "disk/o.tif";
+    // The free-space check passes (the forecast is of the transfer's grid); ten times finer
+    // cells then fill the disk while the reprojected grid is written.
+    const auto full = RunProgram({"import", source.string(), out.string(), "--t-srs", "EPSG:4326",
+                                  "--resolution", "0.0001", "-q"});
+    EXPECT_EQ(full.exitStatus, 1) << full.err;
+    EXPECT_EQ(full.lastErrorLine(), "sdts-import: error: " + out.string() +
+                                        ": cannot write the file: no space left on device");
+    EXPECT_TRUE(fs::is_empty(tmp / "disk")) << full.err;
+
+    // The check counts the uncompressed copy a reprojection keeps beside the output: where
+    // only the GeoTIFF would fit, the reprojection is refused before it starts.
+    const SmallDisk smaller(tmp / "smaller", "3m");
+    ASSERT_TRUE(smaller.mounted());
+    const fs::path small = tmp / "smaller/o.tif";
+    const auto refused =
+        RunProgram({"import", source.string(), small.string(), "--t-srs", "EPSG:4326", "-q"});
+    EXPECT_EQ(refused.exitStatus, 1) << refused.err;
+    EXPECT_TRUE(contains(refused.lastErrorLine(),
+                         (tmp / "smaller").string() +
+                             ": not enough free space for the GeoTIFF and the uncompressed copy "
+                             "the reprojection reads: it needs up to "))
+        << refused.err;
+    EXPECT_TRUE(fs::is_empty(tmp / "smaller"));
+    const auto plain = RunProgram({"import", source.string(), small.string(), "-q"});
+    EXPECT_EQ(plain.exitStatus, 0) << plain.err;
 }

@@ -105,3 +105,36 @@ TEST(ProgramInterrupt, TheNextRunRemovesWhatAKilledRunLeft) {
     EXPECT_EQ(tools_test::NamesIn(out), expected);
     EXPECT_EQ(tools_test::NamesIn(f.tmp / "tmp"), otherTemporaries);
 }
+
+TEST(ProgramInterrupt, ARenamedDestinationKeepsNothingOfTheRun) {
+    const Fixture f;
+    // The destination's directory moves away mid-run: the private directory beside the output
+    // goes with it, and is removed there, whether the run ends by itself or by a signal.
+    for (const bool reproject : {false, true}) {
+        SCOPED_TRACE(reproject ? "reprojecting, interrupted" : "importing to its end");
+        const fs::path out = f.tmp / "renamed";
+        const fs::path moved = f.tmp / "moved";
+        fs::create_directory(out);
+        tools_test::ProgramOptions options = f.options(SIGINT);
+        options.interruptWhenErrorHas = reproject ? "reprojecting 10%" : kUnderWay;
+        options.whenErrorHas = [&] { fs::rename(out, moved); };
+        options.onlyRunWhenErrorHas = !reproject;
+        std::vector<std::string> args = {"import", (f.tmp / "big").string(),
+                                         (out / "big.tif").string()};
+        if (reproject) args.insert(args.end(), {"--t-srs", "EPSG:4326"});
+        const auto run = RunProgram(args, options);
+        ASSERT_TRUE(run.interruptSent) << run.err;
+        if (reproject) {
+            EXPECT_EQ(run.exitStatus, 128 + SIGINT) << run.err;
+        } else {
+            EXPECT_EQ(run.exitStatus, 1) << run.err;
+            EXPECT_EQ(run.lastErrorLine(),
+                      "sdts-import: error: " + (out / "big.tif").string() +
+                          ": cannot move the finished GeoTIFF there: no such file or directory");
+        }
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(tools_test::NamesIn(moved), std::vector<std::string>{}) << run.err;
+        EXPECT_TRUE(fs::is_empty(f.tmp / "tmp"));
+        fs::remove_all(moved);
+    }
+}

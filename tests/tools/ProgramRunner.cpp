@@ -96,17 +96,28 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
         return result;
     }
 
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeoutSeconds);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(options.timeoutSeconds);
     int status = 0;
+    std::chrono::steady_clock::time_point interruptedAt;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
+        const bool sentBefore = result.interruptSent;
         if (!options.interruptWhenErrorHas.empty() && !result.interruptSent &&
             readAll(errPath).find(options.interruptWhenErrorHas) != std::string::npos) {
+            if (options.whenErrorHas) options.whenErrorHas();
+            if (!options.onlyRunWhenErrorHas) kill(pid, options.interruptSignal);
+            result.interruptSent = true;
+        }
+        if (options.interruptWhenErrorHas.empty() && options.interruptAfterSeconds > 0 &&
+            !result.interruptSent &&
+            std::chrono::steady_clock::now() - start >
+                std::chrono::duration<double>(options.interruptAfterSeconds)) {
             kill(pid, options.interruptSignal);
             result.interruptSent = true;
         }
+        if (result.interruptSent && !sentBefore) interruptedAt = std::chrono::steady_clock::now();
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -114,6 +125,10 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (result.interruptSent) {
+        result.secondsAfterInterrupt =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - interruptedAt).count();
     }
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct ProgramResult {
     std::string out;
     std::string err;
     bool interruptSent = false;
+    // From the interruption (or whenErrorHas) to the end of the program; -1 without one.
+    double secondsAfterInterrupt = -1;
 
     // The last line of standard error (without its newline).
     std::string lastErrorLine() const;
@@ -23,9 +26,16 @@ struct ProgramResult {
 struct ProgramOptions {
     std::filesystem::path workingDirectory;  // empty: the test's own
     std::vector<std::string> environment;    // "NAME=value" added to the test's environment
-    // When not empty: interruptSignal is sent once standard error holds this text.
+    // When not empty: interruptSignal is sent once standard error holds this text, after
+    // whenErrorHas has run (when set).
     std::string interruptWhenErrorHas;
+    std::function<void()> whenErrorHas;
+    // When above 0 (and no text is waited for): interruptSignal is sent this long after the
+    // start, if the program still runs.
+    double interruptAfterSeconds = 0;
     int interruptSignal = 2;  // SIGINT
+    // With whenErrorHas set, only it runs: no signal is sent.
+    bool onlyRunWhenErrorHas = false;
     // When above 0: the file size limit (ulimit -f) in blocks of 1024 bytes.
     long fileSizeLimitBlocks = 0;
     double timeoutSeconds = 300;  // then the program is killed and the test fails

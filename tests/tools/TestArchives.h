@@ -17,7 +17,7 @@
 namespace tools_test {
 
 struct ArchiveEntry {
-    enum class Kind { File, Directory, Symlink, Hardlink };
+    enum class Kind { File, Directory, Symlink, Hardlink, Fifo };
     std::string name;
     std::string content;  // File: the bytes; Symlink and Hardlink: the target
     Kind kind = Kind::File;
@@ -64,6 +64,9 @@ inline void WriteArchive(const std::filesystem::path& path,
             case ArchiveEntry::Kind::Hardlink:
                 archive_entry_set_filetype(entry.get(), AE_IFREG);
                 archive_entry_set_hardlink(entry.get(), e.content.c_str());
+                break;
+            case ArchiveEntry::Kind::Fifo:
+                archive_entry_set_filetype(entry.get(), AE_IFIFO);
                 break;
         }
         if (archive_write_header(a.get(), entry.get()) != ARCHIVE_OK) {

@@ -4,10 +4,17 @@
 // number.
 #pragma once
 
+#include <atomic>
+
+#include "host/base/ZlStopFlag.h"
+
 // Installs the handlers for SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE, those not ignored on
-// entry (sigaction, system calls restarted; a write to a closed pipe then fails with EPIPE
-// instead of ending the process), and ignores SIGXFSZ, so that a write past the file size
-// limit (ulimit -f) fails as an error that is cleaned up like any other.
+// entry (sigaction; a write to a closed pipe then fails with EPIPE instead of ending the
+// process), and ignores SIGXFSZ, so that a write past the file size limit (ulimit -f) fails as
+// an error that is cleaned up like any other. System calls are not restarted after a handler
+// ran (no SA_RESTART): a call that waits (an open or read that blocks) ends with EINTR, and the
+// run then stops as interrupted instead of waiting on. The program's own calls go on after
+// EINTR only where they cannot wait long (writes to regular files).
 void InstallInterruptHandlers();
 
 // True once one of those signals has arrived.
@@ -18,3 +25,8 @@ int InterruptSignal();
 
 // Throws Interrupted when InterruptRequested().
 void ThrowIfInterrupted();
+
+// The flag the handlers set, true once InterruptRequested(): the stop pointer handed to the
+// host's long operations (the mosaic's planning, the preview), which poll it themselves, so
+// that a signal acts within moments whichever thread runs them.
+ZlStopFlag* InterruptFlag();

@@ -1,76 +1,46 @@
 #include "tools/base/TextFormat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include <utf8.h>
+#include <utf8proc.h>
+
 namespace {
 
-// One UTF-8 sequence at text[at]: its code point and length; false (length 1) for a byte
-// that does not start a valid, shortest-form sequence.
-bool decodeUtf8(const std::string& text, size_t at, char32_t& cp, size_t& length) {
-    const unsigned char b = static_cast<unsigned char>(text[at]);
-    length = 1;
-    if (b < 0x80) {
-        cp = b;
-        return true;
+// Calls visit(codePoint, first, length) for each character of text in order; a byte that is not
+// part of valid UTF-8 comes alone, with codePoint -1.
+template <class Visit>
+void forEachCharacter(const std::string& text, Visit visit) {
+    auto it = text.begin();
+    while (it != text.end()) {
+        const auto bad = utf8::find_invalid(it, text.end());
+        while (it != bad) {
+            const auto first = it;
+            const auto cp = static_cast<int32_t>(utf8::unchecked::next(it));
+            visit(cp, first - text.begin(), static_cast<size_t>(it - first));
+        }
+        if (bad == text.end()) break;
+        visit(-1, bad - text.begin(), size_t{1});
+        it = bad + 1;
     }
-    size_t n = 0;
-    if ((b & 0xE0) == 0xC0) {
-        n = 2;
-        cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-        n = 3;
-        cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-        n = 4;
-        cp = b & 0x07;
-    } else {
-        return false;
-    }
-    if (at + n > text.size()) return false;
-    for (size_t i = 1; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[at + i]);
-        if ((c & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static const char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    length = n;
-    return true;
 }
 
-struct Range {
-    char32_t first;
-    char32_t last;
-};
-
-// Zero-width: combining marks, zero-width spaces and joiners, variation selectors.
-constexpr Range kZeroWidth[] = {
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
-    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-    {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}};
-
-// East Asian wide and full-width (the main blocks), and emoji.
-constexpr Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
-                           {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
-                           {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
-                           {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
-                           {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
-
-template <size_t N>
-bool inRanges(const Range (&ranges)[N], char32_t cp) {
-    for (const Range& r : ranges) {
-        if (cp >= r.first && cp <= r.last) return true;
-    }
-    return false;
+// The columns one character takes (utf8proc's East Asian widths; 0 for combining marks and
+// other zero-width characters); a byte that is not UTF-8 takes one.
+size_t widthOf(int32_t cp) {
+    return cp < 0 ? 1 : static_cast<size_t>(std::max(0, utf8proc_charwidth(cp)));
 }
 
-size_t widthOf(char32_t cp) {
-    if (inRanges(kZeroWidth, cp)) return 0;
-    return inRanges(kWide, cp) ? 2 : 1;
+void appendHex(std::string& out, unsigned char byte) {
+    static const char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
 }
 
 }  // namespace
@@ -107,6 +77,23 @@ std::string FormatMebibytes(std::uint64_t bytes) {
     return FormatNumber(mib < 10 ? std::round(mib * 10) / 10 : std::round(mib)) + " MiB";
 }
 
+void FormatMebibytesApart(std::uint64_t a, std::uint64_t b, std::string& aText,
+                          std::string& bText) {
+    aText = FormatMebibytes(a);
+    bText = FormatMebibytes(b);
+    for (int decimals = 2; a != b && aText == bText && decimals <= 3; ++decimals) {
+        char text[2][48];
+        std::snprintf(text[0], sizeof text[0], "%.*f MiB", decimals, a / 1048576.0);
+        std::snprintf(text[1], sizeof text[1], "%.*f MiB", decimals, b / 1048576.0);
+        aText = text[0];
+        bText = text[1];
+    }
+    if (a != b && aText == bText) {
+        aText = std::to_string(a) + " bytes";
+        bText = std::to_string(b) + " bytes";
+    }
+}
+
 std::string SystemErrorText(int error) {
     // strerror_r (GNU form, returning the text) rather than strerror, which is not safe on
     // several threads at once.
@@ -118,14 +105,39 @@ std::string SystemErrorText(int error) {
     return text;
 }
 
+std::string ShownText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    forEachCharacter(text, [&](int32_t cp, size_t at, size_t length) {
+        switch (cp) {
+            case '\\':
+                out += "\\\\";
+                return;
+            case '\n':
+                out += "\\n";
+                return;
+            case '\r':
+                out += "\\r";
+                return;
+            case '\t':
+                out += "\\t";
+                return;
+        }
+        // C0 controls (ESC, BEL, ...), DEL, the C1 controls (U+0080..U+009F, which some
+        // terminals obey as ESC sequences) and bytes that are not UTF-8, byte by byte.
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) {
+            for (size_t i = 0; i < length; ++i)
+                appendHex(out, static_cast<unsigned char>(text[at + i]));
+            return;
+        }
+        out.append(text, at, length);
+    });
+    return out;
+}
+
 size_t DisplayWidth(const std::string& text) {
     size_t width = 0;
-    for (size_t at = 0; at < text.size();) {
-        char32_t cp = 0;
-        size_t length = 1;
-        width += decodeUtf8(text, at, cp, length) ? widthOf(cp) : 1;
-        at += length;
-    }
+    forEachCharacter(text, [&](int32_t cp, size_t, size_t) { width += widthOf(cp); });
     return width;
 }
 
@@ -139,14 +151,15 @@ std::string FitToWidth(const std::string& text, size_t width) {
     if (width < 3) return std::string(width, '.');
     std::string out;
     size_t used = 0;
-    for (size_t at = 0; at < text.size();) {
-        char32_t cp = 0;
-        size_t length = 1;
-        const size_t w = decodeUtf8(text, at, cp, length) ? widthOf(cp) : 1;
-        if (used + w > width - 3) break;
+    bool full = false;
+    forEachCharacter(text, [&](int32_t cp, size_t at, size_t length) {
+        const size_t w = widthOf(cp);
+        if (full || used + w > width - 3) {
+            full = true;
+            return;
+        }
         out.append(text, at, length);
         used += w;
-        at += length;
-    }
+    });
     return out + "...";
 }

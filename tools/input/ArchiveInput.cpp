@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -16,9 +17,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "tools/base/FileDescriptor.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
+#include "tools/input/InputFiles.h"
+#include "tools/input/TransferDiscovery.h"
 #include "tools/input/TransferNames.h"
 
 namespace fs = std::filesystem;
@@ -66,22 +70,18 @@ struct ReadArchiveDeleter {
 };
 using ReadArchive = std::unique_ptr<archive, ReadArchiveDeleter>;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
+// An entry's name as a message quotes it: a name of thousands of bytes is cut in its middle.
+std::string quotedEntry(const std::string& name) {
+    constexpr size_t kHead = 120;
+    constexpr size_t kTail = 60;
+    const std::string shown =
+        name.size() <= kHead + kTail + 3
+            ? name
+            : name.substr(0, kHead) + "..." + name.substr(name.size() - kTail);
+    return "\"" + shown + "\"";
+}
 
-private:
-    int fd_;
-};
+constexpr uint64_t kTarBlock = 512;
 
 std::string errorText(archive* a) {
     const char* text = archive_error_string(a);
@@ -104,6 +104,7 @@ public:
     Unpacker(const fs::path& archivePath, const fs::path& root, const UnpackLimits& limits)
         : name_(archivePath.string()),
           limits_(limits),
+          rootBytes_(root.string().size()),
           root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         if (root_.get() < 0) {
             throw ToolError(root.string() +
@@ -111,13 +112,14 @@ public:
         }
     }
 
-    void run(std::vector<std::string>& notUnpacked) {
+    // Unpacks the archive open at fd (a regular file).
+    void run(int fd, std::vector<std::string>& notUnpacked) {
         ReadArchive in(archive_read_new());
         if (!in) throw ToolError(name_ + ": out of memory opening the archive");
         archive_read_support_filter_all(in.get());
         archive_read_support_format_tar(in.get());
         archive_read_support_format_zip(in.get());
-        if (archive_read_open_filename(in.get(), name_.c_str(), 64 * 1024) != ARCHIVE_OK) {
+        if (archive_read_open_fd(in.get(), fd, 64 * 1024) != ARCHIVE_OK) {
             throw ToolError(name_ + ": cannot read the archive: " + errorText(in.get()));
         }
         for (;;) {
@@ -128,13 +130,59 @@ public:
             if (r < ARCHIVE_WARN) {
                 throw ToolError(name_ + ": cannot read the archive: " + errorText(in.get()));
             }
+            noteTarEntry(in.get(), entry);
             unpackEntry(in.get(), entry, notUnpacked);
         }
+        if (tarEndMissing(in.get())) {
+            throw ToolError(name_ +
+                            ": cannot read the archive: it ends without its end-of-archive "
+                            "blocks, after the entry " +
+                            quotedEntry(lastEntry_) + ": it was cut short (truncated)");
+        }
+        checkUnpacked();
     }
 
 private:
     [[noreturn]] void refuse(const std::string& entryName, const std::string& why) const {
-        throw ToolError(name_ + ": refused: the entry \"" + entryName + "\" " + why);
+        throw ToolError(name_ + ": refused: the entry " + quotedEntry(entryName) + " " + why);
+    }
+
+    // A tar stream ends with two blocks of zeros, which libarchive reads as its end without
+    // saying whether they were there: where the stream stops right after an entry's data, it
+    // was cut at a block boundary. (Sparse entries store less than their size: not judged.)
+    void noteTarEntry(archive* in, archive_entry* entry) {
+        lastEntry_ = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
+        if ((archive_format(in) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_TAR) return;
+        if (archive_entry_sparse_count(entry) > 0) sparse_ = true;
+        const la_int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        const uint64_t stored = size > 0 ? static_cast<uint64_t>(size) : 0;
+        tarDataEnd_ = static_cast<uint64_t>(archive_filter_bytes(in, 0)) +
+                      (stored + kTarBlock - 1) / kTarBlock * kTarBlock;
+        tarEntries_ = true;
+    }
+
+    bool tarEndMissing(archive* in) const {
+        if (!tarEntries_ || sparse_) return false;
+        if ((archive_format(in) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_TAR) return false;
+        return static_cast<uint64_t>(archive_filter_bytes(in, 0)) <= tarDataEnd_;
+    }
+
+    // Every module unpacked (a file, or a link to one) must be a regular file in the end: a
+    // link in a loop, to a directory or to an entry not unpacked is refused here, naming it,
+    // rather than found missing later.
+    void checkUnpacked() const {
+        for (const auto& [path, entryName] : unpacked_) {
+            struct stat st {};
+            if (::fstatat(root_.get(), path.c_str(), &st, 0) == 0) {
+                if (S_ISREG(st.st_mode)) continue;
+                refuse(entryName, "is a link to a directory, not to a module file");
+            }
+            if (errno == ELOOP) refuse(entryName, "is a symbolic link in a loop");
+            refuse(entryName,
+                   "is a link to an entry the archive does not hold among the modules "
+                   "it unpacks (" +
+                       SystemErrorText(errno) + ")");
+        }
     }
 
     void unpackEntry(archive* in, archive_entry* entry, std::vector<std::string>& notUnpacked) {
@@ -167,12 +215,24 @@ private:
         const std::string path = joined(parts, parts.size());
         if (type == AE_IFLNK) links_.insert(path);
 
-        const bool wanted =
-            isReadModule(parts.back()) && (type == AE_IFREG || type == AE_IFLNK || hardTarget);
+        const bool readModule = isReadModule(parts.back());
+        if (readModule && !hardTarget) {
+            const std::string special = SpecialFileText(type);
+            if (!special.empty()) refuse(entryName, special);
+        }
+        const bool wanted = readModule && (type == AE_IFREG || type == AE_IFLNK || hardTarget);
         if (!wanted) {
             if (type != AE_IFDIR && isModuleName(parts.back())) notUnpacked.push_back(path);
             return;
         }
+        // The path every later step opens: past the system's limit none of them could.
+        if (rootBytes_ + 1 + path.size() >= PATH_MAX) {
+            refuse(entryName, "would be unpacked under a path of " +
+                                  std::to_string(rootBytes_ + 1 + path.size()) +
+                                  " bytes, longer than the system allows (" +
+                                  std::to_string(PATH_MAX - 1) + ")");
+        }
+        unpacked_.emplace_back(path, entryName);
         const FileDescriptor parent = openParent(entryName, parts);
         const std::string& leaf = parts.back();
         if (hardTarget) {
@@ -198,8 +258,8 @@ private:
                 if (errno == ELOOP || errno == ENOTDIR) {
                     refuse(entryName, "would be written through a symbolic link or a file");
                 }
-                throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                                "\": " + SystemErrorText(errno));
+                throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) +
+                                ": " + SystemErrorText(errno));
             }
             dir = FileDescriptor(fd);
         }
@@ -211,8 +271,8 @@ private:
     void replaceWith(const std::string& entryName, int parent, const std::string& leaf, Make make) {
         if (make() == 0) return;
         if (errno == EEXIST && ::unlinkat(parent, leaf.c_str(), 0) == 0 && make() == 0) return;
-        throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                        "\": " + SystemErrorText(errno));
+        throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) + ": " +
+                        SystemErrorText(errno));
     }
 
     void makeHardLink(const std::string& entryName, const std::string& target, int parent,
@@ -235,7 +295,8 @@ private:
         total_ += bytes;
         const std::string problem = UnpackLimitProblem(limits_, total_);
         if (!problem.empty()) {
-            throw ToolError(name_ + ": refused: unpacking \"" + entryName + "\" " + problem);
+            throw ToolError(name_ + ": refused: unpacking " + quotedEntry(entryName) + " " +
+                            problem);
         }
     }
 
@@ -252,8 +313,8 @@ private:
             refuse(entryName, "would be written through a symbolic link");
         }
         if (fd < 0) {
-            throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                            "\": " + SystemErrorText(errno));
+            throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) + ": " +
+                            SystemErrorText(errno));
         }
         const FileDescriptor file(fd);
         uint64_t end = 0;
@@ -264,8 +325,8 @@ private:
             const int r = archive_read_data_block(in, &block, &size, &offset);
             if (r == ARCHIVE_EOF) break;
             if (r < ARCHIVE_WARN || offset < 0) {
-                throw ToolError(name_ + ": cannot read the entry \"" + entryName +
-                                "\": " + errorText(in));
+                throw ToolError(name_ + ": cannot read the entry " + quotedEntry(entryName) + ": " +
+                                errorText(in));
             }
             const uint64_t blockEnd = static_cast<uint64_t>(offset) + size;
             // An entry without a declared size, or longer than it declared, counts as it
@@ -280,8 +341,8 @@ private:
                                            static_cast<off_t>(offset + done));
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
-                    throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                                    "\": " + SystemErrorText(n < 0 ? errno : EIO));
+                    throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) +
+                                    ": " + SystemErrorText(n < 0 ? errno : EIO));
                 }
                 done += static_cast<size_t>(n);
             }
@@ -289,24 +350,29 @@ private:
         }
         // A sparse entry may end in a hole.
         if (declared > end && ::ftruncate(file.get(), static_cast<off_t>(declared)) != 0) {
-            throw ToolError(name_ + ": cannot unpack the entry \"" + entryName +
-                            "\": " + SystemErrorText(errno));
+            throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) + ": " +
+                            SystemErrorText(errno));
         }
     }
 
     std::string name_;
     UnpackLimits limits_;
+    size_t rootBytes_;
     FileDescriptor root_;
     std::set<std::string> links_;  // symbolic links met so far, by normalized name
+    // The modules unpacked: normalized name, entry name.
+    std::vector<std::pair<std::string, std::string>> unpacked_;
     uint64_t total_ = 0;
+    std::string lastEntry_;
+    bool tarEntries_ = false;
+    bool sparse_ = false;
+    uint64_t tarDataEnd_ = 0;  // where the last tar entry's data ends in the unpacked stream
 };
 
-UnpackLimits limitsFor(const fs::path& archive, const fs::path& directory) {
+UnpackLimits limitsFor(uint64_t archiveBytes, const fs::path& directory) {
     UnpackLimits limits;
     limits.temporaryDirectory = directory.parent_path();
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(archive, ec);
-    limits.archiveBytes = ec ? 0 : static_cast<uint64_t>(size);
+    limits.archiveBytes = archiveBytes;
     struct statvfs vfs {};
     if (::statvfs(directory.c_str(), &vfs) == 0) {
         limits.freeBytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
@@ -325,17 +391,28 @@ UnpackLimits limitsFor(const fs::path& archive, const fs::path& directory) {
     return limits;
 }
 
-// The archive as the user named it, checked before libarchive opens it, so that the
-// system's reason is told in its own words.
-void checkReadable(const fs::path& archive) {
-    const FileDescriptor fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+// The archive as the user named it, opened before libarchive reads it, so that the system's
+// reason is told in its own words. The open does not wait (O_NONBLOCK), and what is not a
+// regular file (a FIFO, a device, a socket: a read could wait for ever) is refused before
+// anything is read; size: the file's.
+FileDescriptor openArchive(const fs::path& archive, uint64_t& size) {
+    FileDescriptor fd(::open(archive.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         throw ToolError(archive.string() + ": cannot read the archive: " + SystemErrorText(errno));
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        throw ToolError(archive.string() + ": is a directory, not an archive");
+    if (S_ISDIR(st.st_mode)) throw ToolError(archive.string() + ": is a directory, not an archive");
+    if (!S_ISREG(st.st_mode)) {
+        throw ToolError(archive.string() + ": " + SpecialFileText(st.st_mode) +
+                        "; name an archive file");
     }
+    // A regular file's reads never wait: back to blocking reads, which libarchive expects.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw ToolError(archive.string() + ": cannot read the archive: " + SystemErrorText(errno));
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
 }
 
 }  // namespace
@@ -366,9 +443,11 @@ bool IsSafeLinkTarget(const std::string& entryName, const std::string& target) {
 
 std::string UnpackLimitProblem(const UnpackLimits& limits, std::uint64_t total) {
     if (total > limits.freeBytes) {
-        return "would take " + FormatMebibytes(total) + ", more than the " +
-               FormatMebibytes(limits.freeBytes) + " free in the temporary directory " +
-               limits.temporaryDirectory.string() +
+        std::string needed;
+        std::string free;
+        FormatMebibytesApart(total, limits.freeBytes, needed, free);
+        return "would take " + needed + ", more than the " + free +
+               " free in the temporary directory " + limits.temporaryDirectory.string() +
                "; set TMPDIR to a directory with more room to unpack it there";
     }
     const double allowed = std::max(static_cast<double>(limits.archiveBytes) * limits.maxRatio,
@@ -389,8 +468,9 @@ ArchiveInput::ArchiveInput(const fs::path& archive)
     // look-up names exactly the files made.
     root_ = fs::canonical(directory_.path(), ec);
     if (ec) root_ = directory_.path();
-    checkReadable(archive_);
-    Unpacker(archive_, root_, limitsFor(archive_, root_)).run(notUnpacked_);
+    uint64_t size = 0;
+    const FileDescriptor fd = openArchive(archive_, size);
+    Unpacker(archive_, root_, limitsFor(size, root_)).run(fd.get(), notUnpacked_);
 }
 
 std::string ArchiveInput::describe(const std::string& text) const {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -10,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,55 @@ void removeTree(const fs::path& path) {
         makeRemovable(path);
         fs::remove_all(path, ec);
     }
+}
+
+// Removes everything the directory open at fd holds, relative to it and never through a
+// link; a directory that arrived without rights gets the user's back first.
+void removeContents(int fd) {
+    const int listed = ::dup(fd);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (::unlinkat(fd, name, 0) == 0 || errno != EISDIR) continue;
+        const FileDescriptor sub(
+            ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.get() >= 0) {
+            ::fchmod(sub.get(), S_IRWXU);
+            removeContents(sub.get());
+        }
+        ::unlinkat(fd, name, AT_REMOVEDIR);
+    }
+    ::closedir(dir);
+}
+
+// Removes the directory open at fd with everything in it, wherever it is now: its contents
+// through the descriptor, then the directory itself under the name /proc/self/fd gives it now
+// (reference), removed only while that name still holds this very directory; where the system
+// does not name descriptors, under path (where it was made).
+void removeOpenTree(int fd, const fs::path& reference, const fs::path& path) {
+    if (fd < 0) {
+        removeTree(path);
+        return;
+    }
+    removeContents(fd);
+    std::error_code linkError;
+    const fs::path now = reference == path ? path : fs::read_symlink(reference, linkError);
+    struct stat self {};
+    if (linkError || ::fstat(fd, &self) != 0 || self.st_nlink == 0) return;  // removed already
+    const FileDescriptor parent(
+        ::open(now.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat there {};
+    if (parent.get() < 0 ||
+        ::fstatat(parent.get(), now.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        there.st_dev != self.st_dev || there.st_ino != self.st_ino) {
+        return;
+    }
+    ::unlinkat(parent.get(), now.filename().c_str(), AT_REMOVEDIR);
 }
 
 std::string readSmallFile(const fs::path& path) {
@@ -210,6 +262,15 @@ TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) 
                         ": cannot make a temporary directory there: " + SystemErrorText(errno));
     }
     path_ = pattern;
+    descriptor_ = FileDescriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Whether the system names open descriptors (Linux's /proc), looked at once per process.
+    static const bool namesDescriptors = [] {
+        std::error_code ec;
+        return fs::is_directory("/proc/self/fd", ec);
+    }();
+    reference_ = descriptor_.get() >= 0 && namesDescriptors
+                     ? fs::path("/proc/self/fd/" + std::to_string(descriptor_.get()))
+                     : path_;
     // Written under another name and renamed into place, so that a run looking for leftovers
     // reads the whole mark or none.
     const fs::path partial = path_ / (std::string(kOwnerMarkerName) + ".new");
@@ -230,5 +291,5 @@ TempDirectory::TempDirectory(const std::string& prefix)
     : TempDirectory(SystemTempDirectory(), prefix) {}
 
 TempDirectory::~TempDirectory() {
-    removeTree(path_);
+    removeOpenTree(descriptor_.get(), reference_, path_);
 }

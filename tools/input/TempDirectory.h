@@ -5,11 +5,17 @@
 // time), so that a later run can tell what a run killed without a chance to clean up
 // (SIGKILL, a power cut) left behind from the directories of runs still going, and remove
 // only the former. A failure to make the directory leaves nothing.
+//
+// The object holds the directory open: reference() reaches it through that descriptor, so work
+// done through it stays inside the directory even when the directory (or its parent) is renamed
+// meanwhile, and the removal finds it wherever it went.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
+
+#include "tools/base/FileDescriptor.h"
 
 class TempDirectory {
 public:
@@ -24,10 +30,18 @@ public:
     TempDirectory(const TempDirectory&) = delete;
     TempDirectory& operator=(const TempDirectory&) = delete;
 
+    // The directory as it was made.
     const std::filesystem::path& path() const { return path_; }
+    // A path that reaches the directory wherever it is now: the name of its open descriptor
+    // (/proc/self/fd/N), or path() where the system does not name descriptors.
+    const std::filesystem::path& reference() const { return reference_; }
+    // The open directory, for calls relative to it (renameat2, openat, ...).
+    int descriptor() const { return descriptor_.get(); }
 
 private:
     std::filesystem::path path_;
+    FileDescriptor descriptor_;
+    std::filesystem::path reference_;
 };
 
 // The system's temporary directory: $TMPDIR when set, else /tmp.

@@ -5,9 +5,14 @@
 #include <system_error>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "sdts/TransferModules.h"
+#include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
+#include "tools/input/ArchiveInput.h"
+#include "tools/input/InputFiles.h"
 #include "tools/input/TransferNames.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +80,15 @@ Transfer TransferOfModule(const fs::path& moduleFile) {
     return transfer;
 }
 
+void RefuseSpecialFile(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    const std::string special = SpecialFileText(st.st_mode);
+    if (!special.empty()) throw ToolError(path.string() + ": " + special);
+}
+
 Discovery FindTransfers(const fs::path& root) {
+    RefuseSpecialFile(root);
     Discovery result;
     std::error_code ec;
     const fs::file_status status = fs::status(root, ec);
@@ -104,6 +117,7 @@ Discovery FindTransfers(const fs::path& root) {
     const auto options = fs::directory_options::skip_permission_denied;
     for (fs::recursive_directory_iterator it(root, options, ec), end; !ec && it != end;
          it.increment(ec)) {
+        ThrowIfInterrupted();
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
         if (IsArchiveName(it->path())) {

@@ -75,6 +75,7 @@ TransferInput::TransferInput(const fs::path& userPath) : userPath_(userPath) {
     std::error_code ec;
     const fs::file_status status = fs::status(userPath, ec);
     if (!fs::exists(status)) throw ToolError(userPath.string() + ": no such file or directory");
+    RefuseSpecialFile(userPath);
     if (!fs::is_directory(status) && IsArchiveName(userPath)) {
         archive_ = std::make_unique<ArchiveInput>(userPath);
         transfer_ = SingleTransfer(FindTransfers(archive_->directory()), userPath.string(),
