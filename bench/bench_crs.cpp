@@ -15,7 +15,7 @@
 #include "host/MapSystem.h"
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
-#include "host/gdal/ZlSystemCache.h"
+#include "host/ZlSystemCache.h"
 #include "tests/common/ProjQueries.h"
 
 namespace {

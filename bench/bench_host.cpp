@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/ZlGeoTiffConventions.h"
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlWorkerPool.h"
-#include "host/gdal/ZlGdal.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
 
@@ -33,7 +33,7 @@ void BM_CogWriter(benchmark::State& state) {
     ZlWorkerPool pool(threads);
     for (auto _ : state) {
         ZlCogWriter writer((dir / "grid.tif").string(), cog_test::profileOf(size, size),
-                           zl_gdal::cogEncoding(), &pool);
+                           zl_geotiff::cogEncoding(), &pool);
         cog_test::writeAll(writer, cells);
         if (!writer.finish(true, nullptr, nullptr)) state.SkipWithError("finish stopped");
     }

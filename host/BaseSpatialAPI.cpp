@@ -19,6 +19,10 @@ std::wstring BaseSpatialAPI::getFileName() const {
     return path_.empty() ? std::wstring() : ZlSystem::Utf8ToWide(path_);
 }
 
+std::string BaseSpatialAPI::recordedCrsName() const {
+    return CoorSysDisplayName(geo_, prj_);
+}
+
 const std::string& BaseSpatialAPI::recordedCrs() const {
     return CoorSysWkt(&geo_, &prj_);
 }

@@ -23,10 +23,12 @@ public:
     // The store's file path; "" before the file is created.
     std::wstring getFileName() const;
 
-    // Host-internal: the store's file path in UTF-8 ("" before it is created) and the WKT of
+    // Host-internal: the store's file path in UTF-8 ("" before it is created) and the definition of
     // the recorded system ("" for none).
     const std::string& path() const { return path_; }
     const std::string& recordedCrs() const;
+    // The recorded system's display name (CoorSysDisplayName; "" for none).
+    std::string recordedCrsName() const;
 
 protected:
     std::string path_;

@@ -2,8 +2,8 @@
 
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
-#include "host/gdal/ZlGdal.h"
-#include "host/gdal/ZlSystemCache.h"
+#include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ std::string withCode(const std::string& name, int epsgCode) {
 
 const std::string& CoorSysWkt(const GeoCoorSys* geo, const PrjCoorSys* prj) {
     static const std::string none;
-    if (prj && !prj->IsEmpty()) return prj->GetWkt();
-    if (geo && !geo->IsEmpty()) return geo->GetWkt();
+    if (prj && !prj->IsEmpty()) return prj->GetDefinition();
+    if (geo && !geo->IsEmpty()) return geo->GetDefinition();
     return none;
 }
 
@@ -29,23 +29,22 @@ std::string CoorSysDisplayName(const GeoCoorSys& geo, const PrjCoorSys& prj) {
 
 std::string CoorSysDisplayName(const std::string& wkt) {
     if (wkt.empty()) return {};
-    static T_SystemCache<std::string> names;
-    return names.resolve(wkt, [&wkt] {
-        zl_gdal::ensureInit();
-        std::string horizontal;
-        std::string verticalName;
-        int verticalCode = 0;
-        if (!zl_gdal::splitCompound(wkt, horizontal, verticalCode, verticalName)) {
-            return std::string();
-        }
+    // A system the host knows is named by it; any other (a compound one, read back from a
+    // file, say) by the GDAL half.
+    if (zl_systems::codeOf(wkt) != 0) {
         GeoCoorSys geo;
         PrjCoorSys prj;
-        geo.SetWkt(horizontal);
-        prj.SetWkt(horizontal);
-        std::string name = CoorSysDisplayName(geo, prj);
-        if (!name.empty() && !verticalName.empty()) {
-            name += " + " + withCode(verticalName, verticalCode);
+        if (geo.SetWkt(wkt)) {
+            prj.SetWkt(wkt);
+            return CoorSysDisplayName(geo, prj);
         }
-        return name;
-    });
+    }
+    return ZlGdalServices::get().displayName(wkt);
+}
+
+std::string CoorSysDisplayName(const std::string& horizontalName, int verticalCode) {
+    if (horizontalName.empty() || verticalCode == 0) return horizontalName;
+    const std::string vertical = zl_systems::verticalName(verticalCode);
+    if (vertical.empty()) return {};
+    return horizontalName + " + " + withCode(vertical, verticalCode);
 }

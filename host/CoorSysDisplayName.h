@@ -8,8 +8,8 @@
 class GeoCoorSys;
 class PrjCoorSys;
 
-// The WKT of the system the records stand for: prj's when prj is set and not empty, otherwise
-// geo's; "" when neither holds a system.
+// The definition ("EPSG:n" or WKT2, GeoCoorSys::GetDefinition) of the system the records stand
+// for: prj's when prj is set and not empty, otherwise geo's; "" when neither holds a system.
 const std::string& CoorSysWkt(const GeoCoorSys* geo, const PrjCoorSys* prj);
 
 // The projected system's name when prj is not empty, otherwise the geographic system's,
@@ -20,4 +20,9 @@ std::string CoorSysDisplayName(const GeoCoorSys& geo, const PrjCoorSys& prj);
 // text). A compound system is named by its horizontal part as above, then " + " and its
 // vertical part with its code: "NAD27 / UTM zone 12N (EPSG:26712) + NGVD29 height (m)
 // (EPSG:7968)". Each text is read once per process.
+// A system the host knows by itself is named without GDAL; any other by the GDAL half.
 std::string CoorSysDisplayName(const std::string& wkt);
+// The name of a compound of a horizontal system of that display name and the EPSG vertical
+// system of that code (none when 0: the horizontal name alone), when the host knows the
+// vertical system; "" otherwise.
+std::string CoorSysDisplayName(const std::string& horizontalName, int verticalCode);

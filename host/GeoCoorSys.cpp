@@ -1,32 +1,25 @@
 #include "host/GeoCoorSys.h"
 
-#include <ogr_spatialref.h>
-
-#include <memory>
-
-#include "host/gdal/ZlGdal.h"
-#include "host/gdal/ZlSystemCache.h"
+#include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 bool GeoCoorSys::SetWkt(const std::string& wkt) {
-    static T_SystemCache<GeoCoorSys> cache;
-    // An empty record stands for a text that is not a readable system.
-    GeoCoorSys read = cache.resolve(wkt, [&wkt] {
-        GeoCoorSys out;
-        zl_gdal::ensureInit();
-        OGRSpatialReference srs;
-        if (!zl_gdal::fromWkt(wkt, srs)) return out;
-        if (!srs.IsGeographic() && !srs.IsProjected()) return out;
-        std::unique_ptr<OGRSpatialReference> geographic(srs.CloneGeogCS());
-        if (!geographic) return out;
-        out.wkt_ = zl_gdal::toWkt(*geographic);
-        if (out.wkt_.empty()) return out;
-        out.name_ = zl_gdal::nameOf(*geographic);
-        out.epsgCode_ = zl_gdal::epsgCodeOf(*geographic);
-        return out;
-    });
-    if (read.IsEmpty()) return false;
+    zl_systems::Known known;
+    if (zl_systems::find(zl_systems::codeOf(wkt), known)) {
+        Set_(zl_systems::reference(known.geographicCode), known.geographicName,
+             known.geographicCode);
+        return true;
+    }
+    if (wkt.empty()) return false;
+    GeoCoorSys read;
+    if (!ZlGdalServices::get().readGeographic(wkt, read)) return false;
     *this = std::move(read);
     return true;
+}
+
+const std::string& GeoCoorSys::GetWkt() const {
+    if (zl_systems::codeOf(definition_) == 0) return definition_;
+    return ZlGdalServices::get().registryWkt(zl_systems::codeOf(definition_));
 }
 
 void GeoCoorSys::Clear() {

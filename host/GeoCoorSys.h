@@ -1,29 +1,42 @@
-// The geographic part of a coordinate system (datum, ellipsoid, prime meridian), held as WKT.
-// Default-constructed it is empty: no system.
+// The geographic part of a coordinate system (datum, ellipsoid, prime meridian), held as its
+// definition: "EPSG:n" for a system of the EPSG registry as the registry defines it, WKT2 for
+// any other (ZlKnownSystems). Default-constructed it is empty: no system.
 #pragma once
 
 #include <string>
+#include <utility>
 
 class GeoCoorSys {
 public:
     GeoCoorSys() = default;
 
-    bool IsEmpty() const { return wkt_.empty(); }
+    bool IsEmpty() const { return definition_.empty(); }
     // The system's readable name, e.g. "NAD27"; "" when empty.
     const std::string& GetName() const { return name_; }
-    // WKT2 text of the geographic system; "" when empty.
-    const std::string& GetWkt() const { return wkt_; }
+    // The system's definition, "EPSG:4267" or WKT2 text; "" when empty. What the host passes on.
+    const std::string& GetDefinition() const { return definition_; }
+    // The system as WKT2 text; "" when empty. For a definition "EPSG:n" the text is the
+    // registry's, from the GDAL half (ZlGdalServices), loaded for it.
+    const std::string& GetWkt() const;
     // The system's EPSG code, e.g. 4267; 0 when it has none or is empty.
     int GetEpsgCode() const { return epsgCode_; }
 
-    // Sets the system from WKT, keeping only its geographic part when a projected system is
-    // given; false (and unchanged) when the text is not a readable system. Each text is read
-    // once per process; later calls with it copy the result.
+    // Sets the system from a definition ("EPSG:n" or WKT), keeping only its geographic part
+    // when a projected system is given; false (and unchanged) when the text is not a readable
+    // system. The systems the host knows (ZlKnownSystems) are read by the host itself; any
+    // other text by the GDAL half, once per process, later calls with it copying the result.
     bool SetWkt(const std::string& wkt);
     void Clear();
 
+    // Host-internal: the record as the host's resolution of a system found it.
+    void Set_(std::string wkt, std::string name, int epsgCode) {
+        definition_ = std::move(wkt);
+        name_ = std::move(name);
+        epsgCode_ = epsgCode;
+    }
+
 private:
-    std::string wkt_;
+    std::string definition_;
     std::string name_;
     int epsgCode_ = 0;
 };

@@ -18,5 +18,6 @@ struct MapSystem {
 // ZlIncorrectCoorSysException for text that is not a usable geographic or projected system,
 // with the reason in its detail: PROJ's own for unreadable text, and for a system with a
 // vertical part (a compound system) which horizontal system to name instead. Each text is read
-// once per process; later calls with it copy the result (or the failure).
+// once per process; later calls with it copy the result (or the failure). Read by the GDAL
+// half (ZlGdalServices), loaded on the first call.
 MapSystem MakeMapSystem(const std::string& userText);

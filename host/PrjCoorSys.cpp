@@ -1,27 +1,25 @@
 #include "host/PrjCoorSys.h"
 
-#include <ogr_spatialref.h>
-
-#include "host/gdal/ZlGdal.h"
-#include "host/gdal/ZlSystemCache.h"
+#include "host/ZlKnownSystems.h"
+#include "host/gdal/ZlGdalServices.h"
 
 bool PrjCoorSys::SetWkt(const std::string& wkt) {
-    static T_SystemCache<PrjCoorSys> cache;
-    // An empty record stands for a text that is not a projected system.
-    PrjCoorSys read = cache.resolve(wkt, [&wkt] {
-        PrjCoorSys out;
-        zl_gdal::ensureInit();
-        OGRSpatialReference srs;
-        if (!zl_gdal::fromWkt(wkt, srs) || !srs.IsProjected()) return out;
-        out.wkt_ = zl_gdal::toWkt(srs);
-        if (out.wkt_.empty()) return out;
-        out.name_ = zl_gdal::nameOf(srs);
-        out.epsgCode_ = zl_gdal::epsgCodeOf(srs);
-        return out;
-    });
-    if (read.IsEmpty()) return false;
+    zl_systems::Known known;
+    if (zl_systems::find(zl_systems::codeOf(wkt), known)) {
+        if (!known.projected) return false;
+        Set_(zl_systems::reference(known.code), known.name, known.code);
+        return true;
+    }
+    if (wkt.empty()) return false;
+    PrjCoorSys read;
+    if (!ZlGdalServices::get().readProjected(wkt, read)) return false;
     *this = std::move(read);
     return true;
+}
+
+const std::string& PrjCoorSys::GetWkt() const {
+    if (zl_systems::codeOf(definition_) == 0) return definition_;
+    return ZlGdalServices::get().registryWkt(zl_systems::codeOf(definition_));
 }
 
 void PrjCoorSys::Clear() {

@@ -29,5 +29,6 @@ struct RasterFileInfo {
 };
 
 // Reads the first band of the GeoTIFF at path into out (only GDAL's GTiff driver is tried);
-// false, out untouched, when the file cannot be opened as one.
+// false, out untouched, when the file cannot be opened as one. Read by the GDAL half
+// (ZlGdalServices), loaded on the first call.
 bool ReadRasterFileInfo(const std::wstring& path, RasterFileInfo& out);

@@ -1,5 +1,8 @@
 // The host's reprojection tool: compares coordinate systems and warps a grid layer into
-// another system with GDAL.
+// another system with GDAL, through the host's GDAL half (ZlGdalServices), loaded the first
+// time either is needed. A system the host knows, compared with itself, needs no GDAL. When
+// the GDAL half cannot be loaded, Compatibility throws its ZlHostLibraryException and
+// Reproject gives null with that reason.
 #pragma once
 
 #include <atomic>

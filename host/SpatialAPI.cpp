@@ -7,10 +7,12 @@
 
 #include "host/RasterInfo.h"
 #include "host/TaskTexts.h"
+#include "host/ZlGeoTiffConventions.h"
 #include "host/ZlGridGeoreference.h"
 #include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
 #include "host/ZlTaskText.h"
+#include "host/ZlWrittenFiles.h"
 #include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlGridMetadata.h"
 #include "host/base/ZlStopFlag.h"
@@ -18,7 +20,6 @@
 #include "host/cog/ZlCogWriter.h"
 #include "host/cog/ZlFileIo.h"
 #include "host/cog/ZlTiling.h"
-#include "host/gdal/ZlGdal.h"
 
 SpatialAPI::SpatialAPI() : metadata_(std::make_unique<ZlGridMetadata>()) {}
 
@@ -106,7 +107,7 @@ bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, ui
             raw_->writeRows(firstRow, rows, cells);
         } else {
             if (!writer_)
-                writer_ = std::make_unique<ZlCogWriter>(path_, *layout_, zl_gdal::cogEncoding());
+                writer_ = std::make_unique<ZlCogWriter>(path_, *layout_, zl_geotiff::cogEncoding());
             writer_->writeRows(firstRow, rows, cells);
         }
     } catch (...) {
@@ -207,6 +208,9 @@ bool SpatialAPI::finish_(bool reportProgress) {
         written_ = writer_->finish(pyramid_, reportProgress ? progress_ : nullptr,
                                    reportProgress ? stop_ : nullptr, pyramidScale_);
         ended_ = true;
+        if (written_) {
+            ZlWrittenFiles::Record(path_, *writer_, pyramid_, *metadata_, recordedCrsName());
+        }
         return written_;
     } catch (...) {
         fail_();

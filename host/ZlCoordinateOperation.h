@@ -3,7 +3,8 @@
 // over the grid's area, and what a user is told about it. The warp is handed exactly this
 // operation, so the cells move as the file and the notes say.
 //
-// Pure results: nothing is thrown, nothing is left behind. An operation PROJ cannot find, or a
+// Pure results: nothing is thrown (but the GDAL half's ZlHostLibraryException, below), nothing
+// is left behind. An operation PROJ cannot find, or a
 // system it cannot read, leaves the pipeline empty.
 #pragma once
 
@@ -30,6 +31,9 @@ struct ZlCoordinateOperation {
     std::string betterShift;
     double betterAccuracy = -1.0;
     std::vector<std::string> missingGrids;
+    // The directory where PROJ looks for grids a user adds; "" when it names none or there is
+    // no better shift.
+    std::string gridDirectory;
 
     // The grid's footprint in the target system (west, south, east, north) and the size of its
     // cells there (x, y, at the grid's centre), in the target's unit; all 0 without a pipeline.
@@ -64,7 +68,9 @@ struct ZlCoordinateOperation {
 // that run with the grids installed. The better datum shift is, among the more accurate ones
 // PROJ knows whose grids are missing, the one made for the smallest area holding the grid's (a
 // grid made for a province beyond the border reaches here only in its bounding box). Worked
-// out once per distinct set of arguments in the process; safe from any thread.
+// out once per distinct set of arguments in the process; safe from any thread. PROJ works in
+// the host's GDAL half (ZlGdalServices), loaded by the first call: a half that cannot be loaded
+// is its ZlHostLibraryException.
 ZlCoordinateOperation ZlCoordinateOperationFor(const std::string& sourceWkt,
                                                const std::string& targetWkt,
                                                const double geoTransform[6], uint32_t width,

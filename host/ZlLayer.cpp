@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "host/ZlSystem.h"
+#include "host/ZlWrittenFiles.h"
 #include "host/base/ZlFileSystem.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,7 @@ bool ZlLayer::RenameLayerFiles(const std::wstring& source, const std::wstring& t
     }
     const bool replaced = fs::exists(to, ec);
     if (!moveFile(from, to)) return false;
+    ZlWrittenFiles::Moved(from.string(), to.string());
 
     bool ok = true;
     for (const char* suffix : kSideSuffixes) {

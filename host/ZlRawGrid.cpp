@@ -7,11 +7,11 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/ZlGeoTiffConventions.h"
 #include "host/ZlSystem.h"
 #include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlFileSystem.h"
 #include "host/base/ZlWriteFileException.h"
-#include "host/gdal/ZlGdal.h"
 
 namespace {
 
@@ -65,19 +65,43 @@ void ZlRawGrid::writeRows(uint32_t firstRow, uint32_t rowCount, const float* cel
     }
 }
 
+void ZlRawGrid::readRows(uint32_t firstRow, uint32_t rowCount, float* cells) const {
+    if (rowCount == 0) return;
+    if (!cells || firstRow >= height_ || rowCount > height_ - firstRow) {
+        throw ZlWriteFileException(path_, "rows outside the grid");
+    }
+    const uint64_t rowBytes = uint64_t{width_} * sizeof(float);
+    char* data = reinterpret_cast<char*>(cells);
+    uint64_t left = rowBytes * rowCount;
+    auto offset = static_cast<off_t>(rowBytes * firstRow);
+    while (left > 0) {
+        const ssize_t n = ::pread(fd_, data, left, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw ZlWriteFileException(path_, std::strerror(errno));
+        if (n == 0) {
+            // Past the end: rows never written.
+            std::memset(data, 0, left);
+            return;
+        }
+        data += n;
+        offset += n;
+        left -= static_cast<uint64_t>(n);
+    }
+}
+
 std::string ZlRawGrid::vrtText(const double geoTransform[6], bool hasNoData, double noData,
                                const std::string& crsWkt) const {
     std::ostringstream vrt;
     vrt.precision(17);
     vrt << "<VRTDataset rasterXSize=\"" << width_ << "\" rasterYSize=\"" << height_ << "\">";
-    if (!crsWkt.empty()) vrt << "<SRS>" << zl_gdal::xmlEscaped(crsWkt) << "</SRS>";
+    if (!crsWkt.empty()) vrt << "<SRS>" << zl_geotiff::xmlEscaped(crsWkt) << "</SRS>";
     vrt << "<GeoTransform>";
     for (int i = 0; i < 6; ++i)
         vrt << (i ? ", " : "") << geoTransform[i];
     vrt << "</GeoTransform>";
     vrt << "<VRTRasterBand dataType=\"Float32\" band=\"1\" subClass=\"VRTRawRasterBand\">";
     if (hasNoData) vrt << "<NoDataValue>" << noData << "</NoDataValue>";
-    vrt << "<SourceFilename relativeToVRT=\"0\">" << zl_gdal::xmlEscaped(path_)
+    vrt << "<SourceFilename relativeToVRT=\"0\">" << zl_geotiff::xmlEscaped(path_)
         << "</SourceFilename>"
         << "<ImageOffset>0</ImageOffset><PixelOffset>4</PixelOffset>"
         << "<LineOffset>" << uint64_t{width_} * sizeof(float) << "</LineOffset>"

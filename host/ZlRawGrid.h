@@ -8,8 +8,8 @@
 // gone with the object; where the system can name a file by its open descriptor it has no
 // name at all after construction (GDAL then reads it by the descriptor's name). Nothing else
 // is written. Failures throw ZlCreateFileException (the file cannot be made) or
-// ZlWriteFileException (a write fails: full disk, size limit), with the system's error and
-// the name the file was made under.
+// ZlWriteFileException (a write or read fails: full disk, size limit), with the system's error
+// and the name the file was made under.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,10 @@ public:
     // Writes rows firstRow .. firstRow + rowCount - 1, width cells each, row by row. Rows may
     // come in any order; rows never written read as 0.
     void writeRows(uint32_t firstRow, uint32_t rowCount, const float* cells);
+
+    // Reads rows firstRow .. firstRow + rowCount - 1 into cells (width cells each, row by
+    // row); rows never written read as 0. ZlWriteFileException when the file cannot be read.
+    void readRows(uint32_t firstRow, uint32_t rowCount, float* cells) const;
 
     // The text of a VRT dataset that GDAL opens (GDALOpen on the text itself) to read the grid
     // with this geotransform, no-data value (when hasNoData) and coordinate system (WKT, ""

@@ -13,7 +13,7 @@ include(GNUInstallDirs)
 # The project's shared libraries. They are installed together into one directory, each
 # finding the others there through its run path, so a library added here is installed,
 # found and packaged like the rest.
-set(SDTS_SHARED_LIBRARIES ImportSDTS ZlHost)
+set(SDTS_SHARED_LIBRARIES ImportSDTS ZlHost ZlHostGdal)
 set_target_properties(${SDTS_SHARED_LIBRARIES} PROPERTIES
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} INSTALL_RPATH "\$ORIGIN")
 file(RELATIVE_PATH SDTS_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})

@@ -29,7 +29,9 @@ struct TransferGrid {
     std::unique_ptr<ZlRawGrid> cells;  // the grid's rows, voids as ImportRules::kNoData
     // Outer corner and cell size as the import's file records them (GDAL's order).
     double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-    std::string crsWkt;  // the transfer's horizontal system; "" when its clause cannot be read
+    // The transfer's horizontal system's definition (CoorSysWkt); "" when its clause cannot
+    // be read.
+    std::string crsWkt;
     // What the import records in its file: the metadata items, band description, unit type,
     // vertical system.
     ZlGridMetadata metadata;

@@ -4,12 +4,17 @@
 
 #include "host/RasterFileInfo.h"
 #include "host/ZlSystem.h"
+#include "host/ZlWrittenFiles.h"
 #include "tools/base/TextFormat.h"
 
 std::string ImportSummary(const std::string& path, const std::string& shownAs) {
     const std::string& name = shownAs.empty() ? path : shownAs;
+    // What the writer knew, else the file read back.
     RasterFileInfo info;
-    if (!ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) return name + ": written";
+    if (!ZlWrittenFiles::Find(path, info) &&
+        !ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) {
+        return name + ": written";
+    }
     const std::string& unit = info.unitType;
     std::string line = name + (info.title.empty() ? "" : " (" + info.title + ")") + ": " +
                        std::to_string(info.width) + " x " + std::to_string(info.height) +

@@ -1,5 +1,6 @@
-// The one summary line printed after an import, from the GeoTIFF read back (what it records
-// about itself; no cell is read again).
+// The one summary line printed after an import, from what the host's writer knew of the
+// GeoTIFF it wrote in this process (ZlWrittenFiles), else from the file read back (what it
+// records about itself; no cell is read again).
 #pragma once
 
 #include <string>

@@ -4,7 +4,6 @@
 // are read N at a time into uncompressed grids beside the output, then placed by the host's
 // mosaic (cell for cell where they share its system and lattice, resampled otherwise, the
 // first member holding a cell winning) and written in the store's profile.
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -269,11 +268,6 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
 }  // namespace
 
 int RunMosaicCommand(const CommandLine& commandLine) {
-    // A mosaic's buffers are rows of its whole width, made on one thread and freed on another:
-    // with an arena of its own per thread, malloc keeps what each freed (a mosaic spanning UTM
-    // zones took three times its 200 MiB of live buffers). One arena, unless the environment
-    // says otherwise, keeps the mosaic within its buffers at the same speed.
-    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
     const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
     const fs::path destination = commandLine.output;
     const fs::path preview = commandLine.preview;
@@ -362,7 +356,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     if (target) {
         const PrjCoorSys* prj = ReprojectionNet::ProjectionToU(target->projection.get());
         const GeoCoorSys* geo = ReprojectionNet::CoorSysToU(target->coorSys.get());
-        options.targetWkt = prj && !prj->IsEmpty() ? prj->GetWkt() : geo->GetWkt();
+        options.targetWkt = prj && !prj->IsEmpty() ? prj->GetDefinition() : geo->GetDefinition();
         options.resolutionX = target->coorSys->GetResolutionX();
         options.resolutionY = target->coorSys->GetResolutionY();
     }
@@ -460,9 +454,11 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     display.complete(secondsSince(start));
     for (MosaicMember& m : members)
         m.grid = TransferGrid();
+    // What the writer knew of the staged file, before it moves.
+    const std::string summary = ImportSummary(staged.stagedPath().string(), destination.string());
     staged.commit();
 
-    PrintOutputLine(ImportSummary(destination.string()));
+    PrintOutputLine(summary);
     std::fflush(stdout);
     if (mosaic->validPercent() < kMostlyVoidPercent) {
         // Rounded down, so that 99.96 % does not read as all of it.

@@ -1,6 +1,7 @@
 #include "tools/TargetSystem.h"
 
 #include "host/ReprojectionNet.h"
+#include "host/base/ZlHostLibraryException.h"
 #include "host/base/ZlIncorrectCoorSysException.h"
 #include "tools/base/ToolError.h"
 
@@ -44,6 +45,9 @@ std::unique_ptr<MapSystem> ReadTargetSystem(const TargetOptions& options) {
         throw UsageError("--t-srs: cannot read \"" + options.srs + "\"" +
                              (e.detail().empty() ? "" : ": " + e.detail()),
                          std::string(e.typeName()) + ": " + e.fullMessage());
+    } catch (const ZlHostLibraryException& e) {
+        // Not the text's fault: the program is incomplete.
+        throw ToolError(e.message(), std::string(e.typeName()) + ": " + e.fullMessage());
     } catch (const BaseException& e) {
         throw UsageError("--t-srs: cannot read \"" + options.srs + "\": " + e.message(),
                          std::string(e.typeName()) + ": " + e.fullMessage());

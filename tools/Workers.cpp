@@ -5,8 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/base/ZlCpuSet.h"
+
 std::size_t WorkerCount(unsigned jobs, std::size_t tasks) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = zl_cpu::usableCores();
     return std::max<std::size_t>(1, std::min<std::size_t>(jobs ? jobs : cores, tasks));
 }
 

@@ -1,6 +1,9 @@
 // sdts-import: imports USGS DEMs delivered as SDTS raster transfers into GeoTIFF grids,
 // driving the ImportSDTS plug-in the way its GIS host does.
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "tools/CommandLine.h"
@@ -46,8 +49,19 @@ int main(int argc, char** argv) {
         std::fputs(parsed.standardError.c_str(), stderr);
         return parsed.exitStatus;
     }
-    InstallInterruptHandlers();
     const CommandLine& commandLine = parsed.commandLine;
+    // A grid's buffers (rows of its whole width, compressed tiles) are made on one thread and
+    // freed on another: with an arena of its own per thread, malloc keeps what each freed, and
+    // the peak grows with the threads (a 20000 x 20000 import with 15 threads took twice what
+    // it took with one arena; a mosaic spanning UTM zones three times its live buffers). One
+    // arena, unless the environment says otherwise, keeps the peak at the live buffers at the
+    // same speed: the allocations are few and large. Not for a batch: its imports at once,
+    // each allocating on threads of its own, contend for one arena (120 quads into EPSG:4326
+    // took a tenth longer, in the kernel), and each holds small grids.
+    if (!std::getenv("MALLOC_ARENA_MAX") && commandLine.command != Command::Batch) {
+        mallopt(M_ARENA_MAX, 1);
+    }
+    InstallInterruptHandlers();
     try {
         const int status = runCommand(commandLine);
         // A signal that came as the command ended (standard output closed under it, a

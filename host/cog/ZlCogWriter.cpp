@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -37,12 +38,13 @@ constexpr size_t kRowsInFlightBytes = size_t{48} << 20;
 constexpr uint32_t kMinimumRowsInFlight = 3;
 
 // A row of tiles' cells, padded with zeros to whole tiles. When it goes (the last task that
-// reads it has ended) it tells its owner.
+// reads it has ended) it hands its buffer back to its owner, which reuses it for a later row of
+// tiles of the same level: the buffers are made once, so no row of tiles pays for fresh pages.
 struct Cells {
-    std::vector<float> values;
-    std::function<void()> released;
+    std::unique_ptr<float[]> values;
+    std::function<void(std::unique_ptr<float[]>)> released;
     ~Cells() {
-        if (released) released();
+        if (released) released(std::move(values));
     }
 };
 using CellsPtr = std::shared_ptr<Cells>;
@@ -99,7 +101,8 @@ struct ZlCogWriterImp {
           spill(path, requested.memoryBudget),
           group(pool) {}
 
-    // Guards jobs of every level, inFlight and failed; signals finished jobs and freed cells.
+    // Guards jobs of every level, inFlight, failed and spare; signals finished jobs and freed
+    // cells.
     std::mutex mutex;
     std::condition_variable changed;
     uint32_t inFlight = 0;  // full-resolution rows of tiles not yet freed
@@ -121,6 +124,9 @@ struct ZlCogWriterImp {
     std::string unitType;
 
     ZlTileSpill spill;
+    // The buffers of rows of tiles no longer in use, per level; before levels, whose current
+    // rows of tiles hand theirs back as they go.
+    std::vector<std::vector<std::unique_ptr<float[]>>> spare;
     std::vector<Level> levels;
     // Last: it is destroyed first, waiting for the tasks that use everything above.
     ZlTaskGroup group;
@@ -143,18 +149,24 @@ struct ZlCogWriterImp {
 
 CellsPtr ZlCogWriterImp::newCells_(uint32_t level, bool counted) {
     auto cells = std::make_shared<Cells>();
-    cells->values.assign(levels[level].padded * profile.tileHeight, 0.0f);
-    if (counted) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++inFlight;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!spare[level].empty()) {
+            cells->values = std::move(spare[level].back());
+            spare[level].pop_back();
         }
-        cells->released = [this] {
-            std::lock_guard<std::mutex> lock(mutex);
+        if (counted) ++inFlight;
+    }
+    // Not cleared: produceRow_ and dispatch_ write every cell, padding included.
+    if (!cells->values) cells->values.reset(new float[levels[level].padded * profile.tileHeight]);
+    cells->released = [this, level, counted](std::unique_ptr<float[]> values) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (values) spare[level].push_back(std::move(values));
+        if (counted) {
             --inFlight;
             changed.notify_all();
-        };
-    }
+        }
+    };
     return cells;
 }
 
@@ -173,6 +185,9 @@ void ZlCogWriterImp::spawn_(std::function<void()> task) {
 
 void ZlCogWriterImp::dispatch_(uint32_t l, CellsPtr cells, uint32_t validRows) {
     Level& level = levels[l];
+    // The rows below the grid's last, in its last row of tiles, are zeros.
+    std::fill(cells->values.get() + size_t{validRows} * level.padded,
+              cells->values.get() + size_t{profile.tileHeight} * level.padded, 0.0f);
     auto job = std::make_shared<Job>();
     job->tileRow = level.nextTileRow++;
     job->validRows = validRows;
@@ -187,7 +202,7 @@ void ZlCogWriterImp::dispatch_(uint32_t l, CellsPtr cells, uint32_t validRows) {
         spawn_([this, l, job, cells, t] {
             const Level& lv = levels[l];
             const uint32_t tileWidth = profile.tileWidth;
-            const float* origin = cells->values.data() + size_t{t} * tileWidth;
+            const float* origin = cells->values.get() + size_t{t} * tileWidth;
             job->framed[t] =
                 ZlTileCodec::encodeFramed(origin, lv.padded, tileWidth, profile.tileHeight);
             if (l == 0) {
@@ -209,8 +224,9 @@ void ZlCogWriterImp::dispatch_(uint32_t l, CellsPtr cells, uint32_t validRows) {
 void ZlCogWriterImp::produceRow_(uint32_t l, const float* row) {
     Level& level = levels[l];
     if (!level.current) level.current = newCells_(l, l == 0);
-    std::memcpy(level.current->values.data() + level.currentRows * level.padded, row,
-                size_t{level.width} * sizeof(float));
+    float* to = level.current->values.get() + size_t{level.currentRows} * level.padded;
+    std::memcpy(to, row, size_t{level.width} * sizeof(float));
+    std::fill(to + level.width, to + level.padded, 0.0f);
     ++level.currentRows;
     ++level.producedRows;
     if (level.currentRows == profile.tileHeight || level.producedRows == level.height) {
@@ -227,7 +243,7 @@ void ZlCogWriterImp::feed_(uint32_t l, const Cells& source, uint32_t validRows) 
         produceRow_(l, row);
     };
     for (uint32_t r = 0; r < validRows; ++r) {
-        averager.push(source.values.data() + r * above.padded, emit);
+        averager.push(source.values.get() + r * above.padded, emit);
     }
 }
 
@@ -420,6 +436,7 @@ ZlCogWriter::ZlCogWriter(std::string path, const ZlCogProfile& requested,
                                             profile.tileHeight);
     }
     imp.levels.resize(factors.size() + 1);
+    imp.spare.resize(imp.levels.size());
     for (size_t l = 0; l < imp.levels.size(); ++l) {
         Level& level = imp.levels[l];
         const uint64_t factor = l == 0 ? 1 : factors[l - 1];
@@ -584,6 +601,14 @@ bool ZlCogWriter::finish(bool withOverviews, std::atomic<double>* progress, ZlSt
     }
     imp.spill.clear();
     imp.state = ZlCogWriterImp::State::Finished;
+    return true;
+}
+
+bool ZlCogWriter::validRange(double& minimum, double& maximum) const {
+    const ZlCellStatistics& statistics = imp_->statistics;
+    if (imp_->state != ZlCogWriterImp::State::Finished || statistics.validCount == 0) return false;
+    minimum = statistics.minimum;
+    maximum = statistics.maximum;
     return true;
 }
 

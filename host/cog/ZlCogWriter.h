@@ -100,6 +100,10 @@ public:
     bool finish(bool withOverviews, std::atomic<double>* progress, ZlStopFlag* stop,
                 double scale = 100.0);
 
+    // Once finish() has succeeded: the extremes of the valid cells, as the file records them;
+    // false when it has none.
+    bool validRange(double& minimum, double& maximum) const;
+
     // Drops everything: the work in progress is cancelled, the temporary file closed, the
     // destination emptied when it exists. Also the way to end a writer after a failure.
     void abort() noexcept;

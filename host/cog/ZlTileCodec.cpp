@@ -25,7 +25,6 @@ struct CompressorDeleter {
 // thread scans), and one list serves every thread of the pool.
 struct Scratch {
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
-    std::vector<uint8_t> planes;
     std::vector<uint8_t> predicted;
     std::vector<uint8_t> framed;
 };
@@ -74,27 +73,28 @@ private:
     std::unique_ptr<Scratch> scratch_;
 };
 
-void predictInto(const float* row, uint32_t width, std::vector<uint8_t>& planes, uint8_t* out) {
-    const size_t bytes = 4 * size_t{width};
-    planes.resize(bytes);
-    uint8_t* plane0 = planes.data();
-    uint8_t* plane1 = plane0 + width;
-    uint8_t* plane2 = plane1 + width;
-    uint8_t* plane3 = plane2 + width;
-    for (uint32_t c = 0; c < width; ++c) {
-        uint32_t bits;
-        std::memcpy(&bits, row + c, sizeof bits);
-        plane0[c] = static_cast<uint8_t>(bits >> 24);
-        plane1[c] = static_cast<uint8_t>(bits >> 16);
-        plane2[c] = static_cast<uint8_t>(bits >> 8);
-        plane3[c] = static_cast<uint8_t>(bits);
+// libtiff's floating-point predictor of one row: the cells' bytes split into four planes (most
+// significant first), and each byte of the planes, taken as one run, replaced by its difference
+// to the byte before it. Worked out plane by plane straight from the cells, with no buffer of
+// planes: byte p of cell c less byte p of cell c - 1, and a plane's first byte less the last
+// byte of the plane before it. The loops are plain enough for the compiler to vectorise.
+void predictInto(const float* row, uint32_t width, uint8_t* out) {
+    if (width == 0) return;
+    const auto* bits = reinterpret_cast<const unsigned char*>(row);
+    const auto cell = [bits](uint32_t c) {
+        uint32_t v;
+        std::memcpy(&v, bits + size_t{c} * 4, sizeof v);
+        return v;
+    };
+    for (uint32_t p = 0; p < 4; ++p) {
+        const unsigned shift = 24 - 8 * p;
+        uint8_t* plane = out + size_t{p} * width;
+        const uint8_t before = p == 0 ? 0 : static_cast<uint8_t>(cell(width - 1) >> (shift + 8));
+        plane[0] = static_cast<uint8_t>((cell(0) >> shift) - before);
+        for (uint32_t c = 1; c < width; ++c) {
+            plane[c] = static_cast<uint8_t>((cell(c) >> shift) - (cell(c - 1) >> shift));
+        }
     }
-    // Each byte becomes its difference to the byte before it, across the planes as libtiff
-    // does.
-    const uint8_t* in = planes.data();
-    out[0] = in[0];
-    for (size_t i = 1; i < bytes; ++i)
-        out[i] = static_cast<uint8_t>(in[i] - in[i - 1]);
 }
 
 void putLittle32(uint8_t* out, uint32_t value) {
@@ -113,8 +113,7 @@ std::vector<uint8_t> ZlTileCodec::encodeFramed(const float* cells, size_t stride
     ScratchLease scratch;
     scratch->predicted.resize(rawBytes);
     for (uint32_t r = 0; r < tileHeight; ++r) {
-        predictInto(cells + r * stride, tileWidth, scratch->planes,
-                    scratch->predicted.data() + r * rowBytes);
+        predictInto(cells + r * stride, tileWidth, scratch->predicted.data() + r * rowBytes);
     }
     libdeflate_compressor* compressor = scratch->compressor.get();
     const size_t bound = libdeflate_zlib_compress_bound(compressor, rawBytes);

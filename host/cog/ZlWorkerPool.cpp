@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/base/ZlCpuSet.h"
+
 struct ZlWorkerPool::GroupState {
     std::mutex mutex;
     std::condition_variable idle;
@@ -20,7 +22,7 @@ unsigned ZlWorkerPool::configuredThreads() {
             return static_cast<unsigned>(value);
         }
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    return zl_cpu::usableCores();
 }
 
 ZlWorkerPool& ZlWorkerPool::instance() {

@@ -1,8 +1,9 @@
 // The process-wide pool of worker threads that the raster writers share, and the
 // task groups through which a writer hands it work, waits for it and cancels it.
 //
-// The pool starts on first use with one thread per hardware thread (at least one), or with the
-// number the environment variable SDTS_IMPORT_THREADS gives (1 to 1024; other values are
+// The pool starts on first use with one thread per core the process may use (zl_cpu::usableCores:
+// its CPU affinity and cgroup quota; at least one), or with the number the environment variable
+// SDTS_IMPORT_THREADS gives (1 to 1024; other values are
 // ignored), and joins its threads when the process exits. Tasks of all groups run in the order
 // they were handed in. A task must not wait for another task: it may only hand in more.
 //
@@ -37,7 +38,7 @@ public:
     unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
 
     // The number of threads the pool starts with: SDTS_IMPORT_THREADS when valid, otherwise
-    // std::thread::hardware_concurrency(), at least 1.
+    // zl_cpu::usableCores().
     static unsigned configuredThreads();
 
     // Shared by a group and its queued tasks; not for other use.

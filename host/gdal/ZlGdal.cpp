@@ -17,7 +17,8 @@
 #include <memory>
 #include <mutex>
 
-#include "host/gdal/ZlSystemCache.h"
+#include "host/ZlKnownSystems.h"
+#include "host/ZlSystemCache.h"
 
 namespace zl_gdal {
 
@@ -249,6 +250,15 @@ bool fromWkt(const std::string& wkt, OGRSpatialReference& srs) {
     srs.Clear();
     if (wkt.empty()) return false;
     ErrorTrap trap;
+    if (const int code = zl_systems::codeOf(wkt)) {
+        // A reference to the registry's system.
+        if (srs.importFromEPSG(code) != OGRERR_NONE || srs.IsEmpty()) {
+            srs.Clear();
+            return false;
+        }
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        return true;
+    }
     if (srs.importFromWkt(wkt.c_str()) != OGRERR_NONE || srs.IsEmpty()) {
         srs.Clear();
         return false;
@@ -273,6 +283,28 @@ bool fromWkt(const std::string& wkt, OGRSpatialReference& srs) {
         }
     }
     return true;
+}
+
+std::string definitionOf(const OGRSpatialReference& srs) {
+    std::string wkt = toWkt(srs);
+    const int code = epsgCodeOf(srs);
+    if (wkt.empty() || code == 0) return wkt;
+    // The registry's system under the same name, equivalent axis order included (the test
+    // fromWkt makes when it reads a text naming its code); worked out once per text.
+    static T_SystemCache<bool> registered;
+    const bool isRegistered = registered.resolve(wkt, [&srs, code] {
+        ErrorTrap trap;
+        OGRSpatialReference system;
+        if (system.importFromEPSG(code) != OGRERR_NONE) return false;
+        const char* name = srs.GetName();
+        const char* registryName = system.GetName();
+        // The system itself: how data axes map onto it is not part of it.
+        const char* criteria[] = {"CRITERION=EQUIVALENT",
+                                  "IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
+        return name && registryName && std::strcmp(name, registryName) == 0 &&
+               srs.IsSame(&system, criteria);
+    });
+    return isRegistered ? zl_systems::reference(code) : wkt;
 }
 
 void identifyEpsg(OGRSpatialReference& srs) {

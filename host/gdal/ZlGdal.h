@@ -124,11 +124,16 @@ private:
     std::vector<std::string> failures_;
 };
 
-// Spatial references travel between host objects as WKT2 text (no GDAL type in the headers).
+// Spatial references travel between host objects as their definitions (no GDAL type in the
+// headers): "EPSG:n" for the registry's system of that code, WKT2 text for any other.
 std::string toWkt(const OGRSpatialReference& srs);
-// Parses WKT into srs with the traditional longitude-first axis mapping; false when unreadable
-// or empty. A text whose system carries an EPSG code gives the registry's system of that code
-// when it is the same (same name, equivalent definition), whose parts carry their codes too.
+// The definition of srs: "EPSG:n" when it is the registry's system n under its own name (an
+// equivalent definition, axis order included), else its WKT2 ("" for none).
+std::string definitionOf(const OGRSpatialReference& srs);
+// Parses a definition ("EPSG:n", or WKT) into srs with the traditional longitude-first axis
+// mapping; false when unreadable or empty. A text whose system carries an EPSG code gives the
+// registry's system of that code when it is the same (same name, equivalent definition), whose
+// parts carry their codes too.
 bool fromWkt(const std::string& wkt, OGRSpatialReference& srs);
 
 // Replaces srs by the EPSG system it is equivalent to (same datum, projection and parameters;

@@ -1,5 +1,7 @@
-// For the command-line program's mosaic: many grids into one cloud-optimised
-// GeoTIFF in the store's profile, placed and resampled by GDAL's own machinery.
+// For the command-line program's mosaic: many grids into one cloud-optimised GeoTIFF in the
+// store's profile. Members on one registry system (or none) and one lattice, without a target,
+// are composed by the host itself; any other mosaic is planned, warped and read by GDAL's own
+// machinery in the host's GDAL half (loaded then; ZlHostLibraryException when it cannot be).
 //
 // Planning (the constructor): the mosaic's system is the target's when one is given, else the
 // system of the members holding the most cells (the first such in member order on a tie). Its
@@ -13,19 +15,20 @@
 // (refused when that is a ballpark, unless allowed), from its full-resolution cells with the
 // resampling's scale of one warp of its whole footprint (as gdalwarp warps it).
 //
-// Writing: one virtual dataset (a VRT) over the members' uncompressed grids lists the members
-// in reverse order with their no-data cells transparent, so that a valid cell always beats a
-// void and among valid cells the first member wins. It is read in bands of rows on a few
-// threads (each with its own dataset handle) and fed in order into one ZlCogWriter, so the
-// bytes written depend on the members alone, never on threads or timing. Memory stays bounded
-// whatever the mosaic's width: the bands waiting for the writer take a fixed number of bytes
+// Writing: each warped member is first warped once onto its window, by GDAL's warper on a
+// thread of its own (as many at once as the worker pool has threads), into an uncompressed grid
+// beside the destination. Then, band by band, the members, in reverse order, paint their valid
+// cells over a void band from their uncompressed rows, so that a valid cell always beats a void
+// and among valid cells the first member wins, and the bands are fed in order into one
+// ZlCogWriter: the bytes written depend on the members alone, never on threads or timing.
+// Memory stays bounded whatever the mosaic's width: one band takes a fixed number of bytes
 // (fewer rows for a wider mosaic), and so do the rows the writer keeps.
 //
 // Failures: ZlMosaicMemberError (a member that cannot be brought into the mosaic's system),
 // ZlReprojectionImpossibleException (a grid without any usable system, a mosaic too large, a
 // mosaic without a valid cell), ZlWriteFileException from writing; a stop during the planning
 // throws ProcessTerminatedException. After a failure or a stop the destination holds nothing
-// (the caller deletes it); the virtual files made for the reading are gone.
+// (the caller deletes it); the virtual files and warped grids made for the writing are gone.
 #pragma once
 
 #include <atomic>
@@ -65,10 +68,11 @@ public:
     struct Member {
         const ZlRawGrid* cells = nullptr;  // kept alive by the caller until write() returns
         double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-        std::string crsWkt;  // "" for none: then no member may have one
+        std::string crsWkt;  // its definition ("EPSG:n" or WKT2); "" for none: then no member
+                             // may have one
     };
     struct Options {
-        std::string targetWkt;   // "" takes the members' system
+        std::string targetWkt;   // a definition ("EPSG:n" or WKT2); "" takes the members' system
         int resampling = 1;      // ReprojectionNet's method (kBilinear)
         double resolutionX = 0;  // the target's cell size when above 0 (needs targetWkt)
         double resolutionY = 0;

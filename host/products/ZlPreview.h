@@ -7,7 +7,9 @@
 //
 // Only path is written; nothing is left elsewhere (the intermediate rasters live in memory).
 // Failures throw ZlWriteFileException naming path (the grid cannot be read, the PNG cannot be
-// written); path may then hold a partial file, which the caller deletes. So may a stop.
+// written); path may then hold a partial file, which the caller deletes. So may a stop. Made by
+// the GDAL half (ZlGdalServices), loaded on the first call (ZlHostLibraryException when it
+// cannot be).
 #pragma once
 
 #include <atomic>

@@ -41,6 +41,13 @@ check_tree() {
     [ "$(realpath "$path")" = "$(realpath "$lib/$name")" ] ||
       fail "$name taken from $path, not from $lib"
   done < <(grep '=>' <<<"$needed")
+  # The host's GDAL half, loaded by the program only when it is needed, lies beside libZlHost
+  # and finds it there.
+  [ -f "$lib/libZlHostGdal.so.1" ] || fail "$lib/libZlHostGdal.so.1 missing"
+  needed=$(env -i ldd "$lib/libZlHostGdal.so.1")
+  if grep -q 'not found' <<<"$needed"; then fail "$lib/libZlHostGdal.so.1: $needed"; fi
+  grep -q "=> $lib/libZlHost\.so\.1 " <<<"$needed" ||
+    fail "libZlHostGdal.so.1 does not take libZlHost.so.1 from $lib: $needed"
 }
 
 # use_library ROOT: a program built against ROOT's importsdts.pc reads a transfer's header.
@@ -60,17 +67,25 @@ use_library() {
   [ "$out" = "sio_Exception 1" ] || fail "use on a missing transfer: $out"
 }
 
-# run_program ROOT: the installed program makes a transfer and imports it, run with a bare
-# environment from another directory.
+# run_program ROOT: the installed program makes a transfer and imports it, plainly and into
+# another system (which loads the host's GDAL half, from ROOT), run with a bare environment
+# from another directory.
 run_program() {
-  local root=$1
+  local root=$1 trace half
   mkdir -p "$work/run"
-  rm -rf "$work/demo" "$work/run/demo.tif"
+  rm -rf "$work/demo" "$work/run/demo.tif" "$work/run/demo-4326.tif"
   (cd "$work/run" && env -i PATH=/usr/bin:/bin "$root/bin/sdts-import" demo "$work/demo" \
     --size 60x40 >/dev/null) || fail "$root/bin/sdts-import demo"
   (cd "$work/run" && env -i PATH=/usr/bin:/bin "$root/bin/sdts-import" import "$work/demo" \
     demo.tif -q >/dev/null) || fail "$root/bin/sdts-import import"
   [ -s "$work/run/demo.tif" ] || fail "no demo.tif"
+  trace=$(cd "$work/run" && env -i PATH=/usr/bin:/bin LD_DEBUG=libs "$root/bin/sdts-import" \
+    import "$work/demo" demo-4326.tif --t-srs EPSG:4326 -q 2>&1 >/dev/null) ||
+    fail "$root/bin/sdts-import import --t-srs: $(tail -3 <<<"$trace")"
+  [ -s "$work/run/demo-4326.tif" ] || fail "no demo-4326.tif"
+  half=$(sed -n 's/.*calling init: \(.*\/libZlHostGdal\.so\.1\)$/\1/p' <<<"$trace" | head -1)
+  [ -n "$half" ] && [[ "$(realpath "$half")" == "$(realpath "$root")"/* ]] ||
+    fail "the GDAL half was not loaded from $root: $(grep -i zlhost <<<"$trace")"
 }
 
 # The man page tells every command and every option the program's help gives.

@@ -205,7 +205,8 @@ TEST(ProgramMosaic, EveryCellIsTheFirstMembersValidCellWhateverTheJobs) {
 }
 
 // Members in two UTM zones: the system holding most cells is taken and said, the other
-// member resampled (its neighbour placed cell for cell); --t-srs names the system instead.
+// member resampled (its neighbour placed cell for cell); --t-srs names the system instead, and
+// members warped side by side give the same file on any number of threads.
 TEST(ProgramMosaic, MembersInTwoZones) {
     sdts_test::TempDir tmp;
     // Either side of 108 W at 40 N: zone 12's east edge, zone 13's west edge.
@@ -260,6 +261,24 @@ TEST(ProgramMosaic, MembersInTwoZones) {
                     }
                 }
             }
+        }
+    }
+    // Members warped side by side, on however many threads, give the same file.
+    std::string first;
+    for (const char* threads : {"1", "4"}) {
+        tools_test::ProgramOptions options;
+        options.environment = {std::string("SDTS_IMPORT_THREADS=") + threads};
+        const auto run =
+            RunProgram({"mosaic", (tmp / "in").string(), "--out", (tmp / "w.tif").string(),
+                        "--overwrite", "--quiet", "--t-srs", "EPSG:4326"},
+                       options);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_TRUE(contains(run.err, "2 of 2 transfers resampled into it")) << run.err;
+        const std::string bytes = bytesOf(tmp / "w.tif");
+        if (first.empty()) {
+            first = bytes;
+        } else {
+            EXPECT_TRUE(bytes == first) << "the file differs with " << threads << " threads";
         }
     }
 }

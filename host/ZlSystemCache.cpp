@@ -1,4 +1,4 @@
-#include "host/gdal/ZlSystemCache.h"
+#include "host/ZlSystemCache.h"
 
 #include <algorithm>
 #include <vector>
