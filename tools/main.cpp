@@ -57,8 +57,11 @@ int main(int argc, char** argv) {
     // arena, unless the environment says otherwise, keeps the peak at the live buffers at the
     // same speed: the allocations are few and large. Not for a batch: its imports at once,
     // each allocating on threads of its own, contend for one arena (120 quads into EPSG:4326
-    // took a tenth longer, in the kernel), and each holds small grids.
-    if (!std::getenv("MALLOC_ARENA_MAX") && commandLine.command != Command::Batch) {
+    // took a tenth longer, in the kernel), and each holds small grids; nor for a reprojection:
+    // GDAL's warper allocates its chunks on its own threads, which then queue for the one arena
+    // (a 4000 x 4000 grid into EPSG:4326 took 1.3 s instead of 0.7 s, at the same peak).
+    if (!std::getenv("MALLOC_ARENA_MAX") && commandLine.command != Command::Batch &&
+        commandLine.target.srs.empty()) {
         mallopt(M_ARENA_MAX, 1);
     }
     InstallInterruptHandlers();

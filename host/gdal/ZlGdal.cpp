@@ -115,6 +115,11 @@ bool planWarp(void* source, const WarpOptions& options, WarpPlan& plan) {
     const int width = GDALGetRasterXSize(planned.get());
     const int height = GDALGetRasterYSize(planned.get());
     double geoTransform[6];
+    // The systems in the text as WKT2, which names datums as the database does: read back,
+    // WKT1's names ("North_American_Datum_1983") are looked up in PROJ's database, whose one
+    // connection the process's threads share, so that imports warping side by side queued there
+    // (10 ms a system for each new thread).
+    const CPLConfigOptionSetter wkt2("OSR_WKT_FORMAT", "WKT2_2019", false);
     char** xml = GDALGetMetadata(planned.get(), "xml:VRT");
     if (width < 1 || height < 1 || GDALGetGeoTransform(planned.get(), geoTransform) != CE_None ||
         !xml || !xml[0]) {
