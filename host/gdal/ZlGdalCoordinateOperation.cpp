@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -189,38 +190,87 @@ void measure(PJ_CONTEXT* ctx, const PJ* op, const PJ* source, const PJ* target, 
     out.targetUnit = unitOf(ctx, target);
 }
 
-// What a thread keeps of one pair of systems: the systems, the source's conversion to degrees,
-// and every operation PROJ knows between them wherever they apply (no area of interest), with
-// the grids installed and with every grid it lists, each with its area of use.
-struct Pair {
-    Pj source;
-    Pj target;
-    Pj toDegrees;
-    PjList usable;
-    PjList known;
+// What PROJ lists for a pair of systems, worked out once in the process: every operation it
+// knows between them wherever they apply (no area of interest), with the grids installed and
+// with every grid it lists, each with its area of use, and the usable ones and the source's
+// conversion to degrees as text. Plain text and numbers, so that every thread reads them: the
+// listing searches PROJ's database, whose one connection the process's threads share, and 15
+// threads each listing a pair for themselves queued there a quarter of a second.
+struct PairLists {
+    std::string toDegrees;               // PROJJSON; "" when there is none
+    std::vector<std::string> usable;     // PROJJSON of each usable operation, PROJ's ranking
+    std::vector<std::string> pipelines;  // the PROJ string of each, "" where it has none
     std::vector<Area> usableAreas;
     std::vector<Area> knownAreas;
 };
 
-const Pair& pairFor(PJ_CONTEXT* ctx, const std::string& sourceWkt, const std::string& targetWkt) {
+std::string jsonOf(PJ_CONTEXT* ctx, const PJ* object) {
+    const char* text = object ? proj_as_projjson(ctx, object, nullptr) : nullptr;
+    return text ? text : "";
+}
+
+PairLists listPair(PJ_CONTEXT* ctx, const PJ* source, const PJ* target) {
+    PairLists lists;
+    const Pj geodetic(proj_crs_get_geodetic_crs(ctx, source));
+    const Pj toGeodetic(
+        geodetic ? proj_create_crs_to_crs_from_pj(ctx, source, geodetic.get(), nullptr, nullptr)
+                 : nullptr);
+    if (toGeodetic) {
+        const Pj plain(proj_normalize_for_visualization(ctx, toGeodetic.get()));
+        lists.toDegrees = jsonOf(ctx, plain.get());
+    }
+    const PjList usable = operations(ctx, source, target, nullptr,
+                                     PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
+    const PjList known =
+        operations(ctx, source, target, nullptr, PROJ_GRID_AVAILABILITY_KNOWN_AVAILABLE);
+    collectAreas(ctx, usable.get(), lists.usableAreas);
+    collectAreas(ctx, known.get(), lists.knownAreas);
+    for (int i = 0, n = usable ? proj_list_get_count(usable.get()) : 0; i < n; ++i) {
+        const Pj op(proj_list_get(ctx, usable.get(), i));
+        const char* pipeline =
+            op ? proj_as_proj_string(ctx, op.get(), PJ_PROJ_5, nullptr) : nullptr;
+        lists.usable.push_back(jsonOf(ctx, op.get()));
+        lists.pipelines.emplace_back(pipeline ? pipeline : "");
+    }
+    return lists;
+}
+
+// What a thread keeps of one pair of systems: the systems and the source's conversion to degrees
+// in its own context, the pair's lists, and the usable operations it has made from them.
+struct Pair {
+    Pj source;
+    Pj target;
+    Pj toDegrees;
+    PairLists lists;
+    std::map<size_t, Pj> usable;
+
+    // The i-th usable operation in ctx; null when its text cannot be read back.
+    const PJ* usableOperation(PJ_CONTEXT* ctx, size_t i) {
+        Pj& op = usable[i];
+        if (!op && i < lists.usable.size() && !lists.usable[i].empty()) {
+            op.reset(proj_create(ctx, lists.usable[i].c_str()));
+        }
+        return op.get();
+    }
+};
+
+Pair& pairFor(PJ_CONTEXT* ctx, const std::string& sourceWkt, const std::string& targetWkt) {
     static thread_local std::map<std::string, std::unique_ptr<Pair>> pairs;
-    std::unique_ptr<Pair>& pair = pairs[sourceWkt + '\0' + targetWkt];
+    const std::string key = sourceWkt + '\0' + targetWkt;
+    std::unique_ptr<Pair>& pair = pairs[key];
     if (pair) return *pair;
     pair = std::make_unique<Pair>();
     pair->source = horizontalSystem(ctx, sourceWkt);
     pair->target = horizontalSystem(ctx, targetWkt);
     if (!pair->source || !pair->target) return *pair;
-    const Pj geodetic(proj_crs_get_geodetic_crs(ctx, pair->source.get()));
-    const Pj toGeodetic(geodetic ? proj_create_crs_to_crs_from_pj(ctx, pair->source.get(),
-                                                                  geodetic.get(), nullptr, nullptr)
-                                 : nullptr);
-    if (toGeodetic) pair->toDegrees.reset(proj_normalize_for_visualization(ctx, toGeodetic.get()));
-    pair->usable = operations(ctx, pair->source.get(), pair->target.get(), nullptr,
-                              PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
-    pair->known = operations(ctx, pair->source.get(), pair->target.get(), nullptr,
-                             PROJ_GRID_AVAILABILITY_KNOWN_AVAILABLE);
-    collectAreas(ctx, pair->usable.get(), pair->usableAreas);
-    collectAreas(ctx, pair->known.get(), pair->knownAreas);
+    static T_SystemCache<PairLists> lists;
+    const PJ* source = pair->source.get();
+    const PJ* target = pair->target.get();
+    pair->lists =
+        lists.resolve(key, [ctx, source, target] { return listPair(ctx, source, target); });
+    if (!pair->lists.toDegrees.empty()) {
+        pair->toDegrees.reset(proj_create(ctx, pair->lists.toDegrees.c_str()));
+    }
     return *pair;
 }
 
@@ -295,13 +345,13 @@ struct AreaChoice {
 ZlCoordinateOperation choose(const std::string& sourceWkt, const std::string& targetWkt,
                              const double gt[6], uint32_t width, uint32_t height) {
     PJ_CONTEXT* ctx = context();
-    const Pair& pair = pairFor(ctx, sourceWkt, targetWkt);
+    Pair& pair = pairFor(ctx, sourceWkt, targetWkt);
     double bounds[4];
     Area area;
     std::vector<Area> listed;
     if (!gridArea(ctx, pair, gt, width, height, bounds, area)) return ZlCoordinateOperation();
     std::string key = sourceWkt + '\0' + targetWkt + '\0';
-    for (const std::vector<Area>* areas : {&pair.usableAreas, &pair.knownAreas}) {
+    for (const std::vector<Area>* areas : {&pair.lists.usableAreas, &pair.lists.knownAreas}) {
         for (const Area& use : *areas) {
             const char r = relation(use, area);
             if (r == 'p') return chooseForArea(ctx, pair, gt, width, height, listed);
@@ -322,16 +372,15 @@ ZlCoordinateOperation choose(const std::string& sourceWkt, const std::string& ta
     }
     ZlCoordinateOperation out = choice.operation;
     if (out.pipeline.empty()) return out;
-    for (int i = 0, n = pair.usable ? proj_list_get_count(pair.usable.get()) : 0; i < n; ++i) {
-        const Pj op(proj_list_get(ctx, pair.usable.get(), i));
-        const char* text = op ? proj_as_proj_string(ctx, op.get(), PJ_PROJ_5, nullptr) : nullptr;
-        if (!text || out.pipeline != text) continue;
+    for (size_t i = 0; i < pair.lists.pipelines.size(); ++i) {
+        if (out.pipeline != pair.lists.pipelines[i]) continue;
+        const PJ* op = pair.usableOperation(ctx, i);
+        if (!op) break;
         std::fill(out.footprint, out.footprint + 4, 0.0);
         out.cellX = out.cellY = 0.0;
         out.sourceUnit.clear();
         out.targetUnit.clear();
-        measure(ctx, op.get(), pair.source.get(), pair.target.get(), gt, bounds, width, height,
-                out);
+        measure(ctx, op, pair.source.get(), pair.target.get(), gt, bounds, width, height, out);
         return out;
     }
     return chooseForArea(ctx, pair, gt, width, height, listed);
