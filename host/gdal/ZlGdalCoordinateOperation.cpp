@@ -9,6 +9,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -192,12 +194,11 @@ void measure(PJ_CONTEXT* ctx, const PJ* op, const PJ* source, const PJ* target, 
 
 // What PROJ lists for a pair of systems, worked out once in the process: every operation it
 // knows between them wherever they apply (no area of interest), with the grids installed and
-// with every grid it lists, each with its area of use, and the usable ones and the source's
-// conversion to degrees as text. Plain text and numbers, so that every thread reads them: the
-// listing searches PROJ's database, whose one connection the process's threads share, and 15
-// threads each listing a pair for themselves queued there a quarter of a second.
+// with every grid it lists, each with its area of use, and the usable ones as text. Plain text
+// and numbers, so that every thread reads them: the listing searches PROJ's database, whose one
+// connection the process's threads share, and 15 threads each listing a pair for themselves
+// queued there a quarter of a second.
 struct PairLists {
-    std::string toDegrees;               // PROJJSON; "" when there is none
     std::vector<std::string> usable;     // PROJJSON of each usable operation, PROJ's ranking
     std::vector<std::string> pipelines;  // the PROJ string of each, "" where it has none
     std::vector<Area> usableAreas;
@@ -211,14 +212,6 @@ std::string jsonOf(PJ_CONTEXT* ctx, const PJ* object) {
 
 PairLists listPair(PJ_CONTEXT* ctx, const PJ* source, const PJ* target) {
     PairLists lists;
-    const Pj geodetic(proj_crs_get_geodetic_crs(ctx, source));
-    const Pj toGeodetic(
-        geodetic ? proj_create_crs_to_crs_from_pj(ctx, source, geodetic.get(), nullptr, nullptr)
-                 : nullptr);
-    if (toGeodetic) {
-        const Pj plain(proj_normalize_for_visualization(ctx, toGeodetic.get()));
-        lists.toDegrees = jsonOf(ctx, plain.get());
-    }
     const PjList usable = operations(ctx, source, target, nullptr,
                                      PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
     const PjList known =
@@ -235,16 +228,48 @@ PairLists listPair(PJ_CONTEXT* ctx, const PJ* source, const PJ* target) {
     return lists;
 }
 
-// What a thread keeps of one pair of systems: the systems and the source's conversion to degrees
-// in its own context, the pair's lists, and the usable operations it has made from them.
+// The source's conversion to its own latitudes and longitudes, as PROJJSON ("" when it has
+// none); worked out once in the process.
+const std::string& toDegreesText(PJ_CONTEXT* ctx, const std::string& sourceWkt, const PJ* source) {
+    static T_SystemCache<std::string> texts;
+    static thread_local std::map<std::string, std::string> known;
+    std::string& text = known[sourceWkt];
+    if (!text.empty()) return text;
+    text = texts.resolve(sourceWkt, [ctx, source] {
+        const Pj geodetic(proj_crs_get_geodetic_crs(ctx, source));
+        const Pj toGeodetic(
+            geodetic ? proj_create_crs_to_crs_from_pj(ctx, source, geodetic.get(), nullptr, nullptr)
+                     : nullptr);
+        const Pj plain(toGeodetic ? proj_normalize_for_visualization(ctx, toGeodetic.get())
+                                  : nullptr);
+        return jsonOf(ctx, plain.get());
+    });
+    return text;
+}
+
+// What a thread keeps of one pair of systems: the systems and the source's conversion to
+// degrees in its own context; once a second grid of the pair comes, the pair's lists and the
+// usable operations it has made from them.
 struct Pair {
+    std::string key;
     Pj source;
     Pj target;
     Pj toDegrees;
+    bool listed = false;
     PairLists lists;
     std::map<size_t, Pj> usable;
 
-    // The i-th usable operation in ctx; null when its text cannot be read back.
+    // The pair's lists, worked out on first need.
+    const PairLists& listsFor(PJ_CONTEXT* ctx) {
+        if (!listed && source && target) {
+            static T_SystemCache<PairLists> cache;
+            lists = cache.resolve(
+                key, [this, ctx] { return listPair(ctx, source.get(), target.get()); });
+            listed = true;
+        }
+        return lists;
+    }
+    // The i-th usable operation of the lists in ctx; null when its text cannot be read back.
     const PJ* usableOperation(PJ_CONTEXT* ctx, size_t i) {
         Pj& op = usable[i];
         if (!op && i < lists.usable.size() && !lists.usable[i].empty()) {
@@ -260,18 +285,21 @@ Pair& pairFor(PJ_CONTEXT* ctx, const std::string& sourceWkt, const std::string& 
     std::unique_ptr<Pair>& pair = pairs[key];
     if (pair) return *pair;
     pair = std::make_unique<Pair>();
+    pair->key = key;
     pair->source = horizontalSystem(ctx, sourceWkt);
     pair->target = horizontalSystem(ctx, targetWkt);
     if (!pair->source || !pair->target) return *pair;
-    static T_SystemCache<PairLists> lists;
-    const PJ* source = pair->source.get();
-    const PJ* target = pair->target.get();
-    pair->lists =
-        lists.resolve(key, [ctx, source, target] { return listPair(ctx, source, target); });
-    if (!pair->lists.toDegrees.empty()) {
-        pair->toDegrees.reset(proj_create(ctx, pair->lists.toDegrees.c_str()));
-    }
+    const std::string& toDegrees = toDegreesText(ctx, sourceWkt, pair->source.get());
+    if (!toDegrees.empty()) pair->toDegrees.reset(proj_create(ctx, toDegrees.c_str()));
     return *pair;
+}
+
+// True the first time the process asks for the pair of key: a grid alone has no class to share.
+bool firstOfPair(const std::string& key) {
+    static std::mutex mutex;
+    static std::set<std::string> met;
+    std::lock_guard<std::mutex> lock(mutex);
+    return met.insert(key).second;
 }
 
 // A grid's bounds in its system (its grids are north up) and its area in the source's own
@@ -350,8 +378,13 @@ ZlCoordinateOperation choose(const std::string& sourceWkt, const std::string& ta
     Area area;
     std::vector<Area> listed;
     if (!gridArea(ctx, pair, gt, width, height, bounds, area)) return ZlCoordinateOperation();
+    // The first grid of a pair is chosen for its own area; listing the pair's operations
+    // wherever they apply pays only from the second on (a single import would spend as long on
+    // the lists as on its whole warp).
+    if (firstOfPair(pair.key)) return chooseForArea(ctx, pair, gt, width, height, listed);
+    const PairLists& lists = pair.listsFor(ctx);
     std::string key = sourceWkt + '\0' + targetWkt + '\0';
-    for (const std::vector<Area>* areas : {&pair.lists.usableAreas, &pair.lists.knownAreas}) {
+    for (const std::vector<Area>* areas : {&lists.usableAreas, &lists.knownAreas}) {
         for (const Area& use : *areas) {
             const char r = relation(use, area);
             if (r == 'p') return chooseForArea(ctx, pair, gt, width, height, listed);
@@ -372,8 +405,8 @@ ZlCoordinateOperation choose(const std::string& sourceWkt, const std::string& ta
     }
     ZlCoordinateOperation out = choice.operation;
     if (out.pipeline.empty()) return out;
-    for (size_t i = 0; i < pair.lists.pipelines.size(); ++i) {
-        if (out.pipeline != pair.lists.pipelines[i]) continue;
+    for (size_t i = 0; i < lists.pipelines.size(); ++i) {
+        if (out.pipeline != lists.pipelines[i]) continue;
         const PJ* op = pair.usableOperation(ctx, i);
         if (!op) break;
         std::fill(out.footprint, out.footprint + 4, 0.0);
@@ -387,6 +420,15 @@ ZlCoordinateOperation choose(const std::string& sourceWkt, const std::string& ta
 }
 
 }  // namespace
+
+bool zl_gdal::hasOperation(const std::string& sourceWkt, const std::string& targetWkt) {
+    PJ_CONTEXT* ctx = context();
+    const Pair& pair = pairFor(ctx, sourceWkt, targetWkt);
+    if (!pair.source || !pair.target) return false;
+    const PjList usable = operations(ctx, pair.source.get(), pair.target.get(), nullptr,
+                                     PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
+    return usable && proj_list_get_count(usable.get()) > 0;
+}
 
 ZlCoordinateOperation zl_gdal::coordinateOperationForArea(const std::string& sourceWkt,
                                                           const std::string& targetWkt,

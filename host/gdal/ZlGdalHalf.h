@@ -31,6 +31,9 @@ MapSystem makeMapSystem(const std::string& userText);
 const std::string& registryWkt(int code);
 std::string displayName(const std::string& definition);
 uint32_t compatibility(const std::string& source, const std::string& target);
+// True when PROJ knows an operation between the horizontal parts of the two systems that runs
+// with the grids installed (a ballpark one included).
+bool hasOperation(const std::string& sourceWkt, const std::string& targetWkt);
 ZlCoordinateOperation coordinateOperation(const std::string& sourceWkt,
                                           const std::string& targetWkt,
                                           const double geoTransform[6], uint32_t width,

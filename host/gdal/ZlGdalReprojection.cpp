@@ -97,9 +97,10 @@ uint32_t compatibility(const std::string& sourceWkt, const std::string& targetWk
         if (!usableSystem(sourceWkt, source)) return Net::kSourceUnusable;
         if (!usableSystem(targetWkt, target)) return Net::kTargetUnusable;
         if (zl_gdal::sameSystem(source, target)) return Net::kSameSystem;
-        std::unique_ptr<OGRCoordinateTransformation> transformation(
-            OGRCreateCoordinateTransformation(&source, &target));
-        return transformation ? uint32_t{0} : Net::kTargetUnusable;
+        // The operations the reprojection will choose among, listed once for the pair; GDAL's
+        // own transformation made here only to be thrown away cost a quad's import as much
+        // again (it makes every candidate operation runnable).
+        return zl_gdal::hasOperation(sourceWkt, targetWkt) ? uint32_t{0} : Net::kTargetUnusable;
     });
 }
 
