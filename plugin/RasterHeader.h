@@ -37,6 +37,27 @@ struct RasterHeader {
 // Exported for the module's other hosts (the command-line program).
 IMPORTSDTS_API int ReadRasterHeader(const std::string& sourceName, RasterHeader& header);
 
+// The header of one transfer, read once for the calls of one import: CanImportFile,
+// CheckImportFileSize and ImportData each need it, and ImportData makes the first two calls
+// again, so that one import read the header (a dozen module files opened and parsed) up to six
+// times. A header is kept while the same module file is asked for and it keeps its size and
+// modification time; a failed read keeps nothing. The import object forgets it when ImportData
+// ends, so that each import reads its transfer anew.
+class RasterHeaderMemo {
+public:
+    // ReadRasterHeader's result for sourceName, from the kept header when it is still valid.
+    int read(const std::string& sourceName, RasterHeader& header);
+    void forget();
+
+private:
+    bool kept_ = false;
+    std::string source_;
+    uintmax_t size_ = 0;
+    int64_t modified_ = 0;
+    int result_ = 0;
+    RasterHeader header_;
+};
+
 // The header's extent: the centres of its edge cells.
 ATBox ExtentOf(const RasterHeader& header);
 

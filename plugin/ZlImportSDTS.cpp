@@ -7,6 +7,7 @@
 #include "host/ZlTaskText.h"
 #include "host/base/ZlStopFlag.h"
 #include "plugin/ImportTexts.h"
+#include "plugin/RasterHeader.h"
 
 namespace VISTREL {
 namespace Solvers {
@@ -24,6 +25,7 @@ ZlImportSDTS::ZlImportSDTS() {
     projection = nullptr;
     reproject = false;
     reprojectTool.reset();
+    header_ = std::make_unique<RasterHeaderMemo>();
 }
 
 ZlImportSDTS::~ZlImportSDTS() {

@@ -18,6 +18,7 @@ class SpatialAPI;
 class ReprojectionNet;
 class ZlStopFlag;
 class ZlTaskText;
+class RasterHeaderMemo;
 struct ZlGridMetadata;
 
 namespace VISTREL {
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<SpatialAPI> m_grid;
     std::string m_sourceName;
     std::shared_ptr<ReprojectionNet> reprojectTool;  // swapped atomically: GetProgress reads it
+    std::unique_ptr<RasterHeaderMemo> header_;       // the header of the import under way
 
 public:
     // The map's target system, set by the host (not owned).

@@ -46,7 +46,7 @@ bool ZlImportSDTS::CanImportFile(const std::string& sourceName) {
     if (!ZlSystem::CanOpenForReading(widePath)) throw ZlOpenFileException(sourceName);
 
     RasterHeader header;
-    if (ReadRasterHeader(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
+    if (header_->read(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
 
     try {
         GeoCoorSys fileGeo;
@@ -77,7 +77,7 @@ bool ZlImportSDTS::CheckImportFileSize(const std::string& sourceName, const std:
 
     try {
         RasterHeader header;
-        if (ReadRasterHeader(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
+        if (header_->read(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
         const uint64_t forecast =
             ZlSystem::ForecastSize(ImportRules::kRasterKind, header.GridWidth, header.GridHeight);
         length = ImportRules::RequiredLength(forecast);

@@ -58,6 +58,11 @@ bool ZlImportSDTS::ImportData(const std::string& sourceName, const std::string& 
     }
 
     ImportRun run;
+    // The next import reads its transfer's header anew, however this one ends.
+    struct Forget {
+        RasterHeaderMemo& memo;
+        ~Forget() { memo.forget(); }
+    } forget{*header_};
     try {
         try {
             runImport_(sourceName, destName, run);
@@ -84,7 +89,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     descriptionGet = false;
     m_sourceName = sourceName;
 
-    if (ReadRasterHeader(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
+    if (header_->read(sourceName, header) == 2) throw ZlIncorrectFileFormatException();
 
     const int32_t width = header.GridWidth;
     const int32_t height = header.GridHeight;

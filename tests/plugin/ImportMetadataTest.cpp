@@ -319,7 +319,9 @@ TEST_F(MetadataTest, TheHeightsAsAsked) {
         }
         const std::string shift = itemOf(ds.get(), "VERTICAL_DATUM_SHIFT");
         EXPECT_EQ(!shift.empty(), c.shifted) << shift;
-        if (c.shifted) EXPECT_EQ(shift.rfind("+1.09 m", 0), 0u) << shift;
+        if (c.shifted) {
+            EXPECT_EQ(shift.rfind("+1.09 m", 0), 0u) << shift;
+        }
         ds.reset();
         expectRecordedStatisticsAreExact(out);
     }
