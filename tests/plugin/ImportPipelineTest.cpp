@@ -395,6 +395,25 @@ TEST_F(PipelineTest, TilesAndPyramidFollowTheGridSize) {
     }
 }
 
+// The import object reads a transfer's header once for the checks and the import: a transfer
+// rewritten between the checks and the import, or between two imports by one object, is read
+// anew, never imported with the grid size of the one before.
+TEST_F(PipelineTest, ATransferRewrittenBetweenCallsIsReadAnew) {
+    const std::string source = writeTransfer(6, 5);
+    ZlImportSDTS import;
+    ASSERT_TRUE(import.CanImportFile(source));
+    writeTransfer(9, 7);
+    ASSERT_TRUE(import.ImportData(source, dest("first.tif")));
+    writeTransfer(4, 3);
+    ASSERT_TRUE(import.ImportData(source, dest("second.tif")));
+    const RasterFileInfo first = infoOf(dest("first.tif"));
+    const RasterFileInfo second = infoOf(dest("second.tif"));
+    EXPECT_EQ(first.width, 9);
+    EXPECT_EQ(first.height, 7);
+    EXPECT_EQ(second.width, 4);
+    EXPECT_EQ(second.height, 3);
+}
+
 TEST_F(PipelineTest, OnlyTheVoidValuesTheTransferNamesAreReplaced) {
     // One VALUE record (-32767): the cell holding -32766 keeps its value.
     sdts::TransferParams params = paramsOf(8, 6);
