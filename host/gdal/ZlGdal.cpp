@@ -115,11 +115,6 @@ bool planWarp(void* source, const WarpOptions& options, WarpPlan& plan) {
     const int width = GDALGetRasterXSize(planned.get());
     const int height = GDALGetRasterYSize(planned.get());
     double geoTransform[6];
-    // The systems in the text as WKT2, which names datums as the database does: read back,
-    // WKT1's names ("North_American_Datum_1983") are looked up in PROJ's database, whose one
-    // connection the process's threads share, so that imports warping side by side queued there
-    // (10 ms a system for each new thread).
-    const CPLConfigOptionSetter wkt2("OSR_WKT_FORMAT", "WKT2_2019", false);
     char** xml = GDALGetMetadata(planned.get(), "xml:VRT");
     if (width < 1 || height < 1 || GDALGetGeoTransform(planned.get(), geoTransform) != CE_None ||
         !xml || !xml[0]) {
@@ -189,6 +184,15 @@ void ensureInit() {
         // Should anything in the process call GDALAllRegister later, these stay out too.
         if (!CPLGetConfigOption("GDAL_SKIP", nullptr)) {
             CPLSetConfigOption("GDAL_SKIP", "SDTS,ISO8211,OGR_SDTS");
+        }
+        // Systems GDAL writes as text for itself (a warped dataset's definition, the copy of
+        // the transformation each of the warper's threads makes) as WKT2, which names datums as
+        // PROJ's database does: WKT1's names ("North_American_Datum_1983") are looked up there
+        // when read back, on each new thread, through the one database connection the process's
+        // threads share, so that the warper's threads queued there a quarter of a second before
+        // the first cell. The host's own texts name their format.
+        if (!CPLGetConfigOption("OSR_WKT_FORMAT", nullptr)) {
+            CPLSetConfigOption("OSR_WKT_FORMAT", "WKT2_2019");
         }
         GDALRegister_GTiff();
         // The warper and the mosaic read the host's own raw grids through virtual datasets.
