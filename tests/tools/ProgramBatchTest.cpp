@@ -20,13 +20,10 @@
 #include "tools/base/TextFormat.h"
 
 namespace fs = std::filesystem;
+using tools_test::Contains;
 using tools_test::RunProgram;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The line of text that holds part; "" when none does.
 std::string lineWith(const std::string& text, const std::string& part) {
@@ -84,37 +81,37 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
 
     // The table: a line per transfer with its result; the archive's named as archive:path; a
     // failure with its short reason.
-    EXPECT_TRUE(contains(run.out, "transfer")) << run.out;
-    EXPECT_TRUE(contains(lineWith(run.out, (in / "broken/BAD1").string()), " failed      "))
+    EXPECT_TRUE(Contains(run.out, "transfer")) << run.out;
+    EXPECT_TRUE(Contains(lineWith(run.out, (in / "broken/BAD1").string()), " failed      "))
         << run.out;
-    EXPECT_TRUE(contains(lineWith(run.out, (in / "broken/BAD1").string()),
+    EXPECT_TRUE(Contains(lineWith(run.out, (in / "broken/BAD1").string()),
                          "BAD1XREF.DDF: no such file or directory"))
         << run.out;
-    EXPECT_TRUE(contains(lineWith(run.out, (in / "packed.tgz").string() + ":p/PACK"), " ok "))
+    EXPECT_TRUE(Contains(lineWith(run.out, (in / "packed.tgz").string() + ":p/PACK"), " ok "))
         << run.out;
-    EXPECT_TRUE(contains(lineWith(run.out, (in / "b/c/CCCC").string()), "CCCC.tif")) << run.out;
+    EXPECT_TRUE(Contains(lineWith(run.out, (in / "b/c/CCCC").string()), "CCCC.tif")) << run.out;
     // A reason is cut only on a terminal: here it is whole.
-    EXPECT_TRUE(contains(lineWith(run.out, (in / "lone/LONE").string()), " failed  ") &&
-                contains(lineWith(run.out, (in / "lone/LONE").string()),
+    EXPECT_TRUE(Contains(lineWith(run.out, (in / "lone/LONE").string()), " failed  ") &&
+                Contains(lineWith(run.out, (in / "lone/LONE").string()),
                          "  LONECATD.DDF: not part of an SDTS raster transfer: none of the modules "
                          "the import reads (LDEF, SPDM, IREF, XREF, DDOM, DDSH, CEL0) is beside it "
                          "under its prefix \"LONE\""))
         << run.out;
     // A prefix met again is said so, in the table and after it.
-    EXPECT_TRUE(contains(lineWith(run.out, (in / "b/again/AAAA").string()),
+    EXPECT_TRUE(Contains(lineWith(run.out, (in / "b/again/AAAA").string()),
                          "AAAA-2.tif (2nd transfer of its prefix)"))
         << run.out;
-    EXPECT_TRUE(contains(
+    EXPECT_TRUE(Contains(
         run.err, "sdts-import: 2 transfers have the prefix AAAA: " + (in / "a/AAAA").string() +
                      " as AAAA.tif, " + (in / "b/again/AAAA").string() + " as AAAA-2.tif\n"))
         << run.err;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 8) << run.out;
     // A line per start and per end, counted over all seven; the failures with their reasons,
     // then the closing line naming them.
-    EXPECT_TRUE(contains(run.err, "start " + (in / "b/c/CCCC").string() + "\n")) << run.err;
-    EXPECT_TRUE(contains(run.err, "[7/7] ")) << run.err;
-    EXPECT_FALSE(contains(run.err, "[8/")) << run.err;
-    EXPECT_TRUE(contains(run.err, "sdts-import: error: " + (in / "broken/BAD1XREF.DDF").string() +
+    EXPECT_TRUE(Contains(run.err, "start " + (in / "b/c/CCCC").string() + "\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "[7/7] ")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "[8/")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "sdts-import: error: " + (in / "broken/BAD1XREF.DDF").string() +
                                       ": no such file or directory\n"))
         << run.err;
     EXPECT_EQ(run.lastErrorLine(),
@@ -126,17 +123,17 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
     // both ways out named, and passed over with --skip-existing (the broken ones still fail).
     const auto again = RunProgram({"batch", in.string(), "--out", (tmp / "out").string(), "-q"});
     EXPECT_EQ(again.exitStatus, 1);
-    EXPECT_TRUE(contains(again.lastErrorLine(), "7 of 7 transfers failed")) << again.err;
-    EXPECT_TRUE(contains(again.err, (tmp / "out/CCCC.tif").string() +
+    EXPECT_TRUE(Contains(again.lastErrorLine(), "7 of 7 transfers failed")) << again.err;
+    EXPECT_TRUE(Contains(again.err, (tmp / "out/CCCC.tif").string() +
                                         ": exists already; add --overwrite to replace it, or "
                                         "--skip-existing to keep it\n"))
         << again.err;
     const auto skipped = RunProgram(
         {"batch", in.string(), "--out", (tmp / "out").string(), "--skip-existing", "-q"});
     EXPECT_EQ(skipped.exitStatus, 1);
-    EXPECT_TRUE(contains(lineWith(skipped.out, (in / "b/c/CCCC").string()), " skipped "))
+    EXPECT_TRUE(Contains(lineWith(skipped.out, (in / "b/c/CCCC").string()), " skipped "))
         << skipped.out;
-    EXPECT_TRUE(contains(skipped.lastErrorLine(), "2 of 7 transfers failed")) << skipped.err;
+    EXPECT_TRUE(Contains(skipped.lastErrorLine(), "2 of 7 transfers failed")) << skipped.err;
     EXPECT_EQ(RunProgram({"batch", (in / "a").string(), "--out", (tmp / "out").string(),
                           "--skip-existing", "-q"})
                   .exitStatus,
@@ -146,13 +143,13 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
     const auto previews = RunProgram({"batch", (in / "a").string(), "--out", (tmp / "out").string(),
                                       "--skip-existing", "--previews"});
     EXPECT_EQ(previews.exitStatus, 0) << previews.err;
-    EXPECT_TRUE(contains(lineWith(previews.out, (in / "a/BBBB").string()),
+    EXPECT_TRUE(Contains(lineWith(previews.out, (in / "a/BBBB").string()),
                          " skipped  " + std::string(8, ' ')))
         << previews.out;
-    EXPECT_TRUE(contains(lineWith(previews.out, (in / "a/BBBB").string()), "(made BBBB.png)"))
+    EXPECT_TRUE(Contains(lineWith(previews.out, (in / "a/BBBB").string()), "(made BBBB.png)"))
         << previews.out;
     // Each transfer ends once.
-    EXPECT_TRUE(contains(previews.err, "[2/2] ") && !contains(previews.err, "[3/")) << previews.err;
+    EXPECT_TRUE(Contains(previews.err, "[2/2] ") && !Contains(previews.err, "[3/")) << previews.err;
     EXPECT_TRUE(fs::is_regular_file(tmp / "out/AAAA.png"));
     EXPECT_TRUE(fs::is_regular_file(tmp / "out/BBBB.png"));
     EXPECT_EQ(tools_test::ReadFile(tmp / "out/AAAA.tif"), aaaa);
@@ -172,11 +169,11 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
                                                     0),
                       0u)
                 << refused.err;
-            EXPECT_TRUE(contains(refused.lastErrorLine(),
+            EXPECT_TRUE(Contains(refused.lastErrorLine(),
                                  "; the batch stopped (0 of 7 transfers imported or kept)"))
                 << refused.err;
             EXPECT_EQ(refused.err.find("error"), refused.err.rfind("error")) << refused.err;
-            EXPECT_FALSE(contains(refused.err, "[1/7]")) << refused.err;
+            EXPECT_FALSE(Contains(refused.err, "[1/7]")) << refused.err;
         }
     }
     const auto replaced = RunProgram(
@@ -211,7 +208,7 @@ TEST(ProgramBatch, NothingFoundIsAFailureThatMakesNothing) {
     const auto file =
         RunProgram({"batch", (tmp / "a").string(), "--out", (tmp / "a.tif").string()});
     EXPECT_EQ(file.exitStatus, 1);
-    EXPECT_TRUE(contains(file.lastErrorLine(), "a.tif: exists and is not a directory")) << file.err;
+    EXPECT_TRUE(Contains(file.lastErrorLine(), "a.tif: exists and is not a directory")) << file.err;
 }
 
 TEST(ProgramBatch, ZipArchivesRefusedArchivesAndWideNamesAreCountedAndAligned) {
@@ -235,10 +232,10 @@ TEST(ProgramBatch, ZipArchivesRefusedArchivesAndWideNamesAreCountedAndAligned) {
     EXPECT_EQ(tools_test::NamesIn(tmp / "out"),
               (std::vector<std::string>{"MONT.tif", "YAMA.tif", "ZIPP.tif"}));
     // Four transfers counted alike in the lines and in the closing line.
-    EXPECT_TRUE(contains(run.err, "[4/4] ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "[4/4] ")) << run.err;
     EXPECT_EQ(run.lastErrorLine(),
               "sdts-import: error: 1 of 4 transfers failed: " + (in / "junk.tgz").string());
-    EXPECT_TRUE(contains(lineWith(run.out, "junk.tgz"), "cannot read the archive")) << run.out;
+    EXPECT_TRUE(Contains(lineWith(run.out, "junk.tgz"), "cannot read the archive")) << run.out;
     // Every row's result starts at the same column as the header's, counted as a terminal
     // shows the names.
     std::istringstream rows(run.out);
@@ -326,8 +323,8 @@ TEST(ProgramBatch, TwoSkipExistingBatchesIntoOneDirectoryBothSucceed) {
         int skipped = 0;
         std::istringstream table(run.out);
         for (std::string line; std::getline(table, line);) {
-            ok += contains(line, "  ok  ");
-            skipped += contains(line, "  skipped  ");
+            ok += Contains(line, "  ok  ");
+            skipped += Contains(line, "  skipped  ");
         }
         EXPECT_EQ(ok + skipped, kTransfers) << run.out;
         imported += ok;

@@ -21,15 +21,10 @@
 
 namespace fs = std::filesystem;
 using tools_test::ArchiveEntry;
+using tools_test::Contains;
 using tools_test::RunProgram;
 
-namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ProgramErrors, UsageErrorsExitTwo) {
     const std::vector<std::vector<std::string>> cases = {
@@ -49,11 +44,11 @@ TEST(ProgramErrors, UsageErrorsExitTwo) {
         EXPECT_EQ(run.err.find("Exception"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_TRUE(contains(RunProgram(cases.back()).lastErrorLine(),
+    EXPECT_TRUE(Contains(RunProgram(cases.back()).lastErrorLine(),
                          "--t-srs: cannot read \"EPSG:999999\": "));
     const auto help = RunProgram({"import", "--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(contains(help.out, "--t-srs")) << help.out;
+    EXPECT_TRUE(Contains(help.out, "--t-srs")) << help.out;
     const auto version = RunProgram({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out.rfind("sdts-import ", 0), 0u);
@@ -114,12 +109,12 @@ TEST(ProgramErrors, FailuresEndWithOneLineNamingTheFileAndTheReason) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.lastErrorLine().rfind("sdts-import: error: ", 0), 0u) << run.err;
         for (const std::string& part : c.parts) {
-            EXPECT_TRUE(contains(run.lastErrorLine(), part)) << part << "\n" << run.err;
+            EXPECT_TRUE(Contains(run.lastErrorLine(), part)) << part << "\n" << run.err;
         }
         // libtiff's function names, but not the word GeoTIFF.
         const std::string plain = ReplaceAll(run.err, "GeoTIFF", "");
         for (const char* internal : {"Exception", "sio_", "TIFF", "caused by"}) {
-            EXPECT_FALSE(contains(plain, internal)) << internal << "\n" << run.err;
+            EXPECT_FALSE(Contains(plain, internal)) << internal << "\n" << run.err;
         }
         EXPECT_TRUE(fs::is_empty(tmp / "out")) << run.err;
     }
@@ -127,9 +122,9 @@ TEST(ProgramErrors, FailuresEndWithOneLineNamingTheFileAndTheReason) {
     // --verbose adds what the layers reported before the same error line.
     const auto verbose = RunProgram({"import", noXref.string(), "o.tif", "--verbose"});
     EXPECT_EQ(verbose.exitStatus, 1);
-    EXPECT_TRUE(contains(verbose.err, "sdts-import: detail: ")) << verbose.err;
-    EXPECT_TRUE(contains(verbose.err, "Exception")) << verbose.err;
-    EXPECT_TRUE(contains(verbose.lastErrorLine(), "NOXRXREF.DDF: no such file or directory"))
+    EXPECT_TRUE(Contains(verbose.err, "sdts-import: detail: ")) << verbose.err;
+    EXPECT_TRUE(Contains(verbose.err, "Exception")) << verbose.err;
+    EXPECT_TRUE(Contains(verbose.lastErrorLine(), "NOXRXREF.DDF: no such file or directory"))
         << verbose.err;
 }
 
@@ -145,9 +140,9 @@ TEST(ProgramErrors, AWritePastTheFileSizeLimitFailsCleanly) {
     // SIGXFSZ is ignored: the write fails, and the failure is reported and cleaned up.
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_EQ(run.exitStatus, 1) << run.err;
-    EXPECT_TRUE(contains(run.lastErrorLine(), "out/big.tif: cannot write the file: file too large"))
+    EXPECT_TRUE(Contains(run.lastErrorLine(), "out/big.tif: cannot write the file: file too large"))
         << run.err;
-    EXPECT_FALSE(contains(run.err, "TIFF")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "TIFF")) << run.err;
     EXPECT_TRUE(fs::is_empty(tmp / "out"));
 }
 
@@ -177,7 +172,7 @@ TEST(ProgramErrors, HostileArchivesAreRefusedAndWriteNothingOutside) {
         options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
         const auto run = RunProgram({"import", "hostile.tar.gz", "o.tif"}, options);
         EXPECT_EQ(run.exitStatus, 1) << c.what;
-        EXPECT_TRUE(contains(run.lastErrorLine(), "hostile.tar.gz: refused")) << run.err;
+        EXPECT_TRUE(Contains(run.lastErrorLine(), "hostile.tar.gz: refused")) << run.err;
         EXPECT_FALSE(fs::exists(tmp / "victim")) << c.what;
         EXPECT_FALSE(fs::exists(tmp / "work/victim")) << c.what;
         EXPECT_FALSE(fs::exists(absoluteTarget)) << c.what;
@@ -191,15 +186,15 @@ TEST(ProgramDemo, WritesATransferThatImports) {
     sdts_test::TempDir tmp;
     const auto demo = RunProgram({"demo", (tmp / "demo").string()});
     ASSERT_EQ(demo.exitStatus, 0) << demo.err;
-    EXPECT_TRUE(contains(demo.out, "DEMOCEL0.DDF")) << demo.out;
+    EXPECT_TRUE(Contains(demo.out, "DEMOCEL0.DDF")) << demo.out;
     // Writing it again over itself is refused.
     EXPECT_EQ(RunProgram({"demo", (tmp / "demo").string()}).exitStatus, 1);
 
     const auto info = RunProgram({"info", (tmp / "demo").string()});
     ASSERT_EQ(info.exitStatus, 0) << info.err;
-    EXPECT_TRUE(contains(info.out, "420 x 470 cells")) << info.out;
-    EXPECT_TRUE(contains(info.out, "NAD83 / UTM zone 13N")) << info.out;
-    EXPECT_TRUE(contains(info.out, "Cell format:       BI16")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "420 x 470 cells")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "NAD83 / UTM zone 13N")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "Cell format:       BI16")) << info.out;
 
     const auto run = RunProgram(
         {"import", (tmp / "demo/DEMOCEL0.DDF").string(), (tmp / "demo.tif").string(), "-q"});
@@ -261,7 +256,7 @@ TEST(ProgramErrors, AFullDiskDuringAReprojectionNamesTheOutputAndTheReason) {
     const auto refused =
         RunProgram({"import", source.string(), small.string(), "--t-srs", "EPSG:4326", "-q"});
     EXPECT_EQ(refused.exitStatus, 1) << refused.err;
-    EXPECT_TRUE(contains(refused.lastErrorLine(),
+    EXPECT_TRUE(Contains(refused.lastErrorLine(),
                          (tmp / "smaller").string() +
                              ": not enough free space for the GeoTIFF and the uncompressed copy "
                              "the reprojection reads: it needs up to "))

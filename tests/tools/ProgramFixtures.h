@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +22,16 @@
 #include "sdts/TransferWriter.h"
 
 namespace tools_test {
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string BytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // A width x height transfer of prefix in directory (made when missing): a smooth slope from
 // 1000 to about 1000 + width + height, NAD83 zone 13, BI16, with its first cell void.

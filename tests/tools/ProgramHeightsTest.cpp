@@ -23,6 +23,8 @@
 #include "tests/tools/ProgramRunner.h"
 
 namespace fs = std::filesystem;
+using tools_test::BytesOf;
+using tools_test::Contains;
 using tools_test::RunProgram;
 
 namespace {
@@ -30,15 +32,6 @@ namespace {
 constexpr int kWidth = 40;
 constexpr int kHeight = 30;
 constexpr float kVoid = -99999.0f;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A quad of the study area and what its transfer states of its heights.
 struct Quad {
@@ -224,7 +217,7 @@ TEST(ProgramHeights, AMosaicHasOneUnitAndOneVerticalDatum) {
         const auto run = RunProgram(args);
         ASSERT_EQ(run.exitStatus, c.exitStatus) << run.err;
         for (const std::string& part : c.says)
-            EXPECT_TRUE(contains(run.err, part)) << part << "\n" << run.err;
+            EXPECT_TRUE(Contains(run.err, part)) << part << "\n" << run.err;
         if (c.exitStatus != 0) {
             EXPECT_TRUE(tools_test::NamesIn(tmp / "out").empty());
             continue;
@@ -244,7 +237,7 @@ TEST(ProgramHeights, AMosaicHasOneUnitAndOneVerticalDatum) {
         // One line per member, in the order the mosaic takes them.
         const std::string sources = mosaic.item("SOURCES");
         EXPECT_EQ(sources.rfind("EAST QUAD, CO-24000: DEM level 2", 0), 0u) << sources;
-        EXPECT_TRUE(contains(sources, "\nWEST QUAD, CO-24000: DEM level 1")) << sources;
+        EXPECT_TRUE(Contains(sources, "\nWEST QUAD, CO-24000: DEM level 1")) << sources;
 
         // Each member's cells are those of its own import with the same options.
         ASSERT_EQ(mosaic.width, kWidth * static_cast<int>(c.quads.size()));
@@ -291,7 +284,7 @@ TEST(ProgramHeights, ABatchConvertsEachTransferAsItsImportDoes) {
         own.insert(own.end(), options.begin(), options.end());
         const auto imported = RunProgram(own);
         ASSERT_EQ(imported.exitStatus, 0) << imported.err;
-        EXPECT_EQ(bytesOf(tmp / "out" / (prefix + ".tif")), bytesOf(tmp / (prefix + ".tif")))
+        EXPECT_EQ(BytesOf(tmp / "out" / (prefix + ".tif")), BytesOf(tmp / (prefix + ".tif")))
             << prefix;
         EXPECT_EQ(readRaster(tmp / (prefix + ".tif")).verticalSystem, 6360) << prefix;
     }

@@ -20,14 +20,11 @@
 
 namespace fs = std::filesystem;
 using tools_test::ArchiveEntry;
+using tools_test::Contains;
 using tools_test::RunProgram;
 using Kind = tools_test::ArchiveEntry::Kind;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // True when text holds a byte a terminal obeys (a control character other than the newline
 // ending each line).
@@ -137,7 +134,7 @@ TEST(ProgramHostileInput, NamesAndTextsCannotForgeLinesNorSteerTheTerminal) {
     for (const std::string& line : linesOf(refused.err))
         EXPECT_NE(line, "sdts-import: everything is fine") << refused.err;
     EXPECT_TRUE(
-        contains(refused.lastErrorLine(), "\"ok\\nsdts-import: everything is fine\\n../../evil\""))
+        Contains(refused.lastErrorLine(), "\"ok\\nsdts-import: everything is fine\\n../../evil\""))
         << refused.err;
 
     // A directory, an entry name and a title with ESC, BEL and DEL in them.
@@ -165,11 +162,11 @@ TEST(ProgramHostileInput, NamesAndTextsCannotForgeLinesNorSteerTheTerminal) {
         EXPECT_FALSE(holdsControls(run.err)) << args[0] << "\n" << run.err;
     }
     const auto info = RunProgram({"info", (tmp / "named.tgz").string()});
-    EXPECT_TRUE(contains(info.out, "Title:             \\x1b]0;pwned\\x07VALLEY")) << info.out;
-    EXPECT_TRUE(contains(info.out, "named.tgz:\\x1b[31mred\\x7f/ESC1CEL0.DDF")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "Title:             \\x1b]0;pwned\\x07VALLEY")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "named.tgz:\\x1b[31mred\\x7f/ESC1CEL0.DDF")) << info.out;
     // JSON carries the texts JSON-escaped, not shown-escaped.
     const auto json = RunProgram({"info", dir.string(), "--json"});
-    EXPECT_TRUE(contains(json.out, "\"title\": \"\\u001b]0;pwned\\u0007VALLEY\"")) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"title\": \"\\u001b]0;pwned\\u0007VALLEY\"")) << json.out;
 }
 
 TEST(ProgramHostileInput, PathsThatAreNotUtf8WorkAndAreShownEscaped) {
@@ -185,13 +182,13 @@ TEST(ProgramHostileInput, PathsThatAreNotUtf8WorkAndAreShownEscaped) {
 
     const auto info = RunProgram({"info", (in / "BYTELDEF.DDF").string()});
     EXPECT_EQ(info.exitStatus, 0) << info.err;
-    EXPECT_TRUE(contains(info.out, (tmp / "\\xff\\xfe/BYTELDEF.DDF").string())) << info.out;
+    EXPECT_TRUE(Contains(info.out, (tmp / "\\xff\\xfe/BYTELDEF.DDF").string())) << info.out;
 
     const fs::path outDir = tmp / "\xff";
     const auto batch = RunProgram({"batch", in.string(), "--out", outDir.string(), "-q"});
     EXPECT_EQ(batch.exitStatus, 0) << batch.err;
     EXPECT_TRUE(fs::is_regular_file(outDir / "BYTE.tif"));
-    EXPECT_TRUE(contains(batch.out, (tmp / "\\xff/BYTE.tif").string())) << batch.out;
+    EXPECT_TRUE(Contains(batch.out, (tmp / "\\xff/BYTE.tif").string())) << batch.out;
     // A missing one is missing, in so many words.
     const auto missing = RunProgram({"info", (tmp / "\xfe/none.DDF").string()});
     EXPECT_EQ(missing.lastErrorLine(), "sdts-import: error: " + (tmp / "\\xfe/none.DDF").string() +

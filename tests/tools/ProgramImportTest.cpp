@@ -21,6 +21,7 @@
 #include "tests/tools/TestArchives.h"
 
 namespace fs = std::filesystem;
+using tools_test::Contains;
 using tools_test::ProgramOptions;
 using tools_test::ReadBack;
 using tools_test::RunProgram;
@@ -39,10 +40,6 @@ const char* const kSystemName = "NAD27 / UTM zone 12N (EPSG:26712)";
 // What the GeoTIFF records: the horizontal system with the heights' vertical one.
 const char* const kFileSystemName =
     "NAD27 / UTM zone 12N (EPSG:26712) + NGVD29 height (m) (EPSG:7968)";
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The real transfer packed as the USGS delivered it: one directory in a .tar.gz.
 fs::path packRealTransfer(const fs::path& directory) {
@@ -103,7 +100,7 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
               "Vertical datum:    NGVD (states a shift to NAVD 1988 of +1.09 m)",
               "DEM level:         1", "Vertical RMSE:     1 METERS",
               "Edge match:        West 1, North 3, East 3, South 3"}) {
-            EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
+            EXPECT_TRUE(Contains(text.out, part)) << part << "\n" << text.out;
         }
     }
 
@@ -148,9 +145,9 @@ TEST(ProgramInfo, RealTransferHeaderAsTextAndJson) {
     // --check says that every row was read, in text and in JSON.
     const auto checkedText = RunProgram({"info", dir, "--check"});
     ASSERT_EQ(checkedText.exitStatus, 0) << checkedText.err;
-    EXPECT_TRUE(contains(checkedText.out, "\nCells:             all 471 rows read, 0 problems\n"))
+    EXPECT_TRUE(Contains(checkedText.out, "\nCells:             all 471 rows read, 0 problems\n"))
         << checkedText.out;
-    EXPECT_FALSE(contains(RunProgram({"info", dir}).out, "Cells:"));
+    EXPECT_FALSE(Contains(RunProgram({"info", dir}).out, "Cells:"));
     const auto checkedJson = RunProgram({"info", dir, "--check", "--json"});
     ASSERT_EQ(checkedJson.exitStatus, 0) << checkedJson.err;
     EXPECT_EQ(nlohmann::json::parse(checkedJson.out)["checked"], true);
@@ -168,7 +165,7 @@ TEST(ProgramInfo, CellFormatsTheHeaderDoesNotNameAreNamedAndSaidToImport) {
     sdts::WriteTransfer(tmp.path(), params, std::vector<double>(12, 5.0));
     const auto text = RunProgram({"info", tmp.path().string()});
     EXPECT_EQ(text.exitStatus, 0) << text.err;
-    EXPECT_TRUE(contains(text.out,
+    EXPECT_TRUE(Contains(text.out,
                          "Cell format:       BUI16 (imports; the header calls it \"Unknown "
                          "format\")"))
         << text.out;
@@ -187,9 +184,9 @@ TEST(ProgramInfo, DomainProblemIsAWarning) {
     sdts::WriteTransfer(tmp.path(), params, std::vector<double>(12, 5.0));
     const auto text = RunProgram({"info", tmp.path().string()});
     EXPECT_EQ(text.exitStatus, 0) << text.err;
-    EXPECT_TRUE(contains(text.out, "Warning:           Unknown DDOM field description"))
+    EXPECT_TRUE(Contains(text.out, "Warning:           Unknown DDOM field description"))
         << text.out;
-    EXPECT_TRUE(contains(text.out, "Void values:       none")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "Void values:       none")) << text.out;
     const auto json = RunProgram({"info", tmp.path().string(), "--json"});
     ASSERT_EQ(json.exitStatus, 0) << json.err;
     const nlohmann::json j = nlohmann::json::parse(json.out);
@@ -224,7 +221,7 @@ TEST(ProgramImport, RealTransferGivesTheGeoTiffAndOneSummaryLine) {
     const auto again =
         RunProgram({"import", sdts_test::realTransferDir().string(), "out.tif"}, inTmp);
     EXPECT_EQ(again.exitStatus, 1);
-    EXPECT_TRUE(contains(again.lastErrorLine(), "out.tif: exists already; add --overwrite"))
+    EXPECT_TRUE(Contains(again.lastErrorLine(), "out.tif: exists already; add --overwrite"))
         << again.err;
     EXPECT_EQ(fs::file_size(tmp / "out.tif"), size);
     const auto replaced = RunProgram(
@@ -268,7 +265,7 @@ TEST(ProgramImport, ReprojectionIntoWgs84CoversTheTransfer) {
                                  "--t-srs", "EPSG:4326", "-q"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(
-        contains(run.out, ", WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968), elevation "))
+        Contains(run.out, ", WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968), elevation "))
         << run.out;
     EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"wgs84.tif"});
 
@@ -403,12 +400,12 @@ TEST(ProgramInfo, BrokenTransfersAreNamedWithWhatIsWrong) {
         EXPECT_EQ(run.exitStatus, c.status) << c.args[1] << "\n" << run.err;
         if (c.status == 0) {
             EXPECT_EQ(run.err, "") << c.args[1];
-            EXPECT_TRUE(contains(run.out, "343 x 471 cells") || contains(run.out, "\"width\""))
+            EXPECT_TRUE(Contains(run.out, "343 x 471 cells") || Contains(run.out, "\"width\""))
                 << run.out;
             continue;
         }
         EXPECT_EQ(run.out, "") << c.args[1];
-        EXPECT_TRUE(contains(run.lastErrorLine(), c.error)) << c.error << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.lastErrorLine(), c.error)) << c.error << "\n" << run.err;
     }
     EXPECT_FALSE(fs::exists(tmp / "cut.tif"));
 }
@@ -443,7 +440,7 @@ TEST(ProgramImport, AnOutputThatIsAnInputFileIsRefusedBeforeAnythingIsWritten) {
         args.push_back("--overwrite");
         const auto run = RunProgram(args);
         EXPECT_EQ(run.exitStatus, 1) << args[2];
-        EXPECT_TRUE(contains(run.err, ": is the input file " + c.input + "; name another output"))
+        EXPECT_TRUE(Contains(run.err, ": is the input file " + c.input + "; name another output"))
             << run.err;
         EXPECT_EQ(tools_test::ReadFile(cells), cellsBefore) << args[2];
         EXPECT_EQ(tools_test::ReadFile(layer), layerBefore) << args[2];
@@ -483,5 +480,5 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
     // info still names the module the import did not need.
     const auto info = RunProgram({"info", (tmp / "q.tar.gz").string()}, options);
-    EXPECT_TRUE(contains(info.out, "QUADSTAT.DDF")) << info.out;
+    EXPECT_TRUE(Contains(info.out, "QUADSTAT.DDF")) << info.out;
 }

@@ -25,20 +25,13 @@
 #include "tests/tools/ProgramRunner.h"
 
 namespace fs = std::filesystem;
+using tools_test::BytesOf;
+using tools_test::Contains;
 using tools_test::RunProgram;
 
 namespace {
 
 constexpr float kVoid = -99999.0f;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A raster read whole through GDAL (GeoTIFF or PNG), every band.
 struct Raster {
@@ -145,14 +138,14 @@ TEST(ProgramMosaic, EveryCellIsTheFirstMembersValidCellWhateverTheJobs) {
     const auto one = RunProgram({"mosaic", (tmp / "quads").string(), "--out",
                                  (tmp / "one.tif").string(), "-j", "1", "--quiet"});
     ASSERT_EQ(one.exitStatus, 0) << one.err;
-    EXPECT_TRUE(contains(one.out,
+    EXPECT_TRUE(Contains(one.out,
                          "one.tif (Mosaic of 9 quads): 112 x 82 cells of 30 x 30, NAD83 "
                          "/ UTM zone 13N (EPSG:26913)"))
         << one.out;
     const auto four = RunProgram({"mosaic", (tmp / "quads").string(), "--out",
                                   (tmp / "four.tif").string(), "-j", "4", "--quiet"});
     ASSERT_EQ(four.exitStatus, 0) << four.err;
-    EXPECT_EQ(bytesOf(tmp / "one.tif"), bytesOf(tmp / "four.tif"));
+    EXPECT_EQ(BytesOf(tmp / "one.tif"), BytesOf(tmp / "four.tif"));
 
     const Raster mosaic = readRaster(tmp / "one.tif");
     ASSERT_EQ(mosaic.width, 3 * kQuadWidth - 2 * kOverlap);
@@ -238,7 +231,7 @@ TEST(ProgramMosaic, MembersInTwoZones) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const auto run = RunProgram(args);
         ASSERT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_TRUE(contains(run.err, c.note)) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.note)) << run.err;
         const Raster m = readRaster(tmp / "m.tif");
         EXPECT_EQ(m.crsName, c.system);
         size_t valid = 0;
@@ -273,8 +266,8 @@ TEST(ProgramMosaic, MembersInTwoZones) {
                         "--overwrite", "--quiet", "--t-srs", "EPSG:4326"},
                        options);
         ASSERT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_TRUE(contains(run.err, "2 of 2 transfers resampled into it")) << run.err;
-        const std::string bytes = bytesOf(tmp / "w.tif");
+        EXPECT_TRUE(Contains(run.err, "2 of 2 transfers resampled into it")) << run.err;
+        const std::string bytes = BytesOf(tmp / "w.tif");
         if (first.empty()) {
             first = bytes;
         } else {
@@ -306,10 +299,10 @@ TEST(ProgramMosaic, TheFinestCellSizeIsTaken) {
     const auto run =
         RunProgram({"mosaic", (tmp / "in").string(), "--out", (tmp / "m.tif").string(), "--quiet"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(contains(run.err, "the transfers' cell sizes differ: took the finest, 10 x 10"))
+    EXPECT_TRUE(Contains(run.err, "the transfers' cell sizes differ: took the finest, 10 x 10"))
         << run.err;
     // The note says what it is about on its own.
-    EXPECT_TRUE(contains(run.err,
+    EXPECT_TRUE(Contains(run.err,
                          "1 of 2 transfers is not on the mosaic's grid of cells (NAD83 / UTM zone "
                          "13N (EPSG:26913), 10 x 10): resampled onto it (bilinear)"))
         << run.err;
@@ -340,16 +333,16 @@ TEST(ProgramMosaic, ABrokenMemberFailsTheMosaicUnlessSkipped) {
     const auto failed =
         RunProgram({"mosaic", (tmp / "in").string(), "--out", (tmp / "out/m.tif").string()});
     EXPECT_EQ(failed.exitStatus, 1);
-    EXPECT_TRUE(contains(failed.lastErrorLine(), "sdts-import: error: "));
-    EXPECT_TRUE(contains(failed.lastErrorLine(), "Q1CEL0.DDF")) << failed.lastErrorLine();
+    EXPECT_TRUE(Contains(failed.lastErrorLine(), "sdts-import: error: "));
+    EXPECT_TRUE(Contains(failed.lastErrorLine(), "Q1CEL0.DDF")) << failed.lastErrorLine();
     EXPECT_TRUE(tools_test::NamesIn(tmp / "out").empty());
 
     const auto skipped = RunProgram({"mosaic", (tmp / "in").string(), "--out",
                                      (tmp / "out/m.tif").string(), "--skip-broken", "--quiet"});
     ASSERT_EQ(skipped.exitStatus, 0) << skipped.err;
-    EXPECT_TRUE(contains(skipped.err, "left out (--skip-broken): ")) << skipped.err;
-    EXPECT_TRUE(contains(skipped.err, "Q1CEL0.DDF")) << skipped.err;
-    EXPECT_TRUE(contains(skipped.err, "the mosaic holds 2 of 3 transfers")) << skipped.err;
+    EXPECT_TRUE(Contains(skipped.err, "left out (--skip-broken): ")) << skipped.err;
+    EXPECT_TRUE(Contains(skipped.err, "Q1CEL0.DDF")) << skipped.err;
+    EXPECT_TRUE(Contains(skipped.err, "the mosaic holds 2 of 3 transfers")) << skipped.err;
     EXPECT_EQ(tools_test::NamesIn(tmp / "out"), std::vector<std::string>{"m.tif"});
     const Raster m = readRaster(tmp / "out/m.tif");
     ASSERT_EQ(m.width, 120);
@@ -418,7 +411,7 @@ TEST(ProgramPreview, SizeBoundTransparentVoidsAndOpaqueTerrain) {
         RunProgram({"import", (tmp / "wide/WIDECEL0.DDF").string(), (tmp / "w.tif").string(),
                     "--preview", (tmp / "w.png").string(), "--quiet"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "w.png: preview of 1024 x 205 pixels")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "w.png: preview of 1024 x 205 pixels")) << run.out;
     const Raster png = readRaster(tmp / "w.png");
     ASSERT_EQ(png.width, 1024);
     ASSERT_EQ(png.height, 205);
@@ -441,7 +434,7 @@ TEST(ProgramPreview, SizeBoundTransparentVoidsAndOpaqueTerrain) {
         RunProgram({"import", (tmp / "wide/WIDECEL0.DDF").string(), (tmp / "w2.tif").string(),
                     "--preview", (tmp / "w.png").string(), "--quiet"});
     EXPECT_EQ(refused.exitStatus, 1);
-    EXPECT_TRUE(contains(refused.lastErrorLine(), "w.png: exists already")) << refused.err;
+    EXPECT_TRUE(Contains(refused.lastErrorLine(), "w.png: exists already")) << refused.err;
     EXPECT_FALSE(fs::exists(tmp / "w2.tif"));
 
     // batch --previews: PREFIX.png beside each output; mosaic --preview.

@@ -18,15 +18,12 @@
 #include "tests/tools/WarpComparison.h"
 
 namespace fs = std::filesystem;
+using tools_test::Contains;
 using tools_test::Differences;
 using tools_test::MetadataItem;
 using tools_test::RunProgram;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 const char* const kItem = "COORDINATE_OPERATION";
 // A system on a datum PROJ knows no shift to: only its ballpark reaches it.
@@ -103,12 +100,12 @@ TEST(ProgramReprojection, TheRealQuadWarpsAsExactlyAsGdalwarp) {
             const std::string shift = MetadataItem(ours, kItem);
             if (std::string(target) == "EPSG:26713") {
                 EXPECT_EQ(shift, "") << what;
-                EXPECT_FALSE(contains(run.err, "sdts-import: datum shift")) << what << run.err;
+                EXPECT_FALSE(Contains(run.err, "sdts-import: datum shift")) << what << run.err;
                 continue;
             }
             EXPECT_EQ(shift.rfind("NAD27 to ", 0), 0u) << what << shift;
             EXPECT_EQ(shift.substr(shift.size() - 2), " m") << what << shift;
-            EXPECT_TRUE(contains(run.err, "sdts-import: datum shift: " + shift + "\n"))
+            EXPECT_TRUE(Contains(run.err, "sdts-import: datum shift: " + shift + "\n"))
                 << what << run.err;
         }
     }
@@ -158,9 +155,9 @@ TEST(ProgramReprojection, DatumShiftsAreNamedAndBallparksRefused) {
         const std::string what = c.extra[1] + (c.extra.size() > 2 ? " " + c.extra[2] : "");
         ASSERT_EQ(run.exitStatus, c.exitStatus) << what << run.err;
         for (const std::string& part : c.errorHas)
-            EXPECT_TRUE(contains(run.err, part)) << what << ": " << part << "\n" << run.err;
+            EXPECT_TRUE(Contains(run.err, part)) << what << ": " << part << "\n" << run.err;
         if (c.item.empty()) {
-            EXPECT_FALSE(contains(run.err, "sdts-import: datum shift")) << what << run.err;
+            EXPECT_FALSE(Contains(run.err, "sdts-import: datum shift")) << what << run.err;
         }
         if (c.exitStatus != 0) {
             EXPECT_FALSE(fs::exists(out)) << what;
@@ -189,7 +186,7 @@ TEST(ProgramReprojection, DatumShiftsAreNamedAndBallparksRefused) {
     const auto mosaic = RunProgram({"mosaic", (tmp / "in").string(), "--out",
                                     (tmp / "m.tif").string(), "--t-srs", kBallparkSystem, "-q"});
     EXPECT_EQ(mosaic.exitStatus, 1) << mosaic.err;
-    EXPECT_TRUE(contains(mosaic.lastErrorLine(), "--allow-ballpark takes it anyway")) << mosaic.err;
+    EXPECT_TRUE(Contains(mosaic.lastErrorLine(), "--allow-ballpark takes it anyway")) << mosaic.err;
     EXPECT_FALSE(fs::exists(tmp / "m.tif"));
     const auto allowed =
         RunProgram({"mosaic", (tmp / "in").string(), "--out", (tmp / "m.tif").string(), "--t-srs",
@@ -197,7 +194,7 @@ TEST(ProgramReprojection, DatumShiftsAreNamedAndBallparksRefused) {
     EXPECT_EQ(allowed.exitStatus, 0) << allowed.err;
     EXPECT_EQ(MetadataItem(tmp / "m.tif", kItem),
               "Ballpark geographic offset from NAD27 to unknown, accuracy unknown");
-    EXPECT_TRUE(contains(allowed.err, "datum shift of 2 of 2 transfers: Ballpark")) << allowed.err;
+    EXPECT_TRUE(Contains(allowed.err, "datum shift of 2 of 2 transfers: Ballpark")) << allowed.err;
 }
 
 // A cell size in the wrong unit (metres for degrees) or one that would make a hundredfold grid
@@ -239,7 +236,7 @@ TEST(ProgramReprojection, ResolutionsInTheWrongUnitAreUsageErrors) {
         }
         EXPECT_EQ(run.exitStatus, 2) << what << run.err;
         EXPECT_EQ(run.err.rfind("usage: sdts-import " + c.args[0], 0), 0u) << what << run.err;
-        EXPECT_TRUE(contains(run.lastErrorLine(), c.errorHas)) << what << "\n" << run.err;
+        EXPECT_TRUE(Contains(run.lastErrorLine(), c.errorHas)) << what << "\n" << run.err;
         EXPECT_FALSE(fs::exists(tmp / "out" / "a.tif")) << what;
     }
 }
@@ -271,7 +268,7 @@ TEST(ProgramReprojection, MosaicMembersOnAnotherDatumOrZoneAreWarpedAsGdalwarpWa
         const auto run = RunProgram({"mosaic", (tmp / "in").string(), "--out", mosaic.string(),
                                      "--resampling", "bilinear", "-q"});
         ASSERT_EQ(run.exitStatus, 0) << c.name << run.err;
-        EXPECT_TRUE(contains(run.err, "1 of 2 transfers resampled into it")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "1 of 2 transfers resampled into it")) << run.err;
         const fs::path gdal = tmp / "gdal.tif";
         ASSERT_TRUE(tools_test::WarpLikeGdal(own, mosaic, "bilinear", gdal)) << c.name;
         const Differences ours = tools_test::FromExactBilinear(own, mosaic);
@@ -287,11 +284,11 @@ TEST(ProgramReprojection, MosaicMembersOnAnotherDatumOrZoneAreWarpedAsGdalwarpWa
         if (c.shifted) {
             EXPECT_EQ(shift.rfind("NAD83 to WGS 84 (1) + Inverse of NAD27 to WGS 84 (6), ", 0), 0u)
                 << shift;
-            EXPECT_TRUE(contains(run.err, "datum shift of 1 of 2 transfers: " + shift + "\n"))
+            EXPECT_TRUE(Contains(run.err, "datum shift of 1 of 2 transfers: " + shift + "\n"))
                 << run.err;
         } else {
             EXPECT_EQ(shift, "");
-            EXPECT_FALSE(contains(run.err, "datum shift")) << run.err;
+            EXPECT_FALSE(Contains(run.err, "datum shift")) << run.err;
         }
     }
 }
@@ -305,7 +302,7 @@ TEST(ProgramReprojection, AMosaicWithoutValidCellsFailsAndAMostlyVoidOneSaysSo) 
     const auto none =
         RunProgram({"mosaic", (tmp / "void").string(), "--out", (tmp / "v.tif").string(), "-q"});
     EXPECT_EQ(none.exitStatus, 1) << none.err;
-    EXPECT_TRUE(contains(none.lastErrorLine(), "none of the mosaic's 800 cells holds an elevation"))
+    EXPECT_TRUE(Contains(none.lastErrorLine(), "none of the mosaic's 800 cells holds an elevation"))
         << none.err;
     EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"void"});
 
@@ -315,5 +312,5 @@ TEST(ProgramReprojection, AMosaicWithoutValidCellsFailsAndAMostlyVoidOneSaysSo) 
         RunProgram({"mosaic", (tmp / "far").string(), "--out", (tmp / "f.tif").string(), "-q"});
     EXPECT_EQ(far.exitStatus, 0) << far.err;
     // 800 of 620 x 120 cells hold an elevation.
-    EXPECT_TRUE(contains(far.err, "sdts-import: the mosaic is 98.9 % void: ")) << far.err;
+    EXPECT_TRUE(Contains(far.err, "sdts-import: the mosaic is 98.9 % void: ")) << far.err;
 }
