@@ -6,6 +6,7 @@
 #include <istream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <streambuf>
 #include <vector>
@@ -31,8 +32,11 @@ class ChunkedInput : public std::streambuf {
 public:
     static constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 
-    explicit ChunkedInput(std::streambuf& source) : source_(source), chunk_(kChunkBytes) {
-        setg(chunk_.data(), chunk_.data(), chunk_.data());
+    // The chunk is left uninitialised: every byte the reader sees was read into it first, and
+    // a small module touches only the pages it fills (zero-filling the megabyte cost each
+    // import of a batch 256 page faults).
+    explicit ChunkedInput(std::streambuf& source) : source_(source), chunk_(new char[kChunkBytes]) {
+        setg(chunk_.get(), chunk_.get(), chunk_.get());
     }
 
 protected:
@@ -40,8 +44,8 @@ protected:
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         chunkStart_ += egptr() - eback();
         const std::streamsize got =
-            source_.sgetn(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
-        setg(chunk_.data(), chunk_.data(), chunk_.data() + std::max<std::streamsize>(got, 0));
+            source_.sgetn(chunk_.get(), static_cast<std::streamsize>(kChunkBytes));
+        setg(chunk_.get(), chunk_.get(), chunk_.get() + std::max<std::streamsize>(got, 0));
         return got > 0 ? traits_type::to_int_type(*gptr()) : traits_type::eof();
     }
 
@@ -70,12 +74,12 @@ private:
     pos_type restartAt(pos_type pos) {
         if (pos == pos_type(off_type(-1))) return pos;
         chunkStart_ = off_type(pos);
-        setg(chunk_.data(), chunk_.data(), chunk_.data());
+        setg(chunk_.get(), chunk_.get(), chunk_.get());
         return pos;
     }
 
     std::streambuf& source_;
-    std::vector<char> chunk_;
+    std::unique_ptr<char[]> chunk_;
     off_type chunkStart_ = 0;  // file offset of chunk_[0]
 };
 
