@@ -102,21 +102,36 @@ std::vector<BatchItem> itemsOf(const TransferSearch& search) {
 }
 
 // PREFIX.tif in the output directory; a prefix met again gets -2, -3, ... so that no import
-// replaces another's output. An empty prefix takes the directory's name.
+// replaces another's output, skipping the names other transfers' own prefixes give (a transfer
+// AAAA-2 beside two AAAA keeps AAAA-2.tif, the second AAAA gets AAAA-3.tif). An empty prefix
+// takes the directory's name.
 void nameOutputs(std::vector<BatchItem>& items, const fs::path& outDir) {
-    std::map<std::string, int> uses;
-    for (BatchItem& item : items) {
-        const fs::path& moduleFile = item.found.moduleFile;
+    std::vector<std::string> prefixes(items.size());
+    std::set<std::string> stems;  // the names taken: first every prefix's own
+    for (size_t i = 0; i < items.size(); ++i) {
+        const fs::path& moduleFile = items[i].found.moduleFile;
         if (moduleFile.empty()) continue;
-        std::string prefix;
         std::string module;
-        SplitModuleName(moduleFile.filename().string(), prefix, module);
-        if (prefix.empty()) prefix = moduleFile.parent_path().filename().string();
-        if (prefix.empty()) prefix = "transfer";
-        const int n = ++uses[prefix];
+        SplitModuleName(moduleFile.filename().string(), prefixes[i], module);
+        if (prefixes[i].empty()) prefixes[i] = moduleFile.parent_path().filename().string();
+        if (prefixes[i].empty()) prefixes[i] = "transfer";
+        stems.insert(prefixes[i]);
+    }
+    std::map<std::string, int> uses;
+    for (size_t i = 0; i < items.size(); ++i) {
+        BatchItem& item = items[i];
+        const std::string& prefix = prefixes[i];
+        if (prefix.empty()) continue;
+        const int use = ++uses[prefix];
+        std::string stem = prefix;
+        if (use > 1) {
+            int n = use;
+            do {
+                stem = prefix + "-" + std::to_string(n++);
+            } while (!stems.insert(stem).second);
+        }
         item.prefix = prefix;
-        item.use = n;
-        const std::string stem = n == 1 ? prefix : prefix + "-" + std::to_string(n);
+        item.use = use;
         item.output = outDir / (stem + ".tif");
         item.preview = outDir / (stem + ".png");
     }
@@ -158,8 +173,12 @@ BatchProgress::End endOf(const BatchItem& item) {
 class BatchRun {
 public:
     BatchRun(std::vector<BatchItem>& items, const CommandLine& commandLine,
-             const InputFiles& inputs, BatchProgress& display)
-        : items_(items), commandLine_(commandLine), inputs_(inputs), display_(display) {}
+             const InputFiles& inputs, BatchProgress& display, const fs::path& outDir)
+        : items_(items),
+          commandLine_(commandLine),
+          inputs_(inputs),
+          display_(display),
+          staging_(outDir.empty() ? fs::path(".") : outDir) {}
 
     // Runs the imports on workers threads and returns when all are done.
     void run(size_t workers) {
@@ -197,7 +216,7 @@ private:
         display_.started(item.found.name);
         const auto start = std::chrono::steady_clock::now();
         try {
-            WritePreviewFile(item.output, item.preview, false, &inputs_);
+            WritePreviewFile(item.output, item.preview, false, &inputs_, &staging_);
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
         } catch (...) {
@@ -224,6 +243,7 @@ private:
         };
         request.sourceName = DescribeInArchive(archive, found.moduleFile.string());
         request.notes = &item.notes;
+        request.staging = &staging_;
         display_.started(found.name);
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -240,7 +260,8 @@ private:
             });
             item.result = Result::Imported;
             if (commandLine_.previews) {
-                WritePreviewFile(item.output, item.preview, commandLine_.overwrite, &inputs_);
+                WritePreviewFile(item.output, item.preview, commandLine_.overwrite, &inputs_,
+                                 &staging_);
             }
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
@@ -282,6 +303,8 @@ private:
     std::mutex mutex_;
     std::string destinationFailure_;
     std::string destinationDetail_;
+    // One private directory for every output of the batch (all go into the one directory).
+    StagingArea staging_;
 };
 
 // The table on standard output, its columns aligned by the width the names take on a
@@ -399,7 +422,7 @@ int RunBatchCommand(const CommandLine& commandLine) {
             }
         }
         if (toRun > 0) {
-            BatchRun run(items, commandLine, search.inputs, display);
+            BatchRun run(items, commandLine, search.inputs, display, outDir);
             run.run(WorkerCount(commandLine.jobs, toRun));
             destinationFailure = run.destinationFailure();
             destinationDetail = run.destinationDetail();

@@ -281,7 +281,7 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     const std::string sourceName =
         request.sourceName.empty() ? request.moduleFile.string() : request.sourceName;
 
-    StagedOutput staged(request.destination, request.overwrite, request.inputs);
+    StagedOutput staged(request.destination, request.overwrite, request.inputs, request.staging);
     try {
         ZlImportSDTS importer;
         ReleaseGuard release(importer);

@@ -16,6 +16,7 @@
 #include "tools/base/ToolError.h"
 
 class InputFiles;
+class StagingArea;
 struct MapSystem;
 
 namespace VISTREL {
@@ -45,6 +46,9 @@ struct ImportRequest {
     // before it is moved to the destination: work that reads the result finds that thread's
     // library state ready (PROJ's context above all). May be empty; must not throw.
     std::function<void(const std::filesystem::path& written)> whenWritten;
+    // The private directory the output is staged in, shared with the other outputs of a batch;
+    // null for one of its own.
+    StagingArea* staging = nullptr;
 };
 
 // Called about ten times a second with the task description and the progress in percent.

@@ -31,12 +31,12 @@ void CheckPreviewDestination(const fs::path& png, const fs::path& output, bool o
 }
 
 std::string WritePreviewFile(const fs::path& tif, const fs::path& png, bool overwrite,
-                             const InputFiles* inputs) {
+                             const InputFiles* inputs, StagingArea* area) {
     const std::string stays = "; the GeoTIFF " + tif.string() + " is complete and stays";
     try {
         ThrowIfInterrupted();
         const OutputDirectory directory(png.parent_path());
-        StagedOutput staged(png, overwrite, inputs);
+        StagedOutput staged(png, overwrite, inputs, area);
         uint32_t width = 0;
         uint32_t height = 0;
         try {

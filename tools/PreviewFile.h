@@ -7,6 +7,7 @@
 #include <string>
 
 class InputFiles;
+class StagingArea;
 
 // Throws ToolError when png cannot be the preview's destination: it names the same file as
 // output, or CheckDestination refuses it.
@@ -16,5 +17,6 @@ void CheckPreviewDestination(const std::filesystem::path& png, const std::filesy
 // Writes the preview of tif to png and gives its summary line, "8821.png: preview of 343 x
 // 471 pixels". Throws ToolError naming png and the reason, adding that the GeoTIFF stays (it
 // is complete: only its picture failed), or Interrupted.
+// area: the private directory it is staged in, shared with other outputs; null for its own.
 std::string WritePreviewFile(const std::filesystem::path& tif, const std::filesystem::path& png,
-                             bool overwrite, const InputFiles* inputs);
+                             bool overwrite, const InputFiles* inputs, StagingArea* area = nullptr);

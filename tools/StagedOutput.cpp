@@ -92,14 +92,53 @@ void MoveNoReplace(const fs::path& from, const fs::path& to) {
     }
 }
 
-StagedOutput::StagedOutput(const fs::path& destination, bool overwrite, const InputFiles* inputs)
+TempDirectory& StagingArea::directory() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!directory_) {
+        try {
+            directory_ = std::make_unique<TempDirectory>(parent_, kStagingPrefix);
+        } catch (const ToolError& e) {
+            throw DestinationError(e.what(), e.detail());
+        }
+    }
+    return *directory_;
+}
+
+StagedOutput::StagedOutput(const fs::path& destination, bool overwrite, const InputFiles* inputs,
+                           StagingArea* area)
     : destination_(checkedDestination(destination, overwrite, inputs)), overwrite_(overwrite) {
+    if (area) {
+        directory_ = &area->directory();
+        staged_ = directory_->reference() /
+                  (std::to_string(area->nextSerial()) + "-" + destination.filename().string());
+        return;
+    }
     try {
-        directory_ = std::make_unique<TempDirectory>(directoryOf(destination), kStagingPrefix);
+        own_ = std::make_unique<TempDirectory>(directoryOf(destination), kStagingPrefix);
     } catch (const ToolError& e) {
         throw DestinationError(e.what(), e.detail());
     }
+    directory_ = own_.get();
     staged_ = directory_->reference() / destination.filename();
+}
+
+StagedOutput::~StagedOutput() {
+    if (!own_ && !committed_) removeStaged();
+}
+
+void StagedOutput::removeStaged() noexcept {
+    const std::string stagedName = staged_.filename().string();
+    std::error_code ec;
+    fs::remove(staged_, ec);
+    for (fs::directory_iterator it(directory_->reference(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > stagedName.size() &&
+            name.compare(0, stagedName.size(), stagedName) == 0 && name[stagedName.size()] == '.') {
+            std::error_code removeError;
+            fs::remove(it->path(), removeError);
+        }
+    }
 }
 
 void StagedOutput::commit() {
@@ -111,9 +150,11 @@ void StagedOutput::commit() {
                                        nullptr, nullptr)) {
             throw ToolError(destination_.string() + ": cannot move the finished GeoTIFF there");
         }
+        committed_ = true;
         return;
     }
     MoveNoReplace(staged_, destination_);
+    committed_ = true;
     // Side files GDAL may have kept beside the staged file (staged + ".aux.xml", ...) follow
     // it under the same suffix; the destination was free, so what they replace can only
     // have described another file.

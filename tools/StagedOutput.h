@@ -9,8 +9,10 @@
 // elsewhere nor leaves the private directory behind.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,13 +29,40 @@ public:
     using ToolError::ToolError;
 };
 
+// One private directory that the outputs of a batch into one directory share, instead of one
+// made, marked, emptied and removed for each import. Made by the first output that needs it,
+// removed with everything in it when it goes away. Thread-safe.
+class StagingArea {
+public:
+    explicit StagingArea(std::filesystem::path parent) : parent_(std::move(parent)) {}
+
+    // The directory, made on the first call; throws DestinationError, as StagedOutput does,
+    // when it cannot be made (and again on the next call).
+    TempDirectory& directory();
+    // A number no other output of the area has: the staged names are kept apart by it, since
+    // two outputs of a batch may come to the same name (one that appeared meanwhile).
+    unsigned long nextSerial() { return ++serial_; }
+
+private:
+    const std::filesystem::path parent_;
+    std::mutex mutex_;
+    std::unique_ptr<TempDirectory> directory_;
+    std::atomic<unsigned long> serial_{0};
+};
+
 class StagedOutput {
 public:
     // Checks the destination (CheckDestination), then makes the private directory beside
-    // it. Throws ToolError when the check fails, DestinationError when the destination's
-    // directory cannot be written in or the private directory cannot be made there.
-    StagedOutput(const std::filesystem::path& destination, bool overwrite,
-                 const InputFiles* inputs);
+    // it, or takes area's (which must be beside it). Throws ToolError when the check fails,
+    // DestinationError when the destination's directory cannot be written in or the private
+    // directory cannot be made there.
+    StagedOutput(const std::filesystem::path& destination, bool overwrite, const InputFiles* inputs,
+                 StagingArea* area = nullptr);
+    // In a shared area, removes what the output left there unless it was committed; a
+    // private directory goes with everything in it.
+    ~StagedOutput();
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
 
     const std::filesystem::path& destination() const { return destination_; }
     // Where the import writes: the destination's name in the private directory, reached
@@ -53,10 +82,15 @@ public:
     std::string describe(const std::string& text) const;
 
 private:
+    // The staged file and the side files named after it (staged name + ".").
+    void removeStaged() noexcept;
+
     std::filesystem::path destination_;
     bool overwrite_;
-    std::unique_ptr<TempDirectory> directory_;
+    std::unique_ptr<TempDirectory> own_;  // null in a shared area
+    TempDirectory* directory_ = nullptr;  // own_ or the area's
     std::filesystem::path staged_;
+    bool committed_ = false;
 };
 
 // Throws ToolError when destination cannot take a new file: it is one of the inputs (when

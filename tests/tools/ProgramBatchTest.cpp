@@ -192,6 +192,28 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
     }
 }
 
+// A prefix met again is numbered around the names other transfers' own prefixes give: no two
+// imports of a batch write one file.
+TEST(ProgramBatch, NumberedNamesAvoidAnotherTransfersOwnName) {
+    sdts_test::TempDir tmp;
+    const fs::path in = tmp / "in";
+    tools_test::WriteTestTransfer(in / "a", "AAAA", 20, 10);
+    tools_test::WriteTestTransfer(in / "b", "AAAA", 30, 10);
+    tools_test::WriteTestTransfer(in / "c", "AAAA-2", 40, 10);
+    const auto run = RunProgram({"batch", in.string(), "--out", (tmp / "out").string(), "-q"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(tools_test::NamesIn(tmp / "out"),
+              (std::vector<std::string>{"AAAA-2.tif", "AAAA-3.tif", "AAAA.tif"}));
+    const struct {
+        const char* file;
+        int width;
+    } expected[] = {{"AAAA.tif", 20}, {"AAAA-3.tif", 30}, {"AAAA-2.tif", 40}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(tools_test::ReadBack(tmp / "out" / e.file).width, e.width) << e.file;
+    }
+    EXPECT_TRUE(Contains(run.out, "AAAA-3.tif (2nd transfer of its prefix)")) << run.out;
+}
+
 TEST(ProgramBatch, NothingFoundIsAFailureThatMakesNothing) {
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "empty");
