@@ -2,11 +2,11 @@
 // place and moved there only when complete. A failed or interrupted import so leaves nothing
 // at the destination, an existing file there stays as it was until the new one replaces it,
 // and whatever the import leaves beside its output (temporary files of the reprojection)
-// goes with the directory (a batch's shared one when the batch ends). Without overwrite the move
-// itself refuses a file that appeared at the destination meanwhile, so no interleaving of two runs
-// can replace one's output by the other's. The import works in the directory through its descriptor
-// (TempDirectory:: reference()): renaming the destination's directory meanwhile neither sends its
-// files elsewhere nor leaves the private directory behind.
+// goes with the directory (a batch's shared one when the batch ends). Without overwrite the
+// move itself refuses a file that appeared at the destination meanwhile, so no interleaving
+// of two runs can replace one's output by the other's. The import works in the directory
+// through its descriptor (TempDirectory::reference()): renaming the destination's directory
+// meanwhile neither sends its files elsewhere nor leaves the private directory behind.
 #pragma once
 
 #include <atomic>
