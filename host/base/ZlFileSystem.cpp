@@ -20,6 +20,29 @@ const ZlFileSystem& posix() {
 // Null stands for the POSIX default, so that the pointer needs no start-up order.
 std::atomic<const ZlFileSystem*> installed{nullptr};
 
+// Calls write(bytes, size, written so far) until every byte is written: a call cut short by a
+// signal is made again, one that writes nothing fails as EIO. False with errno set on failure.
+template <class Write>
+bool writeFully(const void* data, size_t size, Write write) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    uint64_t done = 0;
+    while (size > 0) {
+        const ssize_t n = write(bytes, size, done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ZlFileSystem::freeSpace(const std::string& path, uint64_t& bytes) const {
@@ -50,40 +73,15 @@ int ZlFileSystem::openForWriting(const std::string& path) const {
 }
 
 bool ZlFileSystem::writeAll(int fd, const void* data, size_t size) const {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return writeFully(data, size, [fd](const uint8_t* bytes, size_t left, uint64_t) {
+        return ::write(fd, bytes, left);
+    });
 }
 
 bool ZlFileSystem::writeAllAt(int fd, const void* data, size_t size, uint64_t offset) const {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
+    return writeFully(data, size, [fd, offset](const uint8_t* bytes, size_t left, uint64_t done) {
+        return ::pwrite(fd, bytes, left, static_cast<off_t>(offset + done));
+    });
 }
 
 const ZlFileSystem& ZlFileSystem::current() {

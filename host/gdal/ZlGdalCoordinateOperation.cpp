@@ -230,12 +230,9 @@ PairLists listPair(PJ_CONTEXT* ctx, const PJ* source, const PJ* target) {
 
 // The source's conversion to its own latitudes and longitudes, as PROJJSON ("" when it has
 // none); worked out once in the process.
-const std::string& toDegreesText(PJ_CONTEXT* ctx, const std::string& sourceWkt, const PJ* source) {
+std::string toDegreesText(PJ_CONTEXT* ctx, const std::string& sourceWkt, const PJ* source) {
     static T_SystemCache<std::string> texts;
-    static thread_local std::map<std::string, std::string> known;
-    std::string& text = known[sourceWkt];
-    if (!text.empty()) return text;
-    text = texts.resolve(sourceWkt, [ctx, source] {
+    return texts.resolve(sourceWkt, [ctx, source] {
         const Pj geodetic(proj_crs_get_geodetic_crs(ctx, source));
         const Pj toGeodetic(
             geodetic ? proj_create_crs_to_crs_from_pj(ctx, source, geodetic.get(), nullptr, nullptr)
@@ -244,7 +241,6 @@ const std::string& toDegreesText(PJ_CONTEXT* ctx, const std::string& sourceWkt, 
                                   : nullptr);
         return jsonOf(ctx, plain.get());
     });
-    return text;
 }
 
 // What a thread keeps of one pair of systems: the systems and the source's conversion to
@@ -289,7 +285,7 @@ Pair& pairFor(PJ_CONTEXT* ctx, const std::string& sourceWkt, const std::string& 
     pair->source = horizontalSystem(ctx, sourceWkt);
     pair->target = horizontalSystem(ctx, targetWkt);
     if (!pair->source || !pair->target) return *pair;
-    const std::string& toDegrees = toDegreesText(ctx, sourceWkt, pair->source.get());
+    const std::string toDegrees = toDegreesText(ctx, sourceWkt, pair->source.get());
     if (!toDegrees.empty()) pair->toDegrees.reset(proj_create(ctx, toDegrees.c_str()));
     return *pair;
 }

@@ -33,6 +33,20 @@ std::string utmClause(int datum, int centralMeridian = -111) {
            std::to_string(centralMeridian) + ", 0, 0.9996, 500000, 0";
 }
 
+// A small store at path on the system geo and prj, with the vertical system's EPSG code (0:
+// none), closed; false when it cannot be made.
+bool writeSystemStore(const std::filesystem::path& path, GeoCoorSys& geo, PrjCoorSys& prj,
+                      int vertical = 0) {
+    const GridLayout grid = utmGrid(4, 3);
+    auto store = makeStore(path, grid);
+    if (!store) return false;
+    fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
+    store->putCoorSystem(&geo);
+    store->putProjection(&prj);
+    store->putVerticalSystem(vertical);
+    return true;
+}
+
 TEST(MapInfoClauseTest, ImportClauseIsNad27Utm12EquivalentToEpsg26712) {
     GeoCoorSys geo;
     PrjCoorSys prj;
@@ -149,14 +163,7 @@ TEST(DisplayNameTest, ClauseNameIsTheNameTheFileReadsBackWith) {
         EXPECT_EQ(CoorSysDisplayName(geo, prj), c.name);
 
         const auto path = dir / "named.tif";
-        const GridLayout grid = utmGrid(4, 3);
-        {
-            auto store = makeStore(path, grid);
-            ASSERT_TRUE(store);
-            fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
-            store->putCoorSystem(&geo);
-            store->putProjection(&prj);
-        }
+        ASSERT_TRUE(writeSystemStore(path, geo, prj));
         RasterFileInfo info;
         ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
         EXPECT_EQ(info.crsName, c.name);
@@ -208,15 +215,7 @@ TEST(CompoundSystemTest, GdalReadsTheHeightsSystemBack) {
         PrjCoorSys prj;
         ASSERT_TRUE(MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, c.clause, ""));
         const auto path = dir / "compound.tif";
-        const GridLayout grid = utmGrid(4, 3);
-        {
-            auto store = makeStore(path, grid);
-            ASSERT_TRUE(store);
-            fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
-            store->putCoorSystem(&geo);
-            store->putProjection(&prj);
-            store->putVerticalSystem(vertical);
-        }
+        ASSERT_TRUE(writeSystemStore(path, geo, prj, vertical));
         Dataset ds = openTiff(path);
         ASSERT_TRUE(ds);
         const OGRSpatialReference* srs =

@@ -5,26 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <gdal.h>
-#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
+#include "tests/tools/RasterReadBack.h"
 
 namespace fs = std::filesystem;
 using tools_test::BytesOf;
 using tools_test::Contains;
+using tools_test::Raster;
+using tools_test::ReadRaster;
 using tools_test::RunProgram;
 
 namespace {
@@ -73,45 +71,6 @@ void writeQuads(const fs::path& dir, const std::vector<Quad>& quads) {
                 row[c] = r == 0 && c == 0 ? params.voidValues[0] : base + 10 * q + r + c;
         });
     }
-}
-
-struct Raster {
-    int width = 0;
-    int height = 0;
-    double geoTransform[6] = {};
-    std::vector<float> cells;
-    std::string unitType;
-    int verticalSystem = 0;
-    std::map<std::string, std::string> items;
-    std::string item(const char* name) const { return items.count(name) ? items.at(name) : ""; }
-};
-
-Raster readRaster(const fs::path& path) {
-    tools_test::ReadBack(path);  // registers GDAL's drivers through the host
-    Raster r;
-    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
-    EXPECT_NE(ds, nullptr) << path;
-    if (!ds) return r;
-    r.width = GDALGetRasterXSize(ds);
-    r.height = GDALGetRasterYSize(ds);
-    GDALGetGeoTransform(ds, r.geoTransform);
-    for (char** item = GDALGetMetadata(ds, nullptr); item && *item; ++item) {
-        const std::string text = *item;
-        const size_t eq = text.find('=');
-        if (eq != std::string::npos) r.items[text.substr(0, eq)] = text.substr(eq + 1);
-    }
-    if (OGRSpatialReferenceH srs = GDALGetSpatialRef(ds)) {
-        const char* code = OSRGetAuthorityCode(srs, "VERT_CS");
-        r.verticalSystem = code ? std::atoi(code) : 0;
-    }
-    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    r.unitType = GDALGetRasterUnitType(band);
-    r.cells.resize(static_cast<size_t>(r.width) * r.height);
-    EXPECT_EQ(GDALRasterIO(band, GF_Read, 0, 0, r.width, r.height, r.cells.data(), r.width,
-                           r.height, GDT_Float32, 0, 0),
-              CE_None);
-    GDALClose(ds);
-    return r;
 }
 
 }  // namespace
@@ -222,7 +181,7 @@ TEST(ProgramHeights, AMosaicHasOneUnitAndOneVerticalDatum) {
             EXPECT_TRUE(tools_test::NamesIn(tmp / "out").empty());
             continue;
         }
-        const Raster mosaic = readRaster(tmp / "out/m.tif");
+        const Raster mosaic = ReadRaster(tmp / "out/m.tif");
         EXPECT_EQ(mosaic.unitType, c.unitType);
         EXPECT_EQ(mosaic.verticalSystem, c.vertical);
         EXPECT_EQ(mosaic.item("VERTICAL_DATUM"), c.verticalDatum);
@@ -251,18 +210,16 @@ TEST(ProgramHeights, AMosaicHasOneUnitAndOneVerticalDatum) {
             }
             const auto imported = RunProgram(own);
             ASSERT_EQ(imported.exitStatus, 0) << imported.err;
-            const Raster member = readRaster(tmp / (prefix + ".tif"));
+            const Raster member = ReadRaster(tmp / (prefix + ".tif"));
             EXPECT_EQ(member.unitType, c.unitType);
             EXPECT_EQ(member.verticalSystem, c.vertical);
             for (int r = 0; r < kHeight; ++r) {
                 for (int col = 0; col < kWidth; ++col) {
-                    ASSERT_EQ(
-                        mosaic.cells[static_cast<size_t>(r) * mosaic.width + q * kWidth + col],
-                        member.cells[static_cast<size_t>(r) * kWidth + col])
+                    ASSERT_EQ(mosaic.at(0, q * kWidth + col, r), member.at(0, col, r))
                         << prefix << " " << col << " " << r;
                 }
             }
-            EXPECT_EQ(member.cells[0], kVoid);
+            EXPECT_EQ(member.at(0, 0, 0), kVoid);
         }
     }
 }
@@ -286,7 +243,7 @@ TEST(ProgramHeights, ABatchConvertsEachTransferAsItsImportDoes) {
         ASSERT_EQ(imported.exitStatus, 0) << imported.err;
         EXPECT_EQ(BytesOf(tmp / "out" / (prefix + ".tif")), BytesOf(tmp / (prefix + ".tif")))
             << prefix;
-        EXPECT_EQ(readRaster(tmp / (prefix + ".tif")).verticalSystem, 6360) << prefix;
+        EXPECT_EQ(ReadRaster(tmp / (prefix + ".tif")).verticalSystem, 6360) << prefix;
     }
 }
 

@@ -4,10 +4,6 @@
 // and the previews of import, batch and mosaic.
 #include <gtest/gtest.h>
 
-#include <gdal.h>
-#include <gdal_frmts.h>
-#include <ogr_srs_api.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -15,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,65 +18,18 @@
 #include "tests/host/CogSupport.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
+#include "tests/tools/RasterReadBack.h"
 
 namespace fs = std::filesystem;
 using tools_test::BytesOf;
 using tools_test::Contains;
+using tools_test::Raster;
+using tools_test::ReadRaster;
 using tools_test::RunProgram;
 
 namespace {
 
 constexpr float kVoid = -99999.0f;
-
-// A raster read whole through GDAL (GeoTIFF or PNG), every band.
-struct Raster {
-    int width = 0;
-    int height = 0;
-    int bands = 0;
-    double geoTransform[6] = {};
-    std::vector<std::vector<float>> cells;  // per band, row-major
-    std::string metadata(const char* name) const { return items.count(name) ? items.at(name) : ""; }
-    std::map<std::string, std::string> items;
-    std::string crsName;
-
-    float at(int band, int column, int row) const {
-        return cells[band][static_cast<size_t>(row) * width + column];
-    }
-};
-
-Raster readRaster(const fs::path& path) {
-    static const bool registered = [] {
-        GDALRegister_GTiff();
-        GDALRegister_PNG();
-        return true;
-    }();
-    (void)registered;
-    Raster r;
-    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
-    EXPECT_NE(ds, nullptr) << path;
-    if (!ds) return r;
-    r.width = GDALGetRasterXSize(ds);
-    r.height = GDALGetRasterYSize(ds);
-    r.bands = GDALGetRasterCount(ds);
-    GDALGetGeoTransform(ds, r.geoTransform);
-    for (char** item = GDALGetMetadata(ds, nullptr); item && *item; ++item) {
-        const std::string text = *item;
-        const size_t eq = text.find('=');
-        if (eq != std::string::npos) r.items[text.substr(0, eq)] = text.substr(eq + 1);
-    }
-    if (OGRSpatialReferenceH srs = GDALGetSpatialRef(ds)) {
-        r.crsName = OSRGetName(srs) ? OSRGetName(srs) : "";
-    }
-    for (int b = 1; b <= r.bands; ++b) {
-        std::vector<float> cells(static_cast<size_t>(r.width) * r.height);
-        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(ds, b), GF_Read, 0, 0, r.width, r.height,
-                               cells.data(), r.width, r.height, GDT_Float32, 0, 0),
-                  CE_None);
-        r.cells.push_back(std::move(cells));
-    }
-    GDALClose(ds);
-    return r;
-}
 
 // A quad of the writer: NAD83 (zone given), 30 m cells, the centre of its north-west cell at
 // west/north (multiples of 30, which the header gives back as they are), cells 1000 + 100 q + r +
@@ -147,12 +95,12 @@ TEST(ProgramMosaic, EveryCellIsTheFirstMembersValidCellWhateverTheJobs) {
     ASSERT_EQ(four.exitStatus, 0) << four.err;
     EXPECT_EQ(BytesOf(tmp / "one.tif"), BytesOf(tmp / "four.tif"));
 
-    const Raster mosaic = readRaster(tmp / "one.tif");
+    const Raster mosaic = ReadRaster(tmp / "one.tif");
     ASSERT_EQ(mosaic.width, 3 * kQuadWidth - 2 * kOverlap);
     ASSERT_EQ(mosaic.height, 3 * kQuadHeight - 2 * kOverlap);
     std::vector<Raster> members;
     for (int q = 0; q < 9; ++q)
-        members.push_back(readRaster(tmp / "own" / ("Q" + std::to_string(q) + ".tif")));
+        members.push_back(ReadRaster(tmp / "own" / ("Q" + std::to_string(q) + ".tif")));
     EXPECT_EQ(mosaic.geoTransform[0], members[0].geoTransform[0]);
     EXPECT_EQ(mosaic.geoTransform[3], members[0].geoTransform[3]);
     size_t fromLater = 0;  // cells a later member holds where an earlier one is void
@@ -185,10 +133,10 @@ TEST(ProgramMosaic, EveryCellIsTheFirstMembersValidCellWhateverTheJobs) {
     EXPECT_GT(fromLater, 0u);  // the fixture exercises both rules
     EXPECT_GT(contested, 0u);
 
-    EXPECT_EQ(mosaic.metadata("TITLE"), "Mosaic of 9 quads");
-    EXPECT_EQ(mosaic.metadata("MOSAIC_MEMBERS").substr(0, 42),
+    EXPECT_EQ(mosaic.item("TITLE"), "Mosaic of 9 quads");
+    EXPECT_EQ(mosaic.item("MOSAIC_MEMBERS").substr(0, 42),
               "QUAD 0, CO-24000; QUAD 1, CO-24000; QUAD 2");
-    EXPECT_EQ(mosaic.metadata("MAP_DATE"), "1997");  // all members agree
+    EXPECT_EQ(mosaic.item("MAP_DATE"), "1997");  // all members agree
     if (cog_test::haveValidator()) {
         std::string report;
         EXPECT_EQ(cog_test::validate(tmp / "one.tif", report), 0) << report;
@@ -208,7 +156,7 @@ TEST(ProgramMosaic, MembersInTwoZones) {
     const auto own = RunProgram(
         {"import", (tmp / "in/Z13CEL0.DDF").string(), (tmp / "z13.tif").string(), "--quiet"});
     ASSERT_EQ(own.exitStatus, 0) << own.err;
-    const Raster z13 = readRaster(tmp / "z13.tif");
+    const Raster z13 = ReadRaster(tmp / "z13.tif");
 
     struct Case {
         std::vector<std::string> extra;
@@ -232,7 +180,7 @@ TEST(ProgramMosaic, MembersInTwoZones) {
         const auto run = RunProgram(args);
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_TRUE(Contains(run.err, c.note)) << run.err;
-        const Raster m = readRaster(tmp / "m.tif");
+        const Raster m = ReadRaster(tmp / "m.tif");
         EXPECT_EQ(m.crsName, c.system);
         size_t valid = 0;
         for (float v : m.cells[0])
@@ -306,7 +254,7 @@ TEST(ProgramMosaic, TheFinestCellSizeIsTaken) {
                          "1 of 2 transfers is not on the mosaic's grid of cells (NAD83 / UTM zone "
                          "13N (EPSG:26913), 10 x 10): resampled onto it (bilinear)"))
         << run.err;
-    const Raster m = readRaster(tmp / "m.tif");
+    const Raster m = ReadRaster(tmp / "m.tif");
     EXPECT_EQ(m.geoTransform[1], 10.0);
     EXPECT_EQ(m.width, 121 + 90);  // A30 from 479985, B10 from 481195 to 482095
     // B10 cell for cell: its north-west cell centre is at 481200, 4400010.
@@ -344,9 +292,9 @@ TEST(ProgramMosaic, ABrokenMemberFailsTheMosaicUnlessSkipped) {
     EXPECT_TRUE(Contains(skipped.err, "Q1CEL0.DDF")) << skipped.err;
     EXPECT_TRUE(Contains(skipped.err, "the mosaic holds 2 of 3 transfers")) << skipped.err;
     EXPECT_EQ(tools_test::NamesIn(tmp / "out"), std::vector<std::string>{"m.tif"});
-    const Raster m = readRaster(tmp / "out/m.tif");
+    const Raster m = ReadRaster(tmp / "out/m.tif");
     ASSERT_EQ(m.width, 120);
-    EXPECT_EQ(m.metadata("TITLE"), "Mosaic of 2 quads");
+    EXPECT_EQ(m.item("TITLE"), "Mosaic of 2 quads");
     // Q1's own columns (none shared with its neighbours) are void.
     for (int r = 0; r < m.height; ++r) {
         for (int c = 40; c < 80; ++c)
@@ -412,7 +360,7 @@ TEST(ProgramPreview, SizeBoundTransparentVoidsAndOpaqueTerrain) {
                     "--preview", (tmp / "w.png").string(), "--quiet"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, "w.png: preview of 1024 x 205 pixels")) << run.out;
-    const Raster png = readRaster(tmp / "w.png");
+    const Raster png = ReadRaster(tmp / "w.png");
     ASSERT_EQ(png.width, 1024);
     ASSERT_EQ(png.height, 205);
     ASSERT_EQ(png.bands, 4);
@@ -443,12 +391,12 @@ TEST(ProgramPreview, SizeBoundTransparentVoidsAndOpaqueTerrain) {
                                    (tmp / "tifs").string(), "--previews", "--quiet"});
     ASSERT_EQ(batch.exitStatus, 0) << batch.err;
     EXPECT_EQ(tools_test::NamesIn(tmp / "tifs").size(), 18u);
-    EXPECT_EQ(readRaster(tmp / "tifs/Q4.png").width, kQuadWidth);
+    EXPECT_EQ(ReadRaster(tmp / "tifs/Q4.png").width, kQuadWidth);
     const auto mosaic =
         RunProgram({"mosaic", (tmp / "quads").string(), "--out", (tmp / "m.tif").string(),
                     "--preview", (tmp / "m.png").string(), "--quiet"});
     ASSERT_EQ(mosaic.exitStatus, 0) << mosaic.err;
-    const Raster picture = readRaster(tmp / "m.png");
+    const Raster picture = ReadRaster(tmp / "m.png");
     EXPECT_EQ(picture.width, 112);
     EXPECT_EQ(picture.height, 82);
 }

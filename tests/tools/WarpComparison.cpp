@@ -5,7 +5,6 @@
 #include <cpl_conv.h>
 #include <cpl_string.h>
 #include <gdal.h>
-#include <gdal_frmts.h>
 #include <gdal_utils.h>
 #include <ogr_srs_api.h>
 #include <proj.h>
@@ -14,6 +13,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+#include "tests/tools/RasterReadBack.h"
 
 namespace fs = std::filesystem;
 
@@ -49,38 +50,15 @@ std::string horizontalWkt(const std::string& wkt) {
     return out;
 }
 
-void registerGeoTiff() {
-    static const bool registered = [] {
-        GDALRegister_GTiff();
-        return true;
-    }();
-    (void)registered;
-}
-
 Grid load(const fs::path& path) {
-    registerGeoTiff();
+    Raster r = ReadRaster(path);
     Grid g;
-    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
-    EXPECT_NE(ds, nullptr) << path;
-    if (!ds) return g;
-    g.width = GDALGetRasterXSize(ds);
-    g.height = GDALGetRasterYSize(ds);
-    GDALGetGeoTransform(ds, g.gt);
-    GDALRasterBandH band = GDALGetRasterBand(ds, 1);
-    int hasNoData = FALSE;
-    const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
-    if (hasNoData) g.noData = noData;
-    if (OGRSpatialReferenceH srs = GDALGetSpatialRef(ds)) {
-        char* wkt = nullptr;
-        const char* options[] = {"FORMAT=WKT2_2019", nullptr};
-        if (OSRExportToWktEx(srs, &wkt, options) == OGRERR_NONE && wkt) g.wkt = wkt;
-        CPLFree(wkt);
-    }
-    g.cells.resize(static_cast<size_t>(g.width) * g.height);
-    EXPECT_EQ(GDALRasterIO(band, GF_Read, 0, 0, g.width, g.height, g.cells.data(), g.width,
-                           g.height, GDT_Float32, 0, 0),
-              CE_None);
-    GDALClose(ds);
+    g.width = r.width;
+    g.height = r.height;
+    std::copy(r.geoTransform, r.geoTransform + 6, g.gt);
+    if (r.hasNoData) g.noData = r.noData;
+    g.wkt = std::move(r.wkt);
+    if (!r.cells.empty()) g.cells = std::move(r.cells[0]);
     return g;
 }
 
@@ -194,7 +172,6 @@ Differences OnSameGrid(const fs::path& aPath, const fs::path& bPath) {
 bool WarpLikeGdal(const fs::path& sourcePath, const fs::path& likePath,
                   const std::string& resampling, const fs::path& out) {
     const Grid like = load(likePath);
-    registerGeoTiff();
     GDALDatasetH source = GDALOpen(sourcePath.c_str(), GA_ReadOnly);
     if (!source) return false;
     const std::string number = "%.17g";
@@ -227,7 +204,7 @@ bool WarpLikeGdal(const fs::path& sourcePath, const fs::path& likePath,
 }
 
 std::string MetadataItem(const fs::path& path, const std::string& name) {
-    registerGeoTiff();
+    RegisterRasterDrivers();
     GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
     if (!ds) return {};
     const char* value = GDALGetMetadataItem(ds, name.c_str(), nullptr);
