@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 using tools_test::BytesOf;
 using tools_test::Contains;
 using tools_test::Raster;
-using tools_test::ReadRaster;
 using tools_test::RunProgram;
 
 namespace {
@@ -30,6 +29,12 @@ namespace {
 constexpr int kWidth = 40;
 constexpr int kHeight = 30;
 constexpr float kVoid = -99999.0f;
+
+// A GDAL file the program wrote, read by the host (its file info) and then whole through GDAL.
+Raster readRaster(const fs::path& path) {
+    tools_test::ReadBack(path);
+    return tools_test::ReadRaster(path);
+}
 
 // A quad of the study area and what its transfer states of its heights.
 struct Quad {
@@ -181,7 +186,7 @@ TEST(ProgramHeights, AMosaicHasOneUnitAndOneVerticalDatum) {
             EXPECT_TRUE(tools_test::NamesIn(tmp / "out").empty());
             continue;
         }
-        const Raster mosaic = ReadRaster(tmp / "out/m.tif");
+        const Raster mosaic = readRaster(tmp / "out/m.tif");
         EXPECT_EQ(mosaic.unitType, c.unitType);
         EXPECT_EQ(mosaic.verticalSystem, c.vertical);
         EXPECT_EQ(mosaic.item("VERTICAL_DATUM"), c.verticalDatum);
@@ -210,7 +215,7 @@ TEST(ProgramHeights, AMosaicHasOneUnitAndOneVerticalDatum) {
             }
             const auto imported = RunProgram(own);
             ASSERT_EQ(imported.exitStatus, 0) << imported.err;
-            const Raster member = ReadRaster(tmp / (prefix + ".tif"));
+            const Raster member = readRaster(tmp / (prefix + ".tif"));
             EXPECT_EQ(member.unitType, c.unitType);
             EXPECT_EQ(member.verticalSystem, c.vertical);
             for (int r = 0; r < kHeight; ++r) {
@@ -243,7 +248,7 @@ TEST(ProgramHeights, ABatchConvertsEachTransferAsItsImportDoes) {
         ASSERT_EQ(imported.exitStatus, 0) << imported.err;
         EXPECT_EQ(BytesOf(tmp / "out" / (prefix + ".tif")), BytesOf(tmp / (prefix + ".tif")))
             << prefix;
-        EXPECT_EQ(ReadRaster(tmp / (prefix + ".tif")).verticalSystem, 6360) << prefix;
+        EXPECT_EQ(readRaster(tmp / (prefix + ".tif")).verticalSystem, 6360) << prefix;
     }
 }
 
