@@ -1,6 +1,6 @@
 // System utilities of the host: size forecast and free space for the raster store, text
 // conversions between UTF-8 and wide strings, and the small file services the import needs
-// (asked of the file system through ZlFileSystem).
+// (asked of the file system through base::FileSystem).
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,10 @@ public:
     // (freeBytes untouched) when neither can be examined.
     static bool GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes);
 
-    // A path's (or text's) bytes <-> wide (UTF-32 on Linux), as ZlUtf8ToWide and ZlWideToUtf8
-    // convert: without loss for any bytes (valid UTF-8 gives its code points, each other byte
-    // the lone surrogate U+DC80..U+DCFF that turns back into it); a wide value that is another
-    // surrogate or above U+10FFFF becomes U+FFFD.
+    // A path's (or text's) bytes <-> wide (UTF-32 on Linux), as base::BytesToWide and
+    // base::WideToBytes convert: without loss for any bytes (valid UTF-8 gives its code points,
+    // each other byte the lone surrogate U+DC80..U+DCFF that turns back into it); a wide value that
+    // is another surrogate or above U+10FFFF becomes U+FFFD.
     static std::wstring Utf8ToWide(const std::string& text);
     static std::string WideToUtf8(const std::wstring& text);
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/ZlIncorrectFileFormatException.h"
 #include "host/ZlSystem.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
 #include "plugin/ImportTexts.h"
 #include "sdts/ImportSDTSExports.h"
 #include "sdts/T_ReadFromSDTS.h"

@@ -4,15 +4,15 @@
 #include <cctype>
 #include <exception>
 
+#include "base/ZlFileNotFoundException.h"
+#include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlOpenFileException.h"
+#include "base/ZlReprojectionImpossibleException.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
 #include "host/ZlSystem.h"
-#include "host/base/ZlFileNotFoundException.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
-#include "host/base/ZlOpenFileException.h"
-#include "host/base/ZlReprojectionImpossibleException.h"
 #include "plugin/ImportRules.h"
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/PathBytes.h"
 #include "iso8211/sc_Record.h"
 #include "iso8211/sio_Exception.h"
-#include "iso8211/sio_PathBytes.h"
 #include "iso8211/sio_Reader.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace sdts {
 
 std::string ToFileSystemName(const std::wstring& path) {
-    return sio_WideToBytes(path);
+    return base::WideToBytes(path);
 }
 
 namespace {

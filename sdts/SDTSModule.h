@@ -15,7 +15,7 @@
 
 namespace sdts {
 
-// The bytes of a wide (UTF-32) path, as the file system names it (sio_WideToBytes: the lone
+// The bytes of a wide (UTF-32) path, as the file system names it (base::WideToBytes: the lone
 // surrogates U+DC80..U+DCFF give back the bytes they stand for; other values UTF-8 cannot
 // carry become U+FFFD).
 std::string ToFileSystemName(const std::wstring& path);

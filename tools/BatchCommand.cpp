@@ -14,17 +14,16 @@
 
 #include <unistd.h>
 
-#include "host/MapSystem.h"
 #include "plugin/TransferGrid.h"
 #include "tools/BatchProgress.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
 #include "tools/Messages.h"
+#include "tools/Options.h"
 #include "tools/PreviewFile.h"
 #include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
-#include "tools/TargetSystem.h"
 #include "tools/Workers.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
@@ -172,10 +171,10 @@ BatchProgress::End endOf(const BatchItem& item) {
 
 class BatchRun {
 public:
-    BatchRun(std::vector<BatchItem>& items, const CommandLine& commandLine,
+    BatchRun(std::vector<BatchItem>& items, const engine::BatchOptions& options,
              const InputFiles& inputs, BatchProgress& display, const fs::path& outDir)
         : items_(items),
-          commandLine_(commandLine),
+          options_(options),
           inputs_(inputs),
           display_(display),
           staging_(outDir.empty() ? fs::path(".") : outDir) {}
@@ -216,7 +215,8 @@ private:
         display_.started(item.found.name);
         const auto start = std::chrono::steady_clock::now();
         try {
-            WritePreviewFile(item.output, item.preview, false, &inputs_, &staging_);
+            WritePreviewFile(item.output, item.preview, options_.import.preview.maxSide, false,
+                             &inputs_, &staging_);
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
         } catch (...) {
@@ -234,8 +234,8 @@ private:
         ImportRequest request;
         request.moduleFile = found.moduleFile;
         request.destination = item.output;
-        request.overwrite = commandLine_.overwrite;
-        request.heights = HeightsAsked(commandLine_, false);
+        request.overwrite = options_.overwrite;
+        request.options = options_.import;
         request.inputs = &inputs_;
         const ArchiveInput* archive = found.archive;
         request.describe = [archive](const std::string& text) {
@@ -247,28 +247,23 @@ private:
         display_.started(found.name);
         const auto start = std::chrono::steady_clock::now();
         try {
-            // Each import reads the map's system anew, so that no host record is shared by
-            // threads.
-            const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine_.target);
-            request.target = target.get();
-            if (commandLine_.previews) {
-                CheckPreviewDestination(item.preview, item.output, commandLine_.overwrite,
-                                        &inputs_);
+            if (options_.previews) {
+                CheckPreviewDestination(item.preview, item.output, options_.overwrite, &inputs_);
             }
             RunImport(request, [&](const std::string& task, double percent) {
                 display_.progress(found.name, task, percent);
             });
             item.result = Result::Imported;
-            if (commandLine_.previews) {
-                WritePreviewFile(item.output, item.preview, commandLine_.overwrite, &inputs_,
-                                 &staging_);
+            if (options_.previews) {
+                WritePreviewFile(item.output, item.preview, options_.import.preview.maxSide,
+                                 options_.overwrite, &inputs_, &staging_);
             }
         } catch (const Interrupted&) {
             item.result = Result::Interrupted;
         } catch (const OutputExists& e) {
             // Another run (a second batch into the same directory) finished this output first:
             // it is complete, as every output that appears is.
-            if (commandLine_.skipExisting) {
+            if (options_.skipExisting) {
                 item.result = Result::Skipped;
             } else {
                 item.result = Result::Failed;
@@ -295,7 +290,7 @@ private:
     }
 
     std::vector<BatchItem>& items_;
-    const CommandLine& commandLine_;
+    const engine::BatchOptions& options_;
     const InputFiles& inputs_;
     BatchProgress& display_;
     std::atomic<size_t> next_{0};
@@ -343,11 +338,12 @@ void printTable(const std::vector<BatchItem>& items, bool terminal) {
 
 // A --resolution that cannot work for the first transfer to import ends the batch before it
 // starts (each import checks its own transfer again).
-void checkFirstResolution(const std::vector<BatchItem>& items, const MapSystem* target) {
-    if (!target) return;
+void checkFirstResolution(const std::vector<BatchItem>& items,
+                          const engine::ImportOptions::TargetGrid& target) {
+    if (!target.reprojects()) return;
     for (const BatchItem& item : items) {
         if (item.result != Result::NotStarted) continue;
-        CheckResolution({item.found.moduleFile}, *target);
+        CheckResolution({item.found.moduleFile}, target);
         return;
     }
 }
@@ -366,7 +362,7 @@ void printNotes(const std::vector<BatchItem>& items, ProgressChoice progress) {
 
 int RunBatchCommand(const CommandLine& commandLine) {
     // A text the host cannot read ends the batch here.
-    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
+    const engine::BatchOptions options = BatchOptionsOf(commandLine);
     const fs::path outDir = commandLine.output;
     std::error_code ec;
     const fs::file_status outStatus = fs::status(outDir, ec);
@@ -383,14 +379,14 @@ int RunBatchCommand(const CommandLine& commandLine) {
     for (BatchItem& item : items) {
         if (item.result != Result::NotStarted) continue;
         const bool exists = fs::exists(fs::symlink_status(item.output, ec));
-        if (exists && commandLine.skipExisting) {
+        if (exists && options.skipExisting) {
             // Outputs appear only complete: one that exists is a finished import. Its picture
             // is made when asked for and missing.
             item.result = Result::Skipped;
             item.previewOnly =
-                commandLine.previews && !fs::exists(fs::symlink_status(item.preview, ec));
+                options.previews && !fs::exists(fs::symlink_status(item.preview, ec));
             toRun += item.previewOnly;
-        } else if (exists && !commandLine.overwrite) {
+        } else if (exists && !options.overwrite) {
             item.result = Result::Failed;
             item.error = ExistsAlreadyText(item.output, ", or --skip-existing to keep it");
         } else {
@@ -398,7 +394,7 @@ int RunBatchCommand(const CommandLine& commandLine) {
         }
     }
 
-    checkFirstResolution(items, target.get());
+    checkFirstResolution(items, options.import.target);
 
     // Made only when there is something to write into it; removed again if it stays empty.
     std::unique_ptr<OutputDirectory> directory;
@@ -422,8 +418,8 @@ int RunBatchCommand(const CommandLine& commandLine) {
             }
         }
         if (toRun > 0) {
-            BatchRun run(items, commandLine, search.inputs, display, outDir);
-            run.run(WorkerCount(commandLine.jobs, toRun));
+            BatchRun run(items, options, search.inputs, display, outDir);
+            run.run(WorkerCount(options.jobs, toRun));
             destinationFailure = run.destinationFailure();
             destinationDetail = run.destinationDetail();
         }

@@ -282,13 +282,6 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
 
 }  // namespace
 
-HeightRequest HeightsAsked(const CommandLine& commandLine, bool mosaic) {
-    HeightRequest heights;
-    heights.unitType = commandLine.unit.empty() && mosaic ? "m" : commandLine.unit;
-    heights.toNavd88 = commandLine.verticalDatum == "NAVD88";
-    return heights;
-}
-
 bool ParseGridSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;

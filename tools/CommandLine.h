@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HeightPlan.h"
+#include "tools/Options.h"
 #include "tools/ProgressDisplay.h"
-#include "tools/TargetSystem.h"
 
 enum class Command { Info, Import, Batch, Mosaic, Demo };
 
@@ -24,7 +23,7 @@ struct CommandLine {
     // import, batch, mosaic
     std::string output;  // import: OUT.tif; batch: --out DIR; mosaic: --out OUT.tif
     TargetOptions target;
-    std::string unit;           // --unit m|ft; "" keeps each transfer's (a mosaic's: m)
+    std::string unit;           // --unit m|ft; "" keeps the options' default
     std::string verticalDatum;  // --vertical-datum NAVD88; "" keeps each transfer's
     bool overwrite = false;
     bool forceName = false;     // import, mosaic --force-name: outputs not named .tif, .png
@@ -42,10 +41,6 @@ struct CommandLine {
     int height = 0;
     std::string prefix;
 };
-
-// The heights a command line asks for: --unit and --vertical-datum; a mosaic's unit is
-// metres unless --unit names another.
-HeightRequest HeightsAsked(const CommandLine& commandLine, bool mosaic);
 
 struct ParseOutcome {
     bool run = false;  // false: print the texts and exit with exitStatus

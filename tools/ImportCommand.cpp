@@ -9,22 +9,22 @@
 #include "tools/ImportJob.h"
 #include "tools/ImportSummary.h"
 #include "tools/Messages.h"
+#include "tools/Options.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
 #include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
-#include "tools/TargetSystem.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/TransferInput.h"
 
 namespace fs = std::filesystem;
 
 int RunImportCommand(const CommandLine& commandLine) {
-    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
+    const engine::ImportOptions options = ImportOptionsOf(commandLine);
     const fs::path destination = commandLine.output;
     // Refused before an archive is unpacked; once the inputs are known, an output that is
     // one of them is refused before anything is written.
-    const fs::path preview = commandLine.preview;
+    const fs::path preview = options.preview.path;
     CheckDestination(destination, commandLine.overwrite, nullptr);
     if (!preview.empty()) {
         CheckPreviewDestination(preview, destination, commandLine.overwrite, nullptr);
@@ -35,7 +35,7 @@ int RunImportCommand(const CommandLine& commandLine) {
         CheckPreviewDestination(preview, destination, commandLine.overwrite, &input.inputs());
     }
     // A cell size that cannot work is refused before anything is made.
-    if (target) CheckResolution({input.moduleFile()}, *target);
+    if (options.target.reprojects()) CheckResolution({input.moduleFile()}, options.target);
     const OutputDirectory directory(destination.parent_path());
     if (!directory.made().empty()) {
         PrintNote(commandLine.progress, "made the directory " + directory.made().string());
@@ -45,8 +45,7 @@ int RunImportCommand(const CommandLine& commandLine) {
     request.moduleFile = input.moduleFile();
     request.destination = destination;
     request.overwrite = commandLine.overwrite;
-    request.target = target.get();
-    request.heights = HeightsAsked(commandLine, false);
+    request.options = options;
     request.inputs = &input.inputs();
     request.describe = [&input](const std::string& text) { return input.describe(text); };
     request.sourceName = input.moduleDisplayName();
@@ -80,8 +79,8 @@ int RunImportCommand(const CommandLine& commandLine) {
     PrintOutputLine(summary);
     if (!preview.empty()) {
         std::fflush(stdout);
-        const std::string written =
-            WritePreviewFile(destination, preview, commandLine.overwrite, &input.inputs());
+        const std::string written = WritePreviewFile(destination, preview, options.preview.maxSide,
+                                                     commandLine.overwrite, &input.inputs());
         PrintOutputLine(written);
     }
     return ExitStatus::kSuccess;

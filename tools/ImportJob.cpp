@@ -285,20 +285,22 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     try {
         ZlImportSDTS importer;
         ReleaseGuard release(importer);
-        importer.heights = request.heights;
-        if (request.target) {
-            importer.coorSys = request.target->coorSys.get();
-            importer.projection = request.target->projection.get();
+        importer.options = request.options;
+        // The map's system, in records of this import's own.
+        const engine::ImportOptions& options = request.options;
+        const MapSystem target = MapSystemOf(options.target.system);
+        if (options.target.reprojects()) {
+            importer.coorSys = target.coorSys.get();
+            importer.projection = target.projection.get();
             importer.reproject = true;
         }
-        const MapSystem* target = request.target;
         // On the import thread, whose PROJ context the warp then finds ready, and the choice of
         // operation too.
         const auto checkReprojection = [&] {
-            if (!target) return;
+            if (!options.target.reprojects()) return;
             const TransferPlacement placement = ReadTransferPlacement(request.moduleFile.string());
-            CheckResolution({placement}, *target);
-            std::vector<std::string> notes = ReprojectionNotes(placement, *target, sourceName);
+            CheckResolution({placement}, options.target);
+            std::vector<std::string> notes = ReprojectionNotes(placement, options, sourceName);
             if (request.notes) *request.notes = std::move(notes);
         };
         runImportObject(importer, request.moduleFile.string(), staged.stagedPath().string(),

@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin/HeightPlan.h"
+#include "engine/ImportOptions.h"
 #include "tools/base/ToolError.h"
 
 class InputFiles;
 class StagingArea;
-struct MapSystem;
 
 namespace VISTREL {
 namespace Solvers {
@@ -29,10 +28,9 @@ struct ImportRequest {
     std::filesystem::path moduleFile;   // any module file of the transfer
     std::filesystem::path destination;  // the GeoTIFF to write; its directory exists
     bool overwrite = false;             // replace an existing destination
-    // The map's system (--t-srs), its CoorSys carrying the resampling and resolution; null
-    // keeps the transfer's.
-    const MapSystem* target = nullptr;
-    HeightRequest heights;  // the unit and vertical datum asked for; default: the transfer's
+    // What the user chose (the target grid, the warp, the heights, the encoding); the defaults
+    // keep the transfer's system and heights.
+    engine::ImportOptions options;
     // Files the run reads: a destination that is one of them is refused. May be null.
     const InputFiles* inputs = nullptr;
     // Turns texts naming temporary paths into what the user knows (an archive's name); may be

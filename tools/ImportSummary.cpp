@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-#include "host/RasterFileInfo.h"
+#include "engine/services/RasterReadBack.h"
+#include "engine/services/WrittenFiles.h"
 #include "host/ZlSystem.h"
-#include "host/ZlWrittenFiles.h"
 #include "tools/base/TextFormat.h"
 
 std::string ImportSummary(const std::string& path, const std::string& shownAs) {
     const std::string& name = shownAs.empty() ? path : shownAs;
     // What the writer knew, else the file read back.
-    RasterFileInfo info;
-    if (!ZlWrittenFiles::Find(path, info) &&
-        !ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) {
+    engine::RasterFileInfo info;
+    if (!engine::WrittenFiles::Find(path, info) &&
+        !engine::ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) {
         return name + ": written";
     }
     const std::string& unit = info.unitType;

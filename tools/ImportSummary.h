@@ -1,5 +1,5 @@
 // The one summary line printed after an import, from what the host's writer knew of the
-// GeoTIFF it wrote in this process (ZlWrittenFiles), else from the file read back (what it
+// GeoTIFF it wrote in this process (engine::WrittenFiles), else from the file read back (what it
 // records about itself; no cell is read again).
 #pragma once
 

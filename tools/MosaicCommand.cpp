@@ -19,26 +19,24 @@
 #include <thread>
 #include <vector>
 
-#include "host/GeoCoorSys.h"
-#include "host/PrjCoorSys.h"
-#include "host/ReprojectionNet.h"
-#include "host/TaskTexts.h"
-#include "host/ZlCoordinateOperation.h"
-#include "host/ZlTaskText.h"
-#include "host/base/ProcessTerminatedException.h"
-#include "host/base/ZlStopFlag.h"
-#include "host/products/ZlMosaic.h"
+#include "base/ProcessTerminatedException.h"
+#include "base/StopFlag.h"
+#include "base/TaskText.h"
+#include "engine/TaskTexts.h"
+#include "engine/crs/CoordinateOperation.h"
+#include "engine/mosaic/Mosaic.h"
+#include "engine/mosaic/MosaicMetadata.h"
 #include "plugin/TransferGrid.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
 #include "tools/ImportSummary.h"
 #include "tools/Messages.h"
+#include "tools/Options.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
 #include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
-#include "tools/TargetSystem.h"
 #include "tools/Workers.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
@@ -130,12 +128,12 @@ private:
 class MemberReader {
 public:
     MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
-                 const fs::path& destination, const HeightRequest& heights, bool skipBroken,
-                 ZlStopFlag& stop, MemberEvents& events)
+                 const fs::path& destination, const engine::ImportOptions& options, bool skipBroken,
+                 base::StopFlag& stop, MemberEvents& events)
         : members_(members),
           directory_(directory),
           destination_(destination),
-          heights_(heights),
+          options_(options),
           skipBroken_(skipBroken),
           stop_(stop),
           events_(events) {}
@@ -164,7 +162,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         const ArchiveInput* archive = m.found.archive;
         try {
-            m.grid = ReadTransferGrid(m.found.moduleFile.string(), directory_, heights_, &stop_);
+            m.grid = ReadTransferGrid(m.found.moduleFile.string(), directory_, options_, &stop_);
             m.state = State::Read;
         } catch (const ProcessTerminatedException&) {
             m.state = State::Interrupted;
@@ -189,9 +187,9 @@ private:
     std::vector<MosaicMember>& members_;
     const std::string directory_;
     const fs::path destination_;
-    const HeightRequest heights_;
+    const engine::ImportOptions options_;
     const bool skipBroken_;
-    ZlStopFlag& stop_;
+    base::StopFlag& stop_;
     MemberEvents& events_;
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
@@ -211,10 +209,10 @@ std::string titleOf(const MosaicMember& m) {
 // Members on different vertical datums are not mixed: refused, naming which is on which,
 // unless they are all brought to NAVD 1988.
 void requireOneVerticalDatum(const std::vector<MosaicMember>& members) {
-    std::vector<std::pair<ZlVerticalDatum, std::string>> datums;  // each datum, its members
+    std::vector<std::pair<engine::VerticalDatum, std::string>> datums;  // each datum, its members
     for (const MosaicMember& m : members) {
         if (m.state != State::Read) continue;
-        const ZlVerticalDatum datum = m.grid.heights.datum;
+        const engine::VerticalDatum datum = m.grid.heights.datum;
         auto it = std::find_if(datums.begin(), datums.end(),
                                [datum](const auto& d) { return d.first == datum; });
         if (it == datums.end()) {
@@ -226,7 +224,8 @@ void requireOneVerticalDatum(const std::vector<MosaicMember>& members) {
     if (datums.size() < 2) return;
     std::string list;
     for (const auto& [datum, names] : datums) {
-        list += (list.empty() ? "" : "; ") + std::string(ZlVerticalDatumName(datum)) + ": " + names;
+        list += (list.empty() ? "" : "; ") + std::string(engine::VerticalDatumName(datum)) + ": " +
+                names;
     }
     throw ToolError("the transfers' heights lie on different vertical datums (" + list +
                     "): give --vertical-datum NAVD88 to bring them all to NAVD 1988");
@@ -234,15 +233,15 @@ void requireOneVerticalDatum(const std::vector<MosaicMember>& members) {
 
 // The mosaic planned over the members read; with skipBroken a member that cannot be brought
 // into the mosaic's system is dropped (and marked failed) and the plan made again.
-std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
-                                     const ZlMosaic::Options& options, bool skipBroken,
-                                     std::vector<MosaicMember*>& placed) {
+std::unique_ptr<engine::Mosaic> planMosaic(std::vector<MosaicMember>& members,
+                                           const engine::ImportOptions& options, bool skipBroken,
+                                           std::vector<MosaicMember*>& placed) {
     for (;;) {
         placed.clear();
-        std::vector<ZlMosaic::Member> grids;
+        std::vector<engine::Mosaic::Member> grids;
         for (MosaicMember& m : members) {
             if (m.state != State::Read) continue;
-            ZlMosaic::Member g;
+            engine::Mosaic::Member g;
             g.cells = m.grid.cells.get();
             std::copy(m.grid.geoTransform, m.grid.geoTransform + 6, g.geoTransform);
             g.crsWkt = m.grid.crsWkt;
@@ -251,8 +250,8 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
         }
         if (placed.empty()) return nullptr;
         try {
-            return std::make_unique<ZlMosaic>(grids, options, InterruptFlag());
-        } catch (const ZlMosaicMemberError& e) {
+            return std::make_unique<engine::Mosaic>(grids, options, InterruptFlag());
+        } catch (const engine::MosaicMemberError& e) {
             MosaicMember& m = *placed.at(e.member());
             const std::string text = m.found.name +
                                      ": cannot be placed in the mosaic: " + e.what() +
@@ -268,12 +267,12 @@ std::unique_ptr<ZlMosaic> planMosaic(std::vector<MosaicMember>& members,
 }  // namespace
 
 int RunMosaicCommand(const CommandLine& commandLine) {
-    const std::unique_ptr<MapSystem> target = ReadTargetSystem(commandLine.target);
+    const engine::MosaicOptions options = MosaicOptionsOf(commandLine);
+    const engine::ImportOptions::TargetGrid& target = options.import.target;
     const fs::path destination = commandLine.output;
-    const fs::path preview = commandLine.preview;
+    const fs::path preview = options.import.preview.path;
     const bool overwrite = commandLine.overwrite;
     const ProgressChoice progress = commandLine.progress;
-    const HeightRequest heights = HeightsAsked(commandLine, true);
     CheckDestination(destination, overwrite, nullptr);
     if (!preview.empty()) CheckPreviewDestination(preview, destination, overwrite, nullptr);
 
@@ -305,12 +304,12 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     }
 
     // A cell size that cannot work is refused before anything is read or made.
-    if (target) {
+    if (target.reprojects()) {
         std::vector<fs::path> moduleFiles;
         for (const MosaicMember& m : members) {
             if (m.state == State::Waiting) moduleFiles.push_back(m.found.moduleFile);
         }
-        CheckResolution(moduleFiles, *target);
+        CheckResolution(moduleFiles, target);
     }
     const OutputDirectory directory(destination.parent_path());
     if (!directory.made().empty()) {
@@ -320,7 +319,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     // system allows): nothing of them stays whatever happens.
     StagedOutput staged(destination, overwrite, &search.inputs);
     // The readers, the mosaic and its writer poll the flag a signal sets.
-    ZlStopFlag& stop = *InterruptFlag();
+    base::StopFlag& stop = *InterruptFlag();
     const auto start = std::chrono::steady_clock::now();
     const ProgressDisplay::Mode mode = ProgressDisplay::ModeFor(stderr, progress);
     ProgressDisplay display(stderr, mode, ProgressDisplay::TerminalColumns(stderr));
@@ -332,42 +331,30 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     {
         MemberEvents events(mode == ProgressDisplay::Mode::Json);
         MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
-                            heights, commandLine.skipBroken, stop, events);
-        const size_t workers = WorkerCount(commandLine.jobs, toRead);
+                            options.import, options.skipBroken, stop, events);
+        const size_t workers = WorkerCount(options.jobs, toRead);
         runPolled([&] { reader.run(workers); },
                   [&] {
                       const size_t done = reader.done();
-                      display.update(kTaskReading, toRead ? 100.0 * done / toRead : 100.0,
+                      display.update(engine::kTaskReading, toRead ? 100.0 * done / toRead : 100.0,
                                      secondsSince(start),
                                      std::to_string(done) + " of " + std::to_string(toRead));
                   });
     }
     ThrowIfInterrupted();
-    if (!commandLine.skipBroken) {
+    if (!options.skipBroken) {
         if (const MosaicMember* failed = firstFailure()) {
             throw ToolError(failed->error, failed->detail);
         }
     }
 
-    if (!heights.toNavd88) requireOneVerticalDatum(members);
+    if (!options.import.heights.toNavd88) requireOneVerticalDatum(members);
 
     // Planning: the system, the lattice, what is resampled.
-    ZlMosaic::Options options;
-    if (target) {
-        const PrjCoorSys* prj = ReprojectionNet::ProjectionToU(target->projection.get());
-        const GeoCoorSys* geo = ReprojectionNet::CoorSysToU(target->coorSys.get());
-        options.targetWkt = prj && !prj->IsEmpty() ? prj->GetDefinition() : geo->GetDefinition();
-        options.resolutionX = target->coorSys->GetResolutionX();
-        options.resolutionY = target->coorSys->GetResolutionY();
-    }
-    options.allowBallpark = commandLine.target.allowBallpark;
-    const int resampling = ResamplingCode(commandLine.target.resampling);
-    options.resampling = resampling >= 0 ? resampling : ReprojectionNet::kBilinear;
-    const char* resamplingName =
-        commandLine.target.resampling.empty() ? "bilinear" : commandLine.target.resampling.c_str();
+    const std::string& resamplingName = ResamplingName(options.import.warp.resampling);
     std::vector<MosaicMember*> placed;
-    const std::unique_ptr<ZlMosaic> mosaic =
-        planMosaic(members, options, commandLine.skipBroken, placed);
+    const std::unique_ptr<engine::Mosaic> mosaic =
+        planMosaic(members, options.import, options.skipBroken, placed);
     if (!mosaic) {
         throw ToolError("none of the " + transfersText(members.size()) +
                         " found could be read; nothing to mosaic");
@@ -377,7 +364,7 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     const std::string resampledText = std::to_string(resampled) + " of " +
                                       transfersText(placed.size()) + " resampled into it (" +
                                       resamplingName + ")";
-    if (target) {
+    if (target.reprojects()) {
         if (resampled > 0) {
             PrintNote(progress, "mosaic in " + mosaic->crsName() + ": " + resampledText);
         }
@@ -407,7 +394,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
             units += (units.empty() ? "" : ", ") + unit;
         if (converted > 0) {
             PrintNote(progress, std::to_string(converted) + " of " + transfersText(placed.size()) +
-                                    " converted from " + units + " to " + heights.unitType);
+                                    " converted from " + units + " to " +
+                                    options.import.heights.unit);
         }
     }
     for (const auto& [operation, count] : mosaic->datumShifts()) {
@@ -422,17 +410,14 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     }
 
     // Mosaicking and writing.
-    std::vector<const ZlGridMetadata*> descriptions;
-    std::vector<const TransferGrid*> grids;
     std::vector<std::string> titles;
-    for (const MosaicMember* m : placed) {
-        descriptions.push_back(&m->grid.metadata);
-        grids.push_back(&m->grid);
+    std::vector<engine::MosaicMemberFacts> facts;
+    for (const MosaicMember* m : placed)
         titles.push_back(titleOf(*m));
-    }
-    ZlGridMetadata metadata = ZlMosaic::mergedMetadata(descriptions, titles);
-    DescribeMosaicMembers(metadata, grids, titles);
-    ZlTaskText task(kTaskMosaicking);
+    for (size_t i = 0; i < placed.size(); ++i)
+        facts.push_back({titles[i], &placed[i]->grid.metadata, &placed[i]->grid.heights});
+    const engine::GridMetadata metadata = engine::MosaicMetadata(facts);
+    base::TaskText task(engine::kTaskMosaicking);
     std::atomic<double> percent{0.0};
     bool complete = false;
     try {
@@ -467,8 +452,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                 " % void: its transfers lie far apart on its grid");
     }
     if (!preview.empty()) {
-        const std::string written =
-            WritePreviewFile(destination, preview, overwrite, &search.inputs);
+        const std::string written = WritePreviewFile(
+            destination, preview, options.import.preview.maxSide, overwrite, &search.inputs);
         PrintOutputLine(written);
         std::fflush(stdout);
     }

@@ -4,7 +4,7 @@
 #include <exception>
 #include <system_error>
 
-#include "host/products/ZlPreview.h"
+#include "engine/services/Preview.h"
 #include "tools/FailureText.h"
 #include "tools/StagedOutput.h"
 #include "tools/base/Interrupt.h"
@@ -30,8 +30,8 @@ void CheckPreviewDestination(const fs::path& png, const fs::path& output, bool o
     CheckDestination(png, overwrite, inputs);
 }
 
-std::string WritePreviewFile(const fs::path& tif, const fs::path& png, bool overwrite,
-                             const InputFiles* inputs, StagingArea* area) {
+std::string WritePreviewFile(const fs::path& tif, const fs::path& png, uint32_t maxSide,
+                             bool overwrite, const InputFiles* inputs, StagingArea* area) {
     const std::string stays = "; the GeoTIFF " + tif.string() + " is complete and stays";
     try {
         ThrowIfInterrupted();
@@ -40,8 +40,8 @@ std::string WritePreviewFile(const fs::path& tif, const fs::path& png, bool over
         uint32_t width = 0;
         uint32_t height = 0;
         try {
-            if (!ZlWritePreview(tif.string(), staged.stagedPath().string(), kPreviewMaxSide, &width,
-                                &height, InterruptFlag())) {
+            if (!engine::WritePreview(tif.string(), staged.stagedPath().string(), maxSide, &width,
+                                      &height, InterruptFlag())) {
                 throw Interrupted();
             }
         } catch (const Interrupted&) {

@@ -11,8 +11,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "engine/TaskTexts.h"
 #include "host/LocalizationManager.h"
-#include "host/TaskTexts.h"
 #include "plugin/ImportTexts.h"
 #include "tools/Messages.h"
 #include "tools/base/TextFormat.h"
@@ -41,10 +41,10 @@ const std::vector<PhaseEntry>& phases() {
         return std::vector<PhaseEntry>{
             {texts.GetResourceString(kTaskKey_Reading), "reading", "overviews"},
             {texts.GetResourceString(kTaskKey_Reprojection), "reprojecting", "reprojecting"},
-            {kTaskBuildingOverviews, "overviews", "overviews"},
-            {kTaskWritingFile, "writing", "writing"},
-            {kTaskReading, "reading", "reading"},
-            {kTaskMosaicking, "mosaicking", "mosaicking"},
+            {engine::kTaskBuildingOverviews, "overviews", "overviews"},
+            {engine::kTaskWritingFile, "writing", "writing"},
+            {engine::kTaskReading, "reading", "reading"},
+            {engine::kTaskMosaicking, "mosaicking", "mosaicking"},
         };
     }();
     return table;

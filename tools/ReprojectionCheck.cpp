@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/CoorSysDisplayName.h"
-#include "host/MapSystem.h"
-#include "host/ReprojectionNet.h"
-#include "host/ZlCoordinateOperation.h"
+#include "engine/crs/CoordinateOperation.h"
+#include "engine/services/Systems.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 
@@ -16,21 +14,6 @@ namespace {
 
 // A --resolution may give at most this many times the grids' cells.
 constexpr double kMaxCellRatio = 100.0;
-
-const std::string& targetWkt(const MapSystem& target) {
-    return CoorSysWkt(ReprojectionNet::CoorSysToU(target.coorSys.get()),
-                      ReprojectionNet::ProjectionToU(target.projection.get()));
-}
-
-// The target as a user names it: "EPSG:4326", or its name when it has no code.
-std::string targetLabel(const MapSystem& target) {
-    const PrjCoorSys* prj = ReprojectionNet::ProjectionToU(target.projection.get());
-    const GeoCoorSys& geo = target.coorSys->GetGeoCoorSys();
-    const bool projected = prj && !prj->IsEmpty();
-    const int code = projected ? prj->GetEpsgCode() : geo.GetEpsgCode();
-    if (code != 0) return "EPSG:" + std::to_string(code);
-    return projected ? prj->GetName() : geo.GetName();
-}
 
 // A unit's name for more than one: "degrees", "metres", "US survey feet".
 std::string plural(const std::string& unit) {
@@ -56,11 +39,12 @@ std::string sourceCells(double size, const std::string& unit) {
 
 }  // namespace
 
-void CheckResolution(const std::vector<TransferPlacement>& grids, const MapSystem& target) {
-    const double resolutionX = target.coorSys->GetResolutionX();
-    const double resolutionY = target.coorSys->GetResolutionY();
-    if (!(resolutionX > 0.0) || !(resolutionY > 0.0) || grids.empty()) return;
-    const std::string& wkt = targetWkt(target);
+void CheckResolution(const std::vector<TransferPlacement>& grids,
+                     const engine::ImportOptions::TargetGrid& target) {
+    const double resolutionX = target.resolutionX;
+    const double resolutionY = target.resolutionY;
+    if (!target.hasResolution() || grids.empty()) return;
+    const std::string& wkt = target.system.definition();
 
     double west = std::numeric_limits<double>::max();
     double south = west;
@@ -68,10 +52,10 @@ void CheckResolution(const std::vector<TransferPlacement>& grids, const MapSyste
     double north = -west;
     double cells = 0.0;
     const TransferPlacement* finest = nullptr;
-    ZlCoordinateOperation finestOperation;
+    engine::CoordinateOperation finestOperation;
     for (const TransferPlacement& grid : grids) {
-        const ZlCoordinateOperation op =
-            ZlCoordinateOperationFor(grid.crsWkt, wkt, grid.geoTransform, grid.width, grid.height);
+        const engine::CoordinateOperation op = engine::CoordinateOperationFor(
+            grid.crsWkt, wkt, grid.geoTransform, grid.width, grid.height);
         if (op.pipeline.empty() || !(op.cellX > 0.0)) continue;
         west = std::min(west, op.footprint[0]);
         south = std::min(south, op.footprint[1]);
@@ -102,7 +86,7 @@ void CheckResolution(const std::vector<TransferPlacement>& grids, const MapSyste
                  : std::string());
     const std::string unit = plural(finestOperation.targetUnit);
     const std::string whose = grids.size() > 1 ? "the transfers' finest" : "the transfer's";
-    throw UsageError(gives + ": " + targetLabel(target) + " is in " + unit + "; " + whose + " " +
+    throw UsageError(gives + ": " + target.system.label() + " is in " + unit + "; " + whose + " " +
                      sourceCells(std::fabs(finest->geoTransform[1]), finestOperation.sourceUnit) +
                      " cells are about " +
                      roughly(std::sqrt(finestOperation.cellX * finestOperation.cellY)) + " " +
@@ -110,8 +94,8 @@ void CheckResolution(const std::vector<TransferPlacement>& grids, const MapSyste
 }
 
 void CheckResolution(const std::vector<std::filesystem::path>& moduleFiles,
-                     const MapSystem& target) {
-    if (!(target.coorSys->GetResolutionX() > 0.0)) return;
+                     const engine::ImportOptions::TargetGrid& target) {
+    if (!target.hasResolution()) return;
     std::vector<TransferPlacement> grids;
     for (const std::filesystem::path& moduleFile : moduleFiles) {
         try {
@@ -123,17 +107,22 @@ void CheckResolution(const std::vector<std::filesystem::path>& moduleFiles,
     CheckResolution(grids, target);
 }
 
-std::vector<std::string> ReprojectionNotes(const TransferPlacement& grid, const MapSystem& target,
+std::vector<std::string> ReprojectionNotes(const TransferPlacement& grid,
+                                           const engine::ImportOptions& options,
                                            const std::string& source) {
-    const ZlCoordinateOperation op = ZlCoordinateOperationFor(
-        grid.crsWkt, targetWkt(target), grid.geoTransform, grid.width, grid.height);
-    if (op.isBallpark() && !target.coorSys->GetAllowBallpark()) {
-        throw ToolError(source + ": " + BallparkRefusal(op));
+    const engine::CoordinateOperation op =
+        engine::CoordinateOperationFor(grid.crsWkt, options.target.system.definition(),
+                                       grid.geoTransform, grid.width, grid.height);
+    try {
+        engine::RequireKnownAccuracy(op, options.warp.allowBallpark);
+    } catch (const engine::BallparkRefused& e) {
+        throw ToolError(source + ": " + BallparkRefusal(e.what()));
     }
     return DatumShiftNotes(op);
 }
 
-std::vector<std::string> DatumShiftNotes(const ZlCoordinateOperation& op, const std::string& whom) {
+std::vector<std::string> DatumShiftNotes(const engine::CoordinateOperation& op,
+                                         const std::string& whom) {
     std::vector<std::string> notes;
     if (!op.changesDatum()) return notes;
     notes.push_back("datum shift" + (whom.empty() ? "" : " of " + whom) + ": " + op.text());
@@ -142,6 +131,6 @@ std::vector<std::string> DatumShiftNotes(const ZlCoordinateOperation& op, const 
     return notes;
 }
 
-std::string BallparkRefusal(const ZlCoordinateOperation& op) {
-    return op.ballparkRefusal() + "; --allow-ballpark takes it anyway";
+std::string BallparkRefusal(const std::string& text) {
+    return text + "; --allow-ballpark takes it anyway";
 }

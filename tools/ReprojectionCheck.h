@@ -2,40 +2,44 @@
 // gives too few or far too many cells, a datum shift of unknown accuracy without
 // --allow-ballpark) and the notes on what will be done to the positions (the datum shift and
 // its accuracy, a more accurate one whose grid is not installed). The host chooses the same
-// operation when it warps (ZlCoordinateOperationFor), so the notes say what happens.
+// operation when it warps (engine::CoordinateOperationFor), so the notes say what happens.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/ImportOptions.h"
 #include "plugin/TransferGrid.h"
 
-struct MapSystem;
-struct ZlCoordinateOperation;
+namespace engine {
+struct CoordinateOperation;
+}  // namespace engine
 
-// Throws UsageError when the target's resolution (its CoorSys's, from --resolution), over the
-// grids' footprint in target, gives fewer
-// than 2 x 2 cells or more than 100 times the grids' cells; its text names the target's unit
-// and the grids' (the finest's) cell size in it: "EPSG:4326 is in degrees; the transfer's 30 m
-// cells are about 0.00032 degrees". Does nothing without a resolution, or for grids PROJ
-// cannot carry into target (the warp says why).
-void CheckResolution(const std::vector<TransferPlacement>& grids, const MapSystem& target);
+// Throws UsageError when the target's resolution (--resolution), over the grids' footprint in
+// its system, gives fewer than 2 x 2 cells or more than 100 times the grids' cells; its text
+// names the target's unit and the grids' (the finest's) cell size in it: "EPSG:4326 is in
+// degrees; the transfer's 30 m cells are about 0.00032 degrees". Does nothing without a
+// resolution, or for grids PROJ cannot carry into the target (the warp says why).
+void CheckResolution(const std::vector<TransferPlacement>& grids,
+                     const engine::ImportOptions::TargetGrid& target);
 // The same for the transfers holding these module files, from their headers alone (a transfer
 // whose header does not read is left out: it fails on its own turn).
 void CheckResolution(const std::vector<std::filesystem::path>& moduleFiles,
-                     const MapSystem& target);
+                     const engine::ImportOptions::TargetGrid& target);
 
-// The note lines on bringing grid into target: "datum shift: NAD27 to WGS 84 (6), 7 m" and the
-// note on a more accurate datum shift whose grid is missing; none when the datum stays. Throws
-// ToolError naming source for a ballpark unless the target allows it (--allow-ballpark).
-std::vector<std::string> ReprojectionNotes(const TransferPlacement& grid, const MapSystem& target,
+// The note lines on bringing grid into the options' target: "datum shift: NAD27 to WGS 84 (6),
+// 7 m" and the note on a more accurate datum shift whose grid is missing; none when the datum
+// stays. Throws ToolError naming source for a ballpark the options do not allow
+// (RequireKnownAccuracy).
+std::vector<std::string> ReprojectionNotes(const TransferPlacement& grid,
+                                           const engine::ImportOptions& options,
                                            const std::string& source);
 
 // The note lines on a datum shift, "datum shift[ of whom]: TEXT" and the grid note; none when
 // op keeps the datum.
-std::vector<std::string> DatumShiftNotes(const ZlCoordinateOperation& op,
+std::vector<std::string> DatumShiftNotes(const engine::CoordinateOperation& op,
                                          const std::string& whom = std::string());
 
-// The refusal of a ballpark, with the option that takes it.
-std::string BallparkRefusal(const ZlCoordinateOperation& op);
+// The refusal of a ballpark, with the option that takes it: text, then how to take it anyway.
+std::string BallparkRefusal(const std::string& text);

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/base/ZlCpuSet.h"
+#include "base/CpuSet.h"
 
 std::size_t WorkerCount(unsigned jobs, std::size_t tasks) {
-    const unsigned cores = zl_cpu::usableCores();
+    const unsigned cores = base::UsableCores();
     return std::max<std::size_t>(1, std::min<std::size_t>(jobs ? jobs : cores, tasks));
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 // The threads for tasks pieces of work: jobs (-j N), else the number of cores the process may use
-// (its CPU affinity and quota, zl_cpu::usableCores); at most tasks, at least 1.
+// (its CPU affinity and quota, base::UsableCores); at most tasks, at least 1.
 std::size_t WorkerCount(unsigned jobs, std::size_t tasks);
 
 // Runs work on workers threads at once, the calling thread being one of them, and returns

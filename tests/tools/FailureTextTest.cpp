@@ -7,11 +7,11 @@
 #include <exception>
 #include <string>
 
-#include "host/base/ZlFileNotFoundException.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
-#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
-#include "host/base/ZlReprojectionImpossibleException.h"
-#include "host/base/ZlWriteFileException.h"
+#include "base/ZlFileNotFoundException.h"
+#include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlNotEnoughFreeDiskSpaceException.h"
+#include "base/ZlReprojectionImpossibleException.h"
+#include "base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
 #include "tools/FailureText.h"
 

@@ -199,7 +199,7 @@ TEST(ProgramDemo, WritesATransferThatImports) {
     const auto run = RunProgram(
         {"import", (tmp / "demo/DEMOCEL0.DDF").string(), (tmp / "demo.tif").string(), "-q"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const RasterFileInfo tif = tools_test::ReadBack(tmp / "demo.tif");
+    const engine::RasterFileInfo tif = tools_test::ReadBack(tmp / "demo.tif");
     EXPECT_EQ(tif.width, 420);
     EXPECT_EQ(tif.height, 470);
     EXPECT_GT(tif.overviewCount, 0);

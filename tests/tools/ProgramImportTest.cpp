@@ -50,7 +50,7 @@ fs::path packRealTransfer(const fs::path& directory) {
 }
 
 void expectRealTransferGeoTiff(const fs::path& path) {
-    const RasterFileInfo info = ReadBack(path);
+    const engine::RasterFileInfo info = ReadBack(path);
     EXPECT_EQ(info.width, kWidth);
     EXPECT_EQ(info.height, kHeight);
     // The extent holds cell centres: the outer corner lies half a cell outside.
@@ -269,7 +269,7 @@ TEST(ProgramImport, ReprojectionIntoWgs84CoversTheTransfer) {
         << run.out;
     EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"wgs84.tif"});
 
-    const RasterFileInfo info = ReadBack(out);
+    const engine::RasterFileInfo info = ReadBack(out);
     EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968)");
     EXPECT_EQ(info.noData, -99999.0);
     EXPECT_TRUE(info.hasValid);
