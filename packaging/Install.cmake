@@ -13,7 +13,7 @@
 #     include/importsdts/ImportSDTSExports.h   the exported functions, and sio_Exception.h, the
 #                                              type they throw
 #     LIBDIR/libImportSDTS.so (and the other libraries' links)
-#     LIBDIR/pkgconfig/importsdts.pc           c++ use.cpp $(pkg-config --cflags --libs importsdts)
+#     LIBDIR/pkgconfig/importsdts.pc           c++ x.cpp $(pkg-config --cflags --libs importsdts)
 #     share/doc/libimportsdts-dev/             copyright, changelog.gz, examples/read_transfer.cpp
 #
 # Debian's multiarch directory whatever the prefix: /usr/local/lib/x86_64-linux-gnu is on the

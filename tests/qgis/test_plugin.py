@@ -514,8 +514,9 @@ class InstalledTest(TempDirTest):
 
 class InProcessTest(TempDirTest):
     """The provider inside a QGIS application: the imported quad opens in the project named by
-    its title; a cancel from another thread during a large import stops the program, and
-    nothing is left at the destination nor in the temporary directory."""
+    its title; a failure's detail reaches the feedback's log; a cancel from another thread
+    during a large import stops the program, and nothing is left at the destination nor in the
+    temporary directory."""
 
     app = None
 
@@ -549,6 +550,24 @@ class InProcessTest(TempDirTest):
         self.assertEqual(layer.crs().authid(), 'EPSG:26712')
         self.assertEqual((layer.width(), layer.height()), (343, 471))
         self.assertEqual(os.path.normpath(layer.source()), self.path('quad.tif'))
+
+    def test_failure_detail_reaches_the_log(self):
+        import processing
+        from qgis.core import QgsProcessingException, QgsProcessingFeedback
+        make_quad(self.path('nocells'), 'NOCL', '30x30')
+        os.remove(self.path('nocells', 'NOCLCEL0.DDF'))
+        debug = []
+
+        class Feedback(QgsProcessingFeedback):
+            def pushDebugInfo(self, info):
+                debug.append(info)
+
+        with self.assertRaises(QgsProcessingException):
+            processing.run('sdts:importsdtsdem', {'INPUT': self.path('nocells'),
+                                                  'OUTPUT': self.path('out.tif')},
+                           feedback=Feedback())
+        # What the layers below reported, which the program gives with --verbose alone.
+        self.assertTrue(any('Can\'t open file' in line for line in debug), debug)
 
     def test_cancel_stops_and_leaves_nothing(self):
         import processing
