@@ -14,7 +14,8 @@
  *   if (result != 2) ReadRowFromSDTS_float(pathAndBase, floatVoids, rows, -99999.0f, 0, 127);
  * \endcode
  *
- * docs/examples/read_transfer.cpp (installed by libimportsdts-dev) is a whole program.
+ * A whole program: docs/examples/read_transfer.cpp, installed by the package libimportsdts-dev
+ * as /usr/share/doc/libimportsdts-dev/examples/read_transfer.cpp.
  *
  * Errors. The functions have C linkage but report failures as C++ exceptions of type
  * sio_Exception (sio_Exception.h, installed beside this header): call them from C++, inside a
