@@ -114,7 +114,7 @@ add_custom_command(
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog
   COMMENT "Debian changelog"
   VERBATIM)
-add_custom_target(changelog ALL DEPENDS ${SDTS_CHANGELOG}.gz)
+add_custom_target(debian-changelog ALL DEPENDS ${SDTS_CHANGELOG}.gz)
 
 # Each package's documentation directory: the copyright file and the changelog, which Debian
 # asks of every package, and the library's example with the headers.

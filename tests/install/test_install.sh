@@ -25,9 +25,22 @@ fail() {
   exit 1
 }
 
+# check_needs FILE LIB: every library FILE needs is found, those of the project's in LIB
+# (none in the build tree or elsewhere on the machine).
+check_needs() {
+  local file=$1 lib=$2 needed name path
+  needed=$(env -i ldd "$file")
+  if grep -q 'not found' <<<"$needed"; then fail "$file: $needed"; fi
+  while read -r name _ path _; do
+    [[ " ${sonames[*]} " == *" $name "* ]] || continue
+    [ "$(realpath "$path")" = "$(realpath "$lib/$name")" ] ||
+      fail "$file takes $name from $path, not from $lib"
+  done < <(grep '=>' <<<"$needed")
+}
+
 # check_tree ROOT: the installed files under ROOT and what they must be.
 check_tree() {
-  local root=$1 lib=$1/$libdir soname f needed name path
+  local root=$1 lib=$1/$libdir soname f
   for f in bin/sdts-import include/importsdts/ImportSDTSExports.h \
     include/importsdts/sio_Exception.h share/man/man1/sdts-import.1.gz \
     share/bash-completion/completions/sdts-import "$libdir/pkgconfig/importsdts.pc" "$example" \
@@ -40,18 +53,9 @@ check_tree() {
       fail "$lib: $soname not installed with its version and its link ${soname%.so.*}.so"
     readelf -d "$lib/$soname" | grep -qF "Library soname: [$soname]" ||
       fail "$lib/$soname has another soname"
-    # Every project library a library needs is found beside it.
-    needed=$(env -i ldd "$lib/$soname")
-    if grep -q 'not found' <<<"$needed"; then fail "$lib/$soname: $needed"; fi
+    check_needs "$lib/$soname" "$lib"
   done
-  # Every project library the program needs is found in the prefix, none in the build tree.
-  needed=$(env -i ldd "$root/bin/sdts-import")
-  if grep -q 'not found' <<<"$needed"; then fail "$root/bin/sdts-import: $needed"; fi
-  while read -r name _ path _; do
-    [[ " ${sonames[*]} " == *" $name "* ]] || continue
-    [ "$(realpath "$path")" = "$(realpath "$lib/$name")" ] ||
-      fail "$name taken from $path, not from $lib"
-  done < <(grep '=>' <<<"$needed")
+  check_needs "$root/bin/sdts-import" "$lib"
 }
 
 # run_program ROOT: the installed program makes a transfer and imports it, plainly and into
