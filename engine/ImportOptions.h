@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/SystemRecord.h"
 
@@ -15,6 +16,13 @@ namespace engine {
 
 // How cells are resampled where a grid is warped: GDAL's methods of these names.
 enum class Resampling { Nearest, Bilinear, Cubic, CubicSpline, Lanczos, Average };
+
+// The names of the methods as a user gives them ("nearest", "bilinear", "cubic",
+// "cubicspline", "lanczos", "average"), in the order of Resampling; a method's name; the
+// method of a name (false, out untouched, for any other text).
+const std::vector<std::string>& ResamplingNames();
+const std::string& ResamplingName(Resampling method);
+bool ResamplingOf(const std::string& name, Resampling& out);
 
 // How the tiles of the files written are compressed.
 enum class Compression { Deflate };

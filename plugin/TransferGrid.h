@@ -24,20 +24,11 @@
 #include "engine/grid/GridMetadata.h"
 #include "engine/grid/HeightPlan.h"
 #include "engine/grid/RawGrid.h"
+#include "engine/grid/SourceGrid.h"
 #include "sdts/ImportSDTSExports.h"
 
-struct TransferGrid {
-    std::unique_ptr<engine::RawGrid> cells;  // the grid's rows, voids as the encoding's no-data
-    // Outer corner and cell size as the import's file records them (GDAL's order).
-    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-    // The transfer's horizontal system's definition (CoorSysWkt); "" when its clause cannot
-    // be read.
-    std::string crsWkt;
-    // What the import records in its file: the metadata items, band description, unit type,
-    // vertical system.
-    engine::GridMetadata metadata;
-    engine::HeightPlan heights;  // what was done to its heights
-};
+// A transfer read whole: the engine's source grid.
+using TransferGrid = engine::SourceGrid;
 
 // Where a transfer's grid lies, as ReadTransferGrid gives it, from the raster header alone.
 struct TransferPlacement {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <exception>
 
-#include "tools/CommandLine.h"
-#include "tools/Commands.h"
-#include "tools/FailureText.h"
-#include "tools/Messages.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
+#include "tools/commands/CommandLine.h"
+#include "tools/commands/Commands.h"
+#include "tools/display/FailureText.h"
+#include "tools/display/Messages.h"
 
 namespace {
 

@@ -1,22 +1,16 @@
 #include "engine/crs/CoordinateOperation.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/NumberText.h"
 
 namespace engine {
 
-namespace {
-
-std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", v);
-    return text;
-}
-
-}  // namespace
-
 std::string CoordinateOperation::text() const {
     if (!changesDatum()) return {};
-    return datumShift + ", " + (accuracy >= 0.0 ? number(accuracy) + " m" : "accuracy unknown");
+    return datumShift + ", " +
+           (accuracy >= 0.0 ? base::NumberText(accuracy, 4) + " m" : "accuracy unknown");
 }
 
 std::string CoordinateOperation::ballparkRefusal() const {
@@ -37,11 +31,25 @@ std::string CoordinateOperation::gridNote() const {
         files += " --file " + missingGrids[i];
     }
     const bool one = missingGrids.size() == 1;
-    return "a more accurate datum shift, " + betterShift + ", " + number(betterAccuracy) +
-           " m, needs the grid" + (one ? " " : "s ") + grids + ", not installed: download " +
-           (one ? "it" : "them") + " from https://cdn.proj.org/ into " +
+    return "a more accurate datum shift, " + betterShift + ", " +
+           base::NumberText(betterAccuracy, 4) + " m, needs the grid" + (one ? " " : "s ") + grids +
+           ", not installed: download " + (one ? "it" : "them") +
+           " from https://cdn.proj.org/ into " +
            (gridDirectory.empty() ? std::string() : gridDirectory + " or ") +
            "a directory on PROJ_DATA, or run projsync" + files;
+}
+
+std::vector<std::string> DatumShiftNotes(const CoordinateOperation& op, const std::string& whom) {
+    std::vector<std::string> notes;
+    if (!op.changesDatum()) return notes;
+    notes.push_back("datum shift" + (whom.empty() ? "" : " of " + whom) + ": " + op.text());
+    const std::string grid = op.gridNote();
+    if (!grid.empty()) notes.push_back(grid);
+    return notes;
+}
+
+std::string BallparkAdvice(const std::string& refusal) {
+    return refusal + "; --allow-ballpark takes it anyway";
 }
 
 void RequireKnownAccuracy(const CoordinateOperation& op, bool allowBallpark) {

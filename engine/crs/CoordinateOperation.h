@@ -62,6 +62,15 @@ struct CoordinateOperation {
     std::string gridNote() const;
 };
 
+// The note lines on a datum shift, "datum shift[ of whom]: TEXT" and the grid note; none when
+// op keeps the datum.
+std::vector<std::string> DatumShiftNotes(const CoordinateOperation& op,
+                                         const std::string& whom = std::string());
+
+// A refusal of a ballpark (ballparkRefusal(), or a text ending with it) and how a user takes the
+// ballpark anyway.
+std::string BallparkAdvice(const std::string& refusal);
+
 // THE rule on ballparks: an operation that shifts the datum with unknown accuracy is refused
 // unless allowBallpark; throws BallparkRefused, whose message is op.ballparkRefusal().
 void RequireKnownAccuracy(const CoordinateOperation& op, bool allowBallpark);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "base/NumberText.h"
 #include "engine/crs/GeoTiffConventions.h"
 #include "engine/crs/KnownSystems.h"
 #include "engine/crs/SystemCache.h"
@@ -43,7 +44,7 @@ void OptionsFree::operator()(GDALDEMProcessingOptions* options) const {
 }
 
 std::string numberText(double v) {
-    return CPLSPrintf("%.17g", v);
+    return base::NumberText(v, 17);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/NumberText.h"
 #include "engine/grid/RawGrid.h"
 
 namespace engine {
@@ -16,12 +17,6 @@ namespace {
 // How far from a whole number of cells an origin may be and still count as on the lattice
 // (in cells): coordinates of 30 m cells near 5e6 carry about 1e-9 m of rounding.
 constexpr double kLatticeTolerance = 1e-6;
-
-std::string numberText(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
 
 }  // namespace
 
@@ -121,8 +116,8 @@ MosaicLayout LayOutMosaic(const std::vector<Mosaic::Member>& members,
     const double rows = bottomRow - topRow;
     if (!(columns >= 1.0) || !(rows >= 1.0) || columns > INT_MAX || rows > INT_MAX) {
         throw ZlReprojectionImpossibleException(
-            "the mosaic would be " + numberText(columns) + " x " + numberText(rows) +
-            " cells; a grid has 1 to 2147483647 columns and rows");
+            "the mosaic would be " + base::NumberText(columns, 17) + " x " +
+            base::NumberText(rows, 17) + " cells; a grid has 1 to 2147483647 columns and rows");
     }
     const auto width = static_cast<uint32_t>(columns);
     const auto height = static_cast<uint32_t>(rows);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/CommandLine.h"
-#include "tools/Options.h"
 #include "tools/base/ToolError.h"
+#include "tools/commands/CommandLine.h"
+#include "tools/commands/Options.h"
 
 namespace {
 
@@ -273,13 +273,13 @@ TEST(CommandLine, ResamplingAndResolutionReachTheOptions) {
         EXPECT_DOUBLE_EQ(options.target.resolutionY, c.y) << args.back();
     }
     // The names are those of the engine's methods, in its order.
-    for (size_t i = 0; i < ResamplingNames().size(); ++i) {
+    for (size_t i = 0; i < engine::ResamplingNames().size(); ++i) {
         engine::Resampling method = engine::Resampling::Bilinear;
-        EXPECT_TRUE(ResamplingOf(ResamplingNames()[i], method) &&
+        EXPECT_TRUE(engine::ResamplingOf(engine::ResamplingNames()[i], method) &&
                     method == static_cast<engine::Resampling>(i));
     }
     engine::Resampling unchanged = engine::Resampling::Cubic;
-    EXPECT_TRUE(!ResamplingOf("sinc", unchanged) && unchanged == engine::Resampling::Cubic);
+    EXPECT_TRUE(!engine::ResamplingOf("sinc", unchanged) && unchanged == engine::Resampling::Cubic);
 
     // No --t-srs: nothing to bring the grid into. A text PROJ cannot read is a usage error
     // carrying PROJ's reason.

@@ -13,7 +13,7 @@
 #include "base/ZlReprojectionImpossibleException.h"
 #include "base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
-#include "tools/FailureText.h"
+#include "tools/display/FailureText.h"
 
 TEST(FailureText, PlainWordsAndTheDetailApart) {
     const std::string chain =

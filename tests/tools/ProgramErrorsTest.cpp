@@ -16,8 +16,8 @@
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
 #include "tests/tools/TestArchives.h"
-#include "tools/DemoTerrain.h"
 #include "tools/base/TextFormat.h"
+#include "tools/commands/DemoTerrain.h"
 
 namespace fs = std::filesystem;
 using tools_test::ArchiveEntry;

@@ -1,0 +1,38 @@
+#include "tools/commands/TransferHeader.h"
+
+#include <cmath>
+
+#include "host/CoorSysDisplayName.h"
+#include "host/GeoCoorSys.h"
+#include "host/MapInfoPrjConvertor.h"
+#include "host/PrjCoorSys.h"
+#include "tools/base/ToolError.h"
+
+std::vector<double> TransferHeader::voidValues() const {
+    std::vector<double> values;
+    for (double v : raw.arrVoidVal) {
+        if (!std::isnan(v)) values.push_back(v);
+    }
+    return values;
+}
+
+std::string CoordinateSystemName(const std::string& clause) {
+    GeoCoorSys geo;
+    PrjCoorSys prj;
+    if (!MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, clause, std::string())) return "";
+    return CoorSysDisplayName(geo, prj);
+}
+
+int ReadCheckedRasterHeader(const std::string& moduleFile, RasterHeader& raw) {
+    const int result = ReadRasterHeader(moduleFile, raw);
+    if (result == 2) {
+        throw ToolError(moduleFile + ": cannot read the transfer's raster header: " +
+                        (raw.Msg[0] ? raw.Msg : "a required value is unreadable"));
+    }
+    return result;
+}
+
+void DescribeTransferHeader(TransferHeader& header) {
+    header.coordinateSystemName = CoordinateSystemName(header.raw.CoordSysStr);
+    header.metadata = sdts::ReadTransferMetadata(header.raw.szPathAndBase);
+}
