@@ -39,8 +39,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/ZlReprojectionImpossibleException.h"
 #include "engine/ImportOptions.h"
+#include "engine/mosaic/MosaicMember.h"
 
 namespace base {
 class StopFlag;
@@ -49,34 +49,13 @@ class TaskText;
 
 namespace engine {
 
-class RawGrid;
 struct CoordinateOperation;
 struct GridMetadata;
 struct MosaicPlan;
 
-// A member that cannot be brought into the mosaic's system; member() is its index, ballpark()
-// whether only a ballpark datum shift, not allowed, would bring it.
-class MosaicMemberError : public ZlReprojectionImpossibleException {
-public:
-    MosaicMemberError(size_t member, const std::string& message, bool ballpark = false)
-        : ZlReprojectionImpossibleException(message), member_(member), ballpark_(ballpark) {}
-    size_t member() const { return member_; }
-    bool ballpark() const { return ballpark_; }
-    const char* typeName() const noexcept override { return "MosaicMemberError"; }
-
-private:
-    size_t member_;
-    bool ballpark_;
-};
-
 class Mosaic {
 public:
-    struct Member {
-        const RawGrid* cells = nullptr;  // kept alive by the caller until write() returns
-        double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-        std::string crsWkt;  // its definition ("EPSG:n" or WKT2); "" for none: then no member
-                             // may have one
-    };
+    using Member = MosaicMember;
     // How a mosaic is planned: the quickest way that serves it, or for the tests always as a
     // mosaic of several systems is, through the GDAL half.
     enum class Planner { Quickest, General };

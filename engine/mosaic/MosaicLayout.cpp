@@ -35,8 +35,7 @@ size_t MosaicLayout::resampledCount() const {
                                              [](const MosaicWindow& w) { return w.resampled; }));
 }
 
-MosaicLayout LayOutMosaic(const std::vector<Mosaic::Member>& members,
-                          const std::vector<bool>& native,
+MosaicLayout LayOutMosaic(const std::vector<MosaicMember>& members, const std::vector<bool>& native,
                           const std::vector<MosaicBounds>& footprints,
                           const std::vector<double>& suggestedCell,
                           const ImportOptions::TargetGrid& target) {
@@ -135,7 +134,7 @@ MosaicLayout LayOutMosaic(const std::vector<Mosaic::Member>& members,
     for (size_t i = 0; i < n; ++i) {
         MosaicWindow& p = layout.windows[i];
         const MosaicBounds& footprint = footprints[i];
-        const Mosaic::Member& m = members[i];
+        const MosaicMember& m = members[i];
         double x, y;
         sizeOf(i, x, y);
         const double column = cellsFrom(geoTransform[0], m.geoTransform[0], cellX);

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/mosaic/Mosaic.h"
+#include "engine/ImportOptions.h"
+#include "engine/mosaic/MosaicMember.h"
 
 namespace engine {
 
@@ -40,8 +41,7 @@ struct MosaicLayout {
 // The layout of members, native[i] telling whether member i is in the mosaic's system,
 // footprints[i] its footprint in that system, suggestedCell[i] the cell size the warper
 // suggests for it there (read only for members outside the system).
-MosaicLayout LayOutMosaic(const std::vector<Mosaic::Member>& members,
-                          const std::vector<bool>& native,
+MosaicLayout LayOutMosaic(const std::vector<MosaicMember>& members, const std::vector<bool>& native,
                           const std::vector<MosaicBounds>& footprints,
                           const std::vector<double>& suggestedCell,
                           const ImportOptions::TargetGrid& target);

@@ -25,7 +25,7 @@ constexpr size_t kBandBytes = size_t{32} << 20;
 
 }  // namespace
 
-ComposedBands::ComposedBands(const std::vector<Mosaic::Member>& members, const MosaicLayout& layout,
+ComposedBands::ComposedBands(const std::vector<MosaicMember>& members, const MosaicLayout& layout,
                              float noData, base::StopFlag* stop)
     : members_(members), layout_(layout), noData_(noData), stop_(stop) {
     rows_ = static_cast<uint32_t>(
@@ -68,7 +68,7 @@ const float* ComposedBands::take(uint32_t b) {
 }
 
 bool WriteMosaic(const std::string& path, const MosaicLayout& layout,
-                 const std::vector<Mosaic::Member>& members, const std::string& crsWkt,
+                 const std::vector<MosaicMember>& members, const std::string& crsWkt,
                  const std::string& crsName, const GridMetadata& metadata,
                  const std::string& datumShifts, const ImportOptions::Encoding& encoding,
                  base::TaskText* description, std::atomic<double>* progress, base::StopFlag* stop,

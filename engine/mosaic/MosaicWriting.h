@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ImportOptions.h"
-#include "engine/mosaic/Mosaic.h"
+#include "engine/mosaic/MosaicMember.h"
 
 namespace base {
 class StopFlag;
@@ -32,7 +32,7 @@ struct MosaicLayout;
 class ComposedBands {
 public:
     // members and layout must outlive the object; noData marks the void cells.
-    ComposedBands(const std::vector<Mosaic::Member>& members, const MosaicLayout& layout,
+    ComposedBands(const std::vector<MosaicMember>& members, const MosaicLayout& layout,
                   float noData, base::StopFlag* stop);
 
     uint32_t bands() const { return bands_; }
@@ -42,7 +42,7 @@ public:
     const float* take(uint32_t b);
 
 private:
-    const std::vector<Mosaic::Member>& members_;
+    const std::vector<MosaicMember>& members_;
     const MosaicLayout& layout_;
     float noData_;
     base::StopFlag* stop_;
@@ -59,7 +59,7 @@ private:
 // throughout; all three may be null. validPercent receives the share of valid cells. True when
 // the file is complete, false when stopped.
 bool WriteMosaic(const std::string& path, const MosaicLayout& layout,
-                 const std::vector<Mosaic::Member>& members, const std::string& crsWkt,
+                 const std::vector<MosaicMember>& members, const std::string& crsWkt,
                  const std::string& crsName, const GridMetadata& metadata,
                  const std::string& datumShifts, const ImportOptions::Encoding& encoding,
                  base::TaskText* description, std::atomic<double>* progress, base::StopFlag* stop,

@@ -21,8 +21,7 @@
 #include "engine/SystemRecord.h"
 #include "engine/crs/CoordinateOperation.h"
 #include "engine/services/RasterFileInfo.h"
-#include "engine/services/Reprojection.h"
-#include "engine/services/Systems.h"
+#include "engine/services/ReprojectionJob.h"
 
 namespace base {
 class StopFlag;

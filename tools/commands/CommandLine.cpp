@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/ImportOptions.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 

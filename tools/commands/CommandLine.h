@@ -6,8 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tools/commands/Options.h"
 #include "tools/display/ProgressDisplay.h"
+
+// The target system as the user asked for it: --t-srs, and how the grid is brought into it
+// (--resampling, --resolution, --allow-ballpark), as typed.
+struct TargetOptions {
+    std::string srs;                 // --t-srs; "" keeps the transfer's system
+    std::string resampling;          // --resampling; "" the default
+    std::vector<double> resolution;  // --resolution X [Y]; empty: the warper's own choice
+    bool allowBallpark = false;      // --allow-ballpark: a datum shift of unknown accuracy
+};
 
 enum class Command { Info, Import, Batch, Mosaic, Demo };
 

@@ -5,21 +5,9 @@
 // parameters as these same arguments, so they are resolved here too.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "engine/ImportOptions.h"
 
 struct CommandLine;
-
-// The target system as the user asked for it: --t-srs, and how the grid is brought into it
-// (--resampling, --resolution, --allow-ballpark), as typed.
-struct TargetOptions {
-    std::string srs;                 // --t-srs; "" keeps the transfer's system
-    std::string resampling;          // --resampling; "" the default
-    std::vector<double> resolution;  // --resolution X [Y]; empty: the warper's own choice
-    bool allowBallpark = false;      // --allow-ballpark: a datum shift of unknown accuracy
-};
 
 // The options of import, batch (its imports) and mosaic (its members). Throw UsageError naming
 // --t-srs and the host's reason (PROJ's) for a system it cannot read; ToolError when the
