@@ -19,7 +19,7 @@
 #include "sdts/CellStream.h"
 #include "sdts/ReadLeaderFromSDTS.h"
 #include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace fs = std::filesystem;
 

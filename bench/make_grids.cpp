@@ -32,7 +32,7 @@
 #include "host/PrjCoorSys.h"
 #include "sdts/ImportSDTSExports.h"
 #include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 #include "tools/commands/CommandLine.h"
 #include "tools/commands/DemoTerrain.h"
 #include "tools/commands/TransferHeader.h"

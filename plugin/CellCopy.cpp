@@ -7,6 +7,7 @@
 #include "base/ProcessTerminatedException.h"
 #include "base/StopFlag.h"
 #include "engine/grid/HeightPlan.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "sdts/CellStream.h"

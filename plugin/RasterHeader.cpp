@@ -7,6 +7,7 @@
 
 #include "base/ZlIncorrectFileFormatException.h"
 #include "host/ZlSystem.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportTexts.h"
 #include "sdts/ImportSDTSExports.h"
 #include "sdts/T_ReadFromSDTS.h"

@@ -14,6 +14,7 @@
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
 #include "plugin/CellCopy.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "sdts/TransferMetadata.h"

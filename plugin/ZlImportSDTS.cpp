@@ -6,6 +6,7 @@
 #include "host/LocalizationManager.h"
 #include "host/ReprojectionNet.h"
 #include "host/SpatialAPI.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
 

@@ -13,6 +13,7 @@
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
 #include "host/ZlSystem.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportRules.h"
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"

@@ -25,6 +25,7 @@
 #include "host/ZlLayer.h"
 #include "host/ZlSystem.h"
 #include "plugin/CellCopy.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportRules.h"
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"

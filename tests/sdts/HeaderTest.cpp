@@ -11,7 +11,7 @@
 #include "common/RealData.h"
 #include "sdts/CellStream.h"
 #include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace fs = std::filesystem;
 using sdts_test::Header;

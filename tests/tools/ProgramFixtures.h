@@ -19,7 +19,7 @@
 
 #include "engine/services/RasterReadBack.h"
 #include "host/ZlSystem.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace tools_test {
 

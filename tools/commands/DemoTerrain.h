@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 // The no-data value of the collar.
 constexpr double kDemoVoidValue = -32767;

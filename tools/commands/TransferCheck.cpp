@@ -10,11 +10,8 @@
 
 #include "host/ZlSystem.h"
 #include "iso8211/sio_Exception.h"
-#include "plugin/ImportRules.h"
-#include "sdts/CellStream.h"
-#include "sdts/SDTSModule.h"
-#include "sdts/SplitPath.h"
-#include "sdts/T_ReadFromSDTS.h"
+#include "plugin/TransferAccess.h"
+#include "sdts/CellReadError.h"
 #include "sdts/TransferModules.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/ToolError.h"
@@ -47,9 +44,9 @@ std::string sizeProblem(std::uintmax_t bytes) {
 
 // The module file as the transfer reader opens it: "" when it opens and is long enough.
 std::string moduleProblem(const std::wstring& wideName) {
-    const fs::path name(sdts::ToFileSystemName(wideName));
+    const fs::path name(TransferFileName(wideName));
     std::ifstream stream;
-    if (!sdts::OpenModule(wideName, stream)) {
+    if (!OpenTransferModule(wideName, stream)) {
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(name, ec))) return "no such file or directory";
         if (fs::is_directory(name, ec)) return "is a directory";
@@ -82,7 +79,7 @@ std::string CheckModuleFiles(const fs::path& moduleFile) {
     if (!named.empty()) return moduleFile.string() + ": " + named;
 
     std::wstring pathAndBase;
-    if (!sdts::FormPathAndBase(ZlSystem::Utf8ToWide(moduleFile.string()), pathAndBase)) {
+    if (!TransferPathAndBase(ZlSystem::Utf8ToWide(moduleFile.string()), pathAndBase)) {
         return moduleFile.string() +
                ": the name is too short for an SDTS module file (a prefix, then four letters "
                "naming the module, then .DDF)";
@@ -95,7 +92,7 @@ std::string CheckModuleFiles(const fs::path& moduleFile) {
         const std::string problem = moduleProblem(name);
         if (problem.empty()) continue;
         if (problem == "no such file or directory") ++missing;
-        problems.push_back(sdts::ToFileSystemName(name) + ": " + problem);
+        problems.push_back(TransferFileName(name) + ": " + problem);
     }
     if (missing == RequiredModules().size()) {
         std::string prefix;
@@ -113,14 +110,14 @@ std::string CheckModuleFiles(const fs::path& moduleFile) {
 
 std::string CheckCellCapacity(const RasterHeader& h) {
     const std::string cells =
-        sdts::ToFileSystemName(h.szPathAndBase) + std::string(sdts::kCellModule) + ".DDF";
+        TransferFileName(h.szPathAndBase) + std::string(sdts::kCellModule) + ".DDF";
     if (h.GridWidth <= 0 || h.GridHeight <= 0) {
         return cells + ": the header gives a grid of " + std::to_string(h.GridWidth) + " x " +
                std::to_string(h.GridHeight) + " cells";
     }
     uint64_t capacity = 0;
     try {
-        capacity = CellModuleCapacity(h.szPathAndBase);
+        capacity = TransferCellCapacity(h.szPathAndBase);
     } catch (const sio_Exception& e) {
         return cells + ": " + PlainReaderText(e);
     }
@@ -136,19 +133,12 @@ std::string CheckCellCapacity(const RasterHeader& h) {
 }
 
 std::string FindFirstBadRow(const RasterHeader& header) {
-    const int32_t width = header.GridWidth;
-    const int32_t height = header.GridHeight;
-    if (width <= 0 || height <= 0) return "";
     // The import's own reading path, block by block to the end: its failure names the row and
     // what is wrong with it.
     try {
-        sdts::CellStream cells(header.szPathAndBase, width, height);
-        while (cells.nextRow() < height) {
-            ThrowIfInterrupted();
-            cells.checkRows(std::min(ImportRules::kRowsPerBlock, height - cells.nextRow()));
-        }
+        CheckTransferRows(header, [] { ThrowIfInterrupted(); });
     } catch (const sdts::CellReadError& e) {
-        const fs::path base(sdts::ToFileSystemName(header.szPathAndBase));
+        const fs::path base(TransferFileName(header.szPathAndBase));
         return (base.parent_path() / e.moduleFile()).string() + ": " + e.detail();
     }
     return "";

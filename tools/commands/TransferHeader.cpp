@@ -6,6 +6,7 @@
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
+#include "plugin/TransferAccess.h"
 #include "tools/base/ToolError.h"
 
 std::vector<double> TransferHeader::voidValues() const {
@@ -34,5 +35,5 @@ int ReadCheckedRasterHeader(const std::string& moduleFile, RasterHeader& raw) {
 
 void DescribeTransferHeader(TransferHeader& header) {
     header.coordinateSystemName = CoordinateSystemName(header.raw.CoordSysStr);
-    header.metadata = sdts::ReadTransferMetadata(header.raw.szPathAndBase);
+    header.metadata = ReadTransferTexts(header.raw.szPathAndBase);
 }

@@ -18,7 +18,7 @@
 #include "base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
 #include "plugin/ImportTexts.h"
-#include "sdts/CellStream.h"
+#include "sdts/CellReadError.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/InputFiles.h"

@@ -1,4 +1,4 @@
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 #include <algorithm>
 #include <cfloat>
