@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sdts/CellStream.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/ReadLeaderFromSDTS.h"
 #include "sdts/T_ReadFromSDTS.h"
 #include "sdts/writer/TransferWriter.h"

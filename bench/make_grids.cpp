@@ -31,7 +31,7 @@
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
 #include "sdts/ImportSDTSExports.h"
-#include "sdts/T_ReadFromSDTS.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/writer/TransferWriter.h"
 #include "tools/commands/CommandLine.h"
 #include "tools/commands/DemoTerrain.h"

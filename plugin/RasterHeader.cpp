@@ -10,6 +10,7 @@
 #include "plugin/HeaderRules.h"
 #include "plugin/ImportTexts.h"
 #include "sdts/ImportSDTSExports.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/T_ReadFromSDTS.h"
 
 int ReadRasterHeader(const std::string& sourceName, RasterHeader& h) {

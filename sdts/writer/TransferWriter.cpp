@@ -79,8 +79,7 @@ const char* CellFormatName(CellFormat format) {
 
 double EncodedCellValue(CellFormat format, double value) {
     const sio_8211BinaryKind& f = info(format);
-    if (format == CellFormat::BFP32) return toFloat(value);
-    if (format == CellFormat::BFP64) return value;
+    if (f.isReal) return f.bytes == 4 ? toFloat(value) : value;
     if (std::isnan(value)) return 0.0;
     return std::clamp(std::nearbyint(value), f.lo, f.hi);
 }

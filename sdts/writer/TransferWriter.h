@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "iso8211/sio_8211BinaryKindTable.h"
 #include "iso8211/sio_8211ModuleWriter.h"
 
 namespace sdts {
@@ -27,8 +28,12 @@ inline std::string JoinSubfields(const std::vector<std::string>& values) {
     return sio_8211JoinSubfields(values);
 }
 
-// The binary kinds of iso8211/sio_8211ConverterKinds.h, in the order of its table.
-enum class CellFormat { BI8, BI16, BI24, BI32, BUI8, BUI16, BUI24, BUI32, BFP32, BFP64 };
+// The binary kinds of iso8211/sio_8211BinaryKindTable.h, in the order of its table.
+enum class CellFormat {
+#define SDTS_CELL_FORMAT(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) NAME,
+    SIO_8211_BINARY_KINDS(SDTS_CELL_FORMAT)
+#undef SDTS_CELL_FORMAT
+};
 
 // The DDSH "FMT" text of a format, e.g. "BI16".
 const char* CellFormatName(CellFormat format);

@@ -10,6 +10,7 @@
 #include "SdtsTestSupport.h"
 #include "common/RealData.h"
 #include "sdts/CellStream.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/T_ReadFromSDTS.h"
 #include "sdts/writer/TransferWriter.h"
 
