@@ -55,6 +55,14 @@ constexpr bool sio_8211BinaryKindsInOrder() {
     return true;
 }
 static_assert(sio_8211BinaryKindsInOrder(), "the binary kinds are listed in their types' order");
+#define SIO_8211_BINARY_KIND_CHECK(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED)                     \
+    static_assert(SIO_8211_REAL_##FAMILY ? BYTES == sizeof(SIO_8211_VALUE_##FAMILY)              \
+                                         : BYTES <= sizeof(SIO_8211_VALUE_##FAMILY),             \
+                  #NAME ": the width fits the family's value");                                  \
+    static_assert(SIO_8211_REAL_##FAMILY || HI - LO + 1.0 == double(uint64_t(1) << (8 * BYTES)), \
+                  #NAME ": the range is that of the width");
+SIO_8211_BINARY_KINDS(SIO_8211_BINARY_KIND_CHECK)
+#undef SIO_8211_BINARY_KIND_CHECK
 
 // The binary kind named exactly (case-sensitive) `name`; null for any other text.
 const sio_8211BinaryKind* sio_8211FindBinaryKind(const std::string& name);
