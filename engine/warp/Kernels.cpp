@@ -1,0 +1,264 @@
+#include "engine/warp/Kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+// gdalwarp truncates a position to its cell after this nudge, so that a position a hair below a
+// cell's edge counts in that cell.
+constexpr double kCellNudge = 1e-10;
+// Below this scale on either axis, bilinear and cubic widen (gdalwarp's switch from its
+// four-sample formulas to its general kernel).
+constexpr double kWideningScale = 0.95;
+// The sums of weights below which a cell is void: gdalwarp's for its four-sample bilinear and
+// for its general kernel; and the band around 1 within which the general kernel's sum is taken
+// as 1.
+constexpr double kBilinearEmpty = 1e-5;
+constexpr double kGeneralEmpty = 1e-6;
+constexpr double kUnitLow = 0.99999;
+constexpr double kUnitHigh = 1.00001;
+// The widest kernel kept on the stack: cubic (radius 2) at a scale of 1/64.
+constexpr int kMaxTaps = 256;
+
+inline bool valid(float v, float noData) {
+    return v == v && v != noData;
+}
+
+class Reader {
+public:
+    explicit Reader(const KernelSource& s) : s_(s) {}
+    bool inside(int c, int r) const {
+        return c >= s_.firstColumn && c <= s_.lastColumn && r >= s_.firstRow && r <= s_.lastRow;
+    }
+    const float* at(int c, int r) const {
+        return s_.cells + (r - s_.firstRow) * s_.stride + (c - s_.firstColumn);
+    }
+    bool valid(float v) const { return engine::valid(v, s_.noData); }
+    const KernelSource& source() const { return s_; }
+
+private:
+    const KernelSource& s_;
+};
+
+// Keys' cubic convolution with a = -0.5 at distance t (GDAL's GWKCubic).
+inline double cubicWeight(double t) {
+    const double a = std::fabs(t);
+    if (a <= 1.0) return t * t * (1.5 * a - 2.5) + 1.0;
+    if (a <= 2.0) return t * t * (-0.5 * a + 2.5) - 4.0 * a + 2.0;
+    return 0.0;
+}
+
+inline double bilinearWeight(double t) {
+    return std::max(0.0, 1.0 - std::fabs(t));
+}
+
+// The four weights of cubic convolution at fraction f, as GDAL computes them.
+inline void cubicWeights(double f, double w[4]) {
+    const double half = 0.5 * f;
+    const double three = 3.0 * f;
+    const double halfSquare = half * f;
+    w[0] = half * (-1.0 + f * (2.0 - f));
+    w[1] = 1.0 + halfSquare * (-5.0 + three);
+    w[2] = half * (1.0 + f * (4.0 - three));
+    w[3] = halfSquare * (-1.0 + f);
+}
+
+// gdalwarp's four-sample bilinear: false when void.
+inline bool bilinear(const Reader& s, double x, double y, double& value) {
+    int ix = static_cast<int>(std::floor(x - 0.5));
+    int iy = static_cast<int>(std::floor(y - 0.5));
+    double fx = x - 0.5 - ix;
+    double fy = y - 0.5 - iy;
+    if (s.inside(ix, iy) && s.inside(ix + 1, iy + 1)) {
+        const float* p = s.at(ix, iy);
+        const ptrdiff_t next = s.source().stride;
+        const float a = p[0], b = p[1], c = p[next], d = p[next + 1];
+        if (s.valid(a) && s.valid(b) && s.valid(c) && s.valid(d)) {
+            value = (a * (1.0 - fx) + b * fx) * (1.0 - fy) + (c * (1.0 - fx) + d * fx) * fy;
+            return true;
+        }
+    }
+    // Within the first half cell the first cell alone, as gdalwarp takes it.
+    if (ix == -1) {
+        ix = 0;
+        fx = 0.0;
+    }
+    if (iy == -1) {
+        iy = 0;
+        fy = 0.0;
+    }
+    double sum = 0.0;
+    double weight = 0.0;
+    for (int j = 0; j < 2; ++j) {
+        const double wy = j ? fy : 1.0 - fy;
+        for (int i = 0; i < 2; ++i) {
+            if (!s.inside(ix + i, iy + j)) continue;
+            const float v = *s.at(ix + i, iy + j);
+            if (!s.valid(v)) continue;
+            const double w = (i ? fx : 1.0 - fx) * wy;
+            sum += v * w;
+            weight += w;
+        }
+    }
+    if (weight < kBilinearEmpty) return false;
+    value = weight == 1.0 ? sum : sum / weight;
+    return true;
+}
+
+// gdalwarp's four-sample cubic: bilinear near the edges and where a cell of the 4 × 4 is void.
+inline bool cubic(const Reader& s, double x, double y, double& value) {
+    const int ix = static_cast<int>(x - 0.5);
+    const int iy = static_cast<int>(y - 0.5);
+    if (!s.inside(ix - 1, iy - 1) || !s.inside(ix + 2, iy + 2)) return bilinear(s, x, y, value);
+    double wx[4], wy[4];
+    cubicWeights(x - 0.5 - ix, wx);
+    cubicWeights(y - 0.5 - iy, wy);
+    const ptrdiff_t next = s.source().stride;
+    const float* p = s.at(ix - 1, iy - 1);
+    double rows[4];
+    for (int j = 0; j < 4; ++j, p += next) {
+        if (!s.valid(p[0]) || !s.valid(p[1]) || !s.valid(p[2]) || !s.valid(p[3])) {
+            return bilinear(s, x, y, value);
+        }
+        rows[j] = wx[0] * p[0] + wx[1] * p[1] + wx[2] * p[2] + wx[3] * p[3];
+    }
+    value = wy[0] * rows[0] + wy[1] * rows[1] + wy[2] * rows[2] + wy[3] * rows[3];
+    return true;
+}
+
+// gdalwarp's general kernel, widened by the scales below 1.
+struct Widened {
+    double (*weight)(double);
+    int reachX;
+    int reachY;
+    double scaleX;  // min(scale, 1)
+    double scaleY;
+};
+
+inline bool widened(const Reader& s, const Widened& k, double x, double y, double& value) {
+    const int ix = static_cast<int>(std::floor(x - 0.5));
+    const int iy = static_cast<int>(std::floor(y - 0.5));
+    const double dx = x - 0.5 - ix;
+    const double dy = y - 0.5 - iy;
+    const KernelSource& src = s.source();
+    const int iMin = std::max(-k.reachX + 1, src.firstColumn - ix);
+    const int iMax = std::min(k.reachX, src.lastColumn - ix);
+    const int jMin = std::max(-k.reachY + 1, src.firstRow - iy);
+    const int jMax = std::min(k.reachY, src.lastRow - iy);
+    if (iMin > iMax || jMin > jMax) return false;
+    double wx[kMaxTaps];
+    for (int i = iMin; i <= iMax; ++i)
+        wx[i - iMin] = k.weight((i - dx) * k.scaleX);
+    double sum = 0.0;
+    double weight = 0.0;
+    for (int j = jMin; j <= jMax; ++j) {
+        const double wy = k.weight((j - dy) * k.scaleY);
+        const float* p = s.at(ix + iMin, iy + j);
+        double rowSum = 0.0;
+        double rowWeight = 0.0;
+        for (int i = 0; i <= iMax - iMin; ++i) {
+            if (!s.valid(p[i])) continue;
+            rowSum += p[i] * wx[i];
+            rowWeight += wx[i];
+        }
+        sum += rowSum * wy;
+        weight += rowWeight * wy;
+    }
+    if (weight < kGeneralEmpty) return false;
+    value = (weight < kUnitLow || weight > kUnitHigh) ? sum / weight : sum;
+    return true;
+}
+
+}  // namespace
+
+KernelReach kernelReach(const WarpSettings& s) {
+    const int radius = s.resampling == Resampling::cubic      ? 2
+                       : s.resampling == Resampling::bilinear ? 1
+                                                              : 0;
+    const bool wide = s.resampling != Resampling::nearest &&
+                      (s.scaleX < kWideningScale || s.scaleY < kWideningScale);
+    const auto reach = [&](double scale) {
+        if (!wide || scale >= 1.0) return radius;
+        const double cells = std::ceil(radius / scale);
+        return static_cast<int>(std::min(cells, kMaxTaps / 2.0));
+    };
+    return {reach(s.scaleX), reach(s.scaleY)};
+}
+
+KernelSource::KernelSource(const SourceCells& c, const WarpSettings& s)
+    : cells(c.cells),
+      stride(c.stride),
+      firstColumn(c.window.column),
+      firstRow(c.window.row),
+      lastColumn(c.window.column + c.window.width - 1),
+      lastRow(c.window.row + c.window.height - 1),
+      width(s.sourceWidth),
+      height(s.sourceHeight),
+      noData(s.noData) {
+    // Only the grid's own cells exist.
+    if (firstColumn < 0 || firstRow < 0) {
+        cells += std::max(0, -firstRow) * stride + std::max(0, -firstColumn);
+        firstColumn = std::max(0, firstColumn);
+        firstRow = std::max(0, firstRow);
+    }
+    lastColumn = std::min(lastColumn, s.sourceWidth - 1);
+    lastRow = std::min(lastRow, s.sourceHeight - 1);
+}
+
+KernelSource::KernelSource(const WarpSettings& s)
+    : cells(nullptr),
+      stride(0),
+      firstColumn(0),
+      firstRow(0),
+      lastColumn(-1),
+      lastRow(-1),
+      width(s.sourceWidth),
+      height(s.sourceHeight),
+      noData(s.noData) {}
+
+void resampleRow(const KernelSource& source, const WarpSettings& settings, const double* x,
+                 const double* y, const uint8_t* ok, int n, float* out) {
+    const Reader s(source);
+    const KernelReach reach = kernelReach(settings);
+    const bool wide = settings.resampling != Resampling::nearest &&
+                      (settings.scaleX < kWideningScale || settings.scaleY < kWideningScale);
+    const Widened kernel{settings.resampling == Resampling::cubic ? cubicWeight : bilinearWeight,
+                         reach.x, reach.y, std::min(settings.scaleX, 1.0),
+                         std::min(settings.scaleY, 1.0)};
+    const float noData = source.noData;
+    for (int i = 0; i < n; ++i) {
+        const double px = x[i];
+        const double py = y[i];
+        out[i] = noData;
+        // Outside the source grid (NaN included), or in a void cell: void.
+        if (!ok[i] || !(px >= 0.0 && py >= 0.0 && px + kCellNudge < source.width &&
+                        py + kCellNudge < source.height)) {
+            continue;
+        }
+        const int cx = static_cast<int>(px + kCellNudge);
+        const int cy = static_cast<int>(py + kCellNudge);
+        if (!s.inside(cx, cy)) continue;
+        const float own = *s.at(cx, cy);
+        if (!s.valid(own)) continue;
+        double value = own;
+        bool made = true;
+        if (wide) {
+            made = widened(s, kernel, px, py, value);
+        } else if (settings.resampling == Resampling::bilinear) {
+            made = bilinear(s, px, py, value);
+        } else if (settings.resampling == Resampling::cubic) {
+            made = cubic(s, px, py, value);
+        }
+        if (!made) continue;
+        float v = static_cast<float>(value);
+        // A value must not read as void.
+        if (v == noData) v = std::nextafter(v, std::numeric_limits<float>::infinity());
+        out[i] = v;
+    }
+}
+
+}  // namespace engine
