@@ -132,13 +132,20 @@ inline bool cubic(const Reader& s, double x, double y, double& value) {
 
 // gdalwarp's general kernel, widened by the scales below 1.
 struct Widened {
-    double (*weight)(double);
     int reachX;
     int reachY;
     double scaleX;  // min(scale, 1)
     double scaleY;
 };
 
+struct BilinearWeight {
+    static double at(double t) { return bilinearWeight(t); }
+};
+struct CubicWeight {
+    static double at(double t) { return cubicWeight(t); }
+};
+
+template <class Weight>
 inline bool widened(const Reader& s, const Widened& k, double x, double y, double& value) {
     const int ix = static_cast<int>(std::floor(x - 0.5));
     const int iy = static_cast<int>(std::floor(y - 0.5));
@@ -150,27 +157,103 @@ inline bool widened(const Reader& s, const Widened& k, double x, double y, doubl
     const int jMin = std::max(-k.reachY + 1, src.firstRow - iy);
     const int jMax = std::min(k.reachY, src.lastRow - iy);
     if (iMin > iMax || jMin > jMax) return false;
+    const int nx = iMax - iMin + 1;
+    const int ny = jMax - jMin + 1;
     double wx[kMaxTaps];
-    for (int i = iMin; i <= iMax; ++i)
-        wx[i - iMin] = k.weight((i - dx) * k.scaleX);
+    double wy[kMaxTaps];
+    for (int i = 0; i < nx; ++i)
+        wx[i] = Weight::at((i + iMin - dx) * k.scaleX);
+    for (int j = 0; j < ny; ++j)
+        wy[j] = Weight::at((j + jMin - dy) * k.scaleY);
+    const float* p = s.at(ix + iMin, iy + jMin);
+    const ptrdiff_t next = src.stride;
+    bool all = true;
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i)
+            all &= s.valid(p[j * next + i]);
+    }
     double sum = 0.0;
     double weight = 0.0;
-    for (int j = jMin; j <= jMax; ++j) {
-        const double wy = k.weight((j - dy) * k.scaleY);
-        const float* p = s.at(ix + iMin, iy + j);
-        double rowSum = 0.0;
+    if (all) {
+        // The same sums as below, without the tests.
         double rowWeight = 0.0;
-        for (int i = 0; i <= iMax - iMin; ++i) {
-            if (!s.valid(p[i])) continue;
-            rowSum += p[i] * wx[i];
+        for (int i = 0; i < nx; ++i)
             rowWeight += wx[i];
+        for (int j = 0; j < ny; ++j, p += next) {
+            double rowSum = 0.0;
+            for (int i = 0; i < nx; ++i)
+                rowSum += p[i] * wx[i];
+            sum += rowSum * wy[j];
+            weight += rowWeight * wy[j];
         }
-        sum += rowSum * wy;
-        weight += rowWeight * wy;
+    } else {
+        for (int j = 0; j < ny; ++j, p += next) {
+            double rowSum = 0.0;
+            double rowWeight = 0.0;
+            for (int i = 0; i < nx; ++i) {
+                if (!s.valid(p[i])) continue;
+                rowSum += p[i] * wx[i];
+                rowWeight += wx[i];
+            }
+            sum += rowSum * wy[j];
+            weight += rowWeight * wy[j];
+        }
     }
     if (weight < kGeneralEmpty) return false;
     value = (weight < kUnitLow || weight > kUnitHigh) ? sum / weight : sum;
     return true;
+}
+
+// The kernels as the row loop calls them.
+struct Nearest {
+    bool operator()(const Reader&, double, double, double&) const { return true; }
+};
+struct Bilinear {
+    bool operator()(const Reader& s, double x, double y, double& v) const {
+        return bilinear(s, x, y, v);
+    }
+};
+struct Cubic {
+    bool operator()(const Reader& s, double x, double y, double& v) const {
+        return cubic(s, x, y, v);
+    }
+};
+template <class Weight>
+struct WidenedKernel {
+    Widened k;
+    bool operator()(const Reader& s, double x, double y, double& v) const {
+        return widened<Weight>(s, k, x, y, v);
+    }
+};
+
+// Cells the fast path did not do (done null: none), one by one.
+template <class Kernel>
+void resampleCells(const Reader& s, const Kernel& kernel, const double* x, const double* y,
+                   const uint8_t* ok, int n, float* out, const uint8_t* done) {
+    const KernelSource& source = s.source();
+    const float noData = source.noData;
+    for (int i = 0; i < n; ++i) {
+        if (done && done[i]) continue;
+        const double px = x[i];
+        const double py = y[i];
+        out[i] = noData;
+        // Outside the source grid (NaN included), or in a void cell: void.
+        if (!ok[i] || !(px >= 0.0 && py >= 0.0 && px + kCellNudge < source.width &&
+                        py + kCellNudge < source.height)) {
+            continue;
+        }
+        const int cx = static_cast<int>(px + kCellNudge);
+        const int cy = static_cast<int>(py + kCellNudge);
+        if (!s.inside(cx, cy)) continue;
+        const float own = *s.at(cx, cy);
+        if (!s.valid(own)) continue;
+        double value = own;
+        if (!kernel(s, px, py, value)) continue;
+        float v = static_cast<float>(value);
+        // A value must not read as void.
+        if (v == noData) v = std::nextafter(v, std::numeric_limits<float>::infinity());
+        out[i] = v;
+    }
 }
 
 }  // namespace
@@ -220,44 +303,64 @@ KernelSource::KernelSource(const WarpSettings& s)
       height(s.sourceHeight),
       noData(s.noData) {}
 
+FastKernel fastKernel(const WarpSettings& s) {
+    const KernelReach reach = kernelReach(s);
+    const bool wide = s.resampling != Resampling::nearest &&
+                      (s.scaleX < kWideningScale || s.scaleY < kWideningScale);
+    FastKernel k{FastKernel::none, 2 * reach.x, 2 * reach.y, std::min(s.scaleX, 1.0),
+                 std::min(s.scaleY, 1.0)};
+    if (wide) {
+        k.form = s.resampling == Resampling::cubic ? FastKernel::widenedCubic
+                                                   : FastKernel::widenedBilinear;
+    } else if (s.resampling == Resampling::bilinear) {
+        k.form = FastKernel::bilinear;
+    } else if (s.resampling == Resampling::cubic) {
+        k.form = FastKernel::cubic;
+    }
+    return k;
+}
+
 void resampleRow(const KernelSource& source, const WarpSettings& settings, const double* x,
-                 const double* y, const uint8_t* ok, int n, float* out) {
+                 const double* y, const uint8_t* ok, int n, float* out, Isa isa) {
+    using Fast = bool (*)(const KernelSource&, const FastKernel&, const double*, const double*,
+                          const uint8_t*, int, float*, uint8_t*);
+    static const Fast best = __builtin_cpu_supports("avx2") ? avx2::fastCells : baseline::fastCells;
+    const Fast fast = isa == Isa::baseline ? baseline::fastCells
+                      : isa == Isa::avx2   ? avx2::fastCells
+                                           : best;
     const Reader s(source);
     const KernelReach reach = kernelReach(settings);
-    const bool wide = settings.resampling != Resampling::nearest &&
-                      (settings.scaleX < kWideningScale || settings.scaleY < kWideningScale);
-    const Widened kernel{settings.resampling == Resampling::cubic ? cubicWeight : bilinearWeight,
-                         reach.x, reach.y, std::min(settings.scaleX, 1.0),
-                         std::min(settings.scaleY, 1.0)};
-    const float noData = source.noData;
-    for (int i = 0; i < n; ++i) {
-        const double px = x[i];
-        const double py = y[i];
-        out[i] = noData;
-        // Outside the source grid (NaN included), or in a void cell: void.
-        if (!ok[i] || !(px >= 0.0 && py >= 0.0 && px + kCellNudge < source.width &&
-                        py + kCellNudge < source.height)) {
-            continue;
+    const FastKernel k = fastKernel(settings);
+    const Widened widening{reach.x, reach.y, k.scaleX, k.scaleY};
+    constexpr int kBatch = 256;
+    uint8_t done[kBatch];
+    for (int from = 0; from < n; from += kBatch) {
+        const int m = std::min(kBatch, n - from);
+        const double* bx = x + from;
+        const double* by = y + from;
+        const uint8_t* bok = ok + from;
+        float* bout = out + from;
+        const uint8_t* rest =
+            k.form != FastKernel::none && fast(source, k, bx, by, bok, m, bout, done) ? done
+                                                                                      : nullptr;
+        switch (k.form) {
+            case FastKernel::widenedCubic:
+                resampleCells(s, WidenedKernel<CubicWeight>{widening}, bx, by, bok, m, bout, rest);
+                break;
+            case FastKernel::widenedBilinear:
+                resampleCells(s, WidenedKernel<BilinearWeight>{widening}, bx, by, bok, m, bout,
+                              rest);
+                break;
+            case FastKernel::cubic:
+                resampleCells(s, Cubic{}, bx, by, bok, m, bout, rest);
+                break;
+            case FastKernel::bilinear:
+                resampleCells(s, Bilinear{}, bx, by, bok, m, bout, rest);
+                break;
+            case FastKernel::none:
+                resampleCells(s, Nearest{}, bx, by, bok, m, bout, rest);
+                break;
         }
-        const int cx = static_cast<int>(px + kCellNudge);
-        const int cy = static_cast<int>(py + kCellNudge);
-        if (!s.inside(cx, cy)) continue;
-        const float own = *s.at(cx, cy);
-        if (!s.valid(own)) continue;
-        double value = own;
-        bool made = true;
-        if (wide) {
-            made = widened(s, kernel, px, py, value);
-        } else if (settings.resampling == Resampling::bilinear) {
-            made = bilinear(s, px, py, value);
-        } else if (settings.resampling == Resampling::cubic) {
-            made = cubic(s, px, py, value);
-        }
-        if (!made) continue;
-        float v = static_cast<float>(value);
-        // A value must not read as void.
-        if (v == noData) v = std::nextafter(v, std::numeric_limits<float>::infinity());
-        out[i] = v;
     }
 }
 

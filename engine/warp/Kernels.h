@@ -33,8 +33,36 @@ public:
     float noData;
 };
 
-// Resamples n cells at the source positions x, y (ok: 0 where a position is none) into out.
+// The kernels' common case, done without a test per cell (FastCells.cpp): the form and taps
+// of the settings' kernel.
+struct FastKernel {
+    enum Form { none, bilinear, cubic, widenedBilinear, widenedCubic } form;
+    int tapsX;
+    int tapsY;
+    double scaleX;  // min(scale, 1)
+    double scaleY;
+};
+FastKernel fastKernel(const WarpSettings& settings);
+
+// Resamples the cells whose taps all lie in the window on valid cells (out[i], done[i] = 1)
+// and leaves the others (done[i] = 0) to the general path; false when it does none (taps it
+// has no form for, a window smaller than the taps). One build for the machine's baseline, one
+// for AVX2; they give the same bytes.
+namespace baseline {
+bool fastCells(const KernelSource& source, const FastKernel& kernel, const double* x,
+               const double* y, const uint8_t* ok, int n, float* out, uint8_t* done);
+}
+namespace avx2 {
+bool fastCells(const KernelSource& source, const FastKernel& kernel, const double* x,
+               const double* y, const uint8_t* ok, int n, float* out, uint8_t* done);
+}
+
+// Which build of fastCells runs.
+enum class Isa { baseline, avx2, best };
+
+// Resamples n cells at the source positions x, y (ok: 0 where a position is none) into out,
+// with the build isa names (best: AVX2 where the processor has it).
 void resampleRow(const KernelSource& source, const WarpSettings& settings, const double* x,
-                 const double* y, const uint8_t* ok, int n, float* out);
+                 const double* y, const uint8_t* ok, int n, float* out, Isa isa = Isa::best);
 
 }  // namespace engine
