@@ -2,11 +2,11 @@
 // grid of 30 m cells (a rough surface with a void collar and a void hole) in NAD27 / UTM zone 12
 // into WGS 84, onto the grid gdalwarp chooses, with the operation the program chooses (the
 // warper's -ct), one band of Float32 with the source's no-data value and -dstnodata, both
-// in memory (GDAL's MEM driver on its side). Each resampling on 1 thread and on every hardware
-// thread: the kernel in bands of 64 rows handed to threads, GDAL's warper as
+// in memory (GDAL's MEM driver on its side). Each resampling on 1, 2 and every hardware
+// thread: the kernel in bands of 128 rows handed to threads, GDAL's warper as
 // `gdalwarp -multi -wo NUM_THREADS=N` with its default error threshold (0.125 cell). Beside
 // them the transformation alone: the kernel's lattice (map()) and PROJ per cell, over one band
-// of 64 rows. Counters: cpu_ns/cell, the process's CPU time per output cell.
+// of 128 rows. Counters: cpu_ns/cell, the process's CPU time per output cell.
 #include <benchmark/benchmark.h>
 
 #include <cpl_string.h>
@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kSize = 4000;
 constexpr float kNoData = -99999.0f;
-constexpr int kBandRows = 64;
+constexpr int kBandRows = 128;
 const double kSourceGeoTransform[6] = {600000.0, 30.0, 0.0, 4990000.0, 0.0, -30.0};
 const char* const kSource = "EPSG:26712";
 const char* const kTarget = "EPSG:4326";
@@ -262,14 +262,14 @@ void BM_Transformation(benchmark::State& state) {
 
 // Resampling 0 nearest, 1 bilinear, 2 cubic; threads 0: every hardware thread.
 BENCHMARK(BM_Kernel)
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 0}})
     ->ArgNames({"resampling", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
-    ->Iterations(3);
+    ->Iterations(10);
 BENCHMARK(BM_Gdal)
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 0}})
     ->ArgNames({"resampling", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

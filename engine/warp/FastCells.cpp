@@ -43,34 +43,38 @@ inline void cubicWeights(double f, double w[4]) {
     w[3] = halfSquare * (-1.0 + f);
 }
 
-// A position's first tap along one axis, and whether all NX taps from it lie in [first, last];
+// A position's first tap along one axis (the cell at the position plus shift, then offset more),
+// and whether all N taps from it lie in [first, last];
 // the tap is clamped there so that a cell that is not taken still reads inside the window.
 template <int N>
-inline ptrdiff_t firstTap(double p, int offset, int first, int last, bool& inside,
+inline ptrdiff_t firstTap(double p, double shift, int offset, int first, int last, bool& inside,
                           double& fraction) {
     const double bounded = (p >= -8.0 && p <= last + 8.0) ? p : -8.0;
-    const double base = std::floor(bounded - 0.5);
-    fraction = bounded - 0.5 - base;
+    const double base = std::floor(bounded + shift);
+    fraction = bounded + shift - base;
     const int tap = static_cast<int>(base) + offset;
     inside = (tap >= first) & (tap + N - 1 <= last);
     return std::min(std::max(tap, first), last - (N - 1));
 }
 
-enum class Form { bilinear, cubic, widened };
+enum class Form { nearest, bilinear, cubic, widened };
 
 template <Form F, class Weight, int NX, int NY>
 void cells(const KernelSource& s, const FastKernel& k, const double* x, const double* y,
            const uint8_t* ok, int n, float* out, uint8_t* done) {
-    constexpr int iMin = F == Form::cubic ? -1 : F == Form::bilinear ? 0 : -NX / 2 + 1;
-    constexpr int jMin = F == Form::cubic ? -1 : F == Form::bilinear ? 0 : -NY / 2 + 1;
+    constexpr int iMin = F == Form::cubic ? -1 : F == Form::widened ? -NX / 2 + 1 : 0;
+    constexpr int jMin = F == Form::cubic ? -1 : F == Form::widened ? -NY / 2 + 1 : 0;
+    // nearest takes the cell holding the point, the others the cells around it.
+    constexpr double shift = F == Form::nearest ? 1e-10 : -0.5;
     const float* const base = s.cells;
     const ptrdiff_t stride = s.stride;
     const float noData = s.noData;
     for (int i = 0; i < n; ++i) {
         bool insideX, insideY;
         double fx, fy;
-        const ptrdiff_t c = firstTap<NX>(x[i], iMin, s.firstColumn, s.lastColumn, insideX, fx);
-        const ptrdiff_t r = firstTap<NY>(y[i], jMin, s.firstRow, s.lastRow, insideY, fy);
+        const ptrdiff_t c =
+            firstTap<NX>(x[i], shift, iMin, s.firstColumn, s.lastColumn, insideX, fx);
+        const ptrdiff_t r = firstTap<NY>(y[i], shift, jMin, s.firstRow, s.lastRow, insideY, fy);
         const float* p = base + (r - s.firstRow) * stride + (c - s.firstColumn);
         double v[NY][NX];
         bool all = true;
@@ -83,7 +87,11 @@ void cells(const KernelSource& s, const FastKernel& k, const double* x, const do
         }
         double value;
         bool made = true;
-        if constexpr (F == Form::bilinear) {
+        if constexpr (F == Form::nearest) {
+            // A point a hair left of or above the grid is outside, though its cell is not.
+            value = v[0][0];
+            made = (x[i] >= 0.0) & (y[i] >= 0.0);
+        } else if constexpr (F == Form::bilinear) {
             value = (v[0][0] * (1.0 - fx) + v[0][1] * fx) * (1.0 - fy) +
                     (v[1][0] * (1.0 - fx) + v[1][1] * fx) * fy;
         } else if constexpr (F == Form::cubic) {
@@ -160,6 +168,9 @@ bool fastCells(const KernelSource& s, const FastKernel& k, const double* x, cons
         return false;
     }
     switch (k.form) {
+        case FastKernel::nearest:
+            cells<Form::nearest, BilinearWeight, 1, 1>(s, k, x, y, ok, n, out, done);
+            return true;
         case FastKernel::bilinear:
             cells<Form::bilinear, BilinearWeight, 2, 2>(s, k, x, y, ok, n, out, done);
             return true;
@@ -170,9 +181,8 @@ bool fastCells(const KernelSource& s, const FastKernel& k, const double* x, cons
             return widened<BilinearWeight>(s, k, x, y, ok, n, out, done);
         case FastKernel::widenedCubic:
             return widened<CubicWeight>(s, k, x, y, ok, n, out, done);
-        default:
-            return false;
     }
+    return false;
 }
 
 }  // namespace baseline

@@ -74,14 +74,14 @@ inline void cubicWeights(__m256d f, __m256d w[4]) {
 // FastCells.cpp's firstTap on four positions: the clamped first taps, the fractions, and the
 // mask of the lanes whose N taps lie in [first, last].
 template <int N>
-inline __m128i firstTap(__m256d p, int offset, int first, int last, __m256d& fraction,
+inline __m128i firstTap(__m256d p, double shift, int offset, int first, int last, __m256d& fraction,
                         __m128& inside) {
     const __m256d lo = _mm256_set1_pd(-8.0);
     const __m256d hi = _mm256_set1_pd(last + 8.0);
     const __m256d inRange =
         _mm256_and_pd(_mm256_cmp_pd(p, lo, _CMP_GE_OQ), _mm256_cmp_pd(p, hi, _CMP_LE_OQ));
     const __m256d bounded = _mm256_blendv_pd(lo, p, inRange);
-    const __m256d shifted = _mm256_sub_pd(bounded, _mm256_set1_pd(0.5));
+    const __m256d shifted = _mm256_add_pd(bounded, _mm256_set1_pd(shift));
     const __m256d base = _mm256_floor_pd(shifted);
     fraction = _mm256_sub_pd(shifted, base);
     const __m128i tap = _mm_add_epi32(_mm256_cvttpd_epi32(base), _mm_set1_epi32(offset));
@@ -92,13 +92,15 @@ inline __m128i firstTap(__m256d p, int offset, int first, int last, __m256d& fra
     return _mm_min_epi32(_mm_max_epi32(tap, from), to);
 }
 
-enum class Form { bilinear, cubic, widened };
+enum class Form { nearest, bilinear, cubic, widened };
 
 template <Form F, class Weight, int NX, int NY>
 void cells(const KernelSource& s, const FastKernel& k, const double* x, const double* y,
            const uint8_t* ok, int n, float* out, uint8_t* done) {
-    constexpr int iMin = F == Form::cubic ? -1 : F == Form::bilinear ? 0 : -NX / 2 + 1;
-    constexpr int jMin = F == Form::cubic ? -1 : F == Form::bilinear ? 0 : -NY / 2 + 1;
+    constexpr int iMin = F == Form::cubic ? -1 : F == Form::widened ? -NX / 2 + 1 : 0;
+    constexpr int jMin = F == Form::cubic ? -1 : F == Form::widened ? -NY / 2 + 1 : 0;
+    // nearest takes the cell holding the point, the others the cells around it.
+    constexpr double shift = F == Form::nearest ? 1e-10 : -0.5;
     const int stride = static_cast<int>(s.stride);
     const __m128 noData = _mm_set1_ps(s.noData);
     const __m256d one = _mm256_set1_pd(1.0);
@@ -106,27 +108,64 @@ void cells(const KernelSource& s, const FastKernel& k, const double* x, const do
     for (; i + 4 <= n; i += 4) {
         __m256d fx, fy;
         __m128 insideX, insideY;
-        const __m128i c =
-            firstTap<NX>(_mm256_loadu_pd(x + i), iMin, s.firstColumn, s.lastColumn, fx, insideX);
-        const __m128i r =
-            firstTap<NY>(_mm256_loadu_pd(y + i), jMin, s.firstRow, s.lastRow, fy, insideY);
+        const __m256d px = _mm256_loadu_pd(x + i);
+        const __m256d py = _mm256_loadu_pd(y + i);
+        const __m128i c = firstTap<NX>(px, shift, iMin, s.firstColumn, s.lastColumn, fx, insideX);
+        const __m128i r = firstTap<NY>(py, shift, jMin, s.firstRow, s.lastRow, fy, insideY);
         const __m128i at = _mm_add_epi32(
             _mm_mullo_epi32(_mm_sub_epi32(r, _mm_set1_epi32(s.firstRow)), _mm_set1_epi32(stride)),
             _mm_sub_epi32(c, _mm_set1_epi32(s.firstColumn)));
         __m256d v[NY][NX];
         __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        alignas(16) int32_t offsets[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets), at);
+        const float* lane[4] = {s.cells + offsets[0], s.cells + offsets[1], s.cells + offsets[2],
+                                s.cells + offsets[3]};
         for (int j = 0; j < NY; ++j) {
+            // Each lane's taps of row j lie side by side: loaded as they lie (never beyond
+            // them), then turned into one vector per tap.
+            __m128 taps[NX];
+            for (int t = 0; t + 4 <= NX; t += 4) {
+                __m128 a = _mm_loadu_ps(lane[0] + t), b = _mm_loadu_ps(lane[1] + t);
+                __m128 c = _mm_loadu_ps(lane[2] + t), d = _mm_loadu_ps(lane[3] + t);
+                _MM_TRANSPOSE4_PS(a, b, c, d);
+                taps[t] = a;
+                taps[t + 1] = b;
+                taps[t + 2] = c;
+                taps[t + 3] = d;
+            }
+            if constexpr (NX == 1) {
+                taps[0] = _mm_setr_ps(lane[0][0], lane[1][0], lane[2][0], lane[3][0]);
+            }
+            if constexpr (NX % 4 == 2) {
+                constexpr int t = NX - 2;
+                const auto pair = [](const float* p) {
+                    return _mm_castsi128_ps(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t)));
+                };
+                const __m128 ab = _mm_unpacklo_ps(pair(lane[0]), pair(lane[1]));
+                const __m128 cd = _mm_unpacklo_ps(pair(lane[2]), pair(lane[3]));
+                taps[t] = _mm_movelh_ps(ab, cd);
+                taps[t + 1] = _mm_movehl_ps(cd, ab);
+            }
             for (int t = 0; t < NX; ++t) {
-                const __m128 cell =
-                    _mm_i32gather_ps(s.cells, _mm_add_epi32(at, _mm_set1_epi32(j * stride + t)), 4);
+                const __m128 cell = taps[t];
                 all = _mm_and_ps(all, _mm_and_ps(_mm_cmp_ps(cell, cell, _CMP_ORD_Q),
                                                  _mm_cmp_ps(cell, noData, _CMP_NEQ_UQ)));
                 v[j][t] = _mm256_cvtps_pd(cell);
             }
+            for (const float*& p : lane)
+                p += stride;
         }
         __m256d value;
         __m128 made = _mm_castsi128_ps(_mm_set1_epi32(-1));
-        if constexpr (F == Form::bilinear) {
+        if constexpr (F == Form::nearest) {
+            // A point a hair left of or above the grid is outside, though its cell is not.
+            value = v[0][0];
+            const __m256d zero = _mm256_setzero_pd();
+            made = narrow(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(py, zero, _CMP_GE_OQ)));
+        } else if constexpr (F == Form::bilinear) {
             const __m256d gx = _mm256_sub_pd(one, fx);
             const __m256d gy = _mm256_sub_pd(one, fy);
             const __m256d top =
@@ -229,6 +268,9 @@ bool fastCells(const KernelSource& s, const FastKernel& k, const double* x, cons
         return baseline::fastCells(s, k, x, y, ok, n, out, done);
     }
     switch (k.form) {
+        case FastKernel::nearest:
+            cells<Form::nearest, BilinearWeight, 1, 1>(s, k, x, y, ok, n, out, done);
+            return true;
         case FastKernel::bilinear:
             cells<Form::bilinear, BilinearWeight, 2, 2>(s, k, x, y, ok, n, out, done);
             return true;
@@ -239,9 +281,8 @@ bool fastCells(const KernelSource& s, const FastKernel& k, const double* x, cons
             return widened<BilinearWeight>(s, k, x, y, ok, n, out, done);
         case FastKernel::widenedCubic:
             return widened<CubicWeight>(s, k, x, y, ok, n, out, done);
-        default:
-            return false;
     }
+    return false;
 }
 
 }  // namespace avx2

@@ -307,7 +307,7 @@ FastKernel fastKernel(const WarpSettings& s) {
     const KernelReach reach = kernelReach(s);
     const bool wide = s.resampling != Resampling::nearest &&
                       (s.scaleX < kWideningScale || s.scaleY < kWideningScale);
-    FastKernel k{FastKernel::none, 2 * reach.x, 2 * reach.y, std::min(s.scaleX, 1.0),
+    FastKernel k{FastKernel::nearest, 2 * reach.x, 2 * reach.y, std::min(s.scaleX, 1.0),
                  std::min(s.scaleY, 1.0)};
     if (wide) {
         k.form = s.resampling == Resampling::cubic ? FastKernel::widenedCubic
@@ -340,9 +340,7 @@ void resampleRow(const KernelSource& source, const WarpSettings& settings, const
         const double* by = y + from;
         const uint8_t* bok = ok + from;
         float* bout = out + from;
-        const uint8_t* rest =
-            k.form != FastKernel::none && fast(source, k, bx, by, bok, m, bout, done) ? done
-                                                                                      : nullptr;
+        const uint8_t* rest = fast(source, k, bx, by, bok, m, bout, done) ? done : nullptr;
         switch (k.form) {
             case FastKernel::widenedCubic:
                 resampleCells(s, WidenedKernel<CubicWeight>{widening}, bx, by, bok, m, bout, rest);
@@ -357,7 +355,7 @@ void resampleRow(const KernelSource& source, const WarpSettings& settings, const
             case FastKernel::bilinear:
                 resampleCells(s, Bilinear{}, bx, by, bok, m, bout, rest);
                 break;
-            case FastKernel::none:
+            case FastKernel::nearest:
                 resampleCells(s, Nearest{}, bx, by, bok, m, bout, rest);
                 break;
         }

@@ -36,7 +36,7 @@ public:
 // The kernels' common case, done without a test per cell (FastCells.cpp): the form and taps
 // of the settings' kernel.
 struct FastKernel {
-    enum Form { none, bilinear, cubic, widenedBilinear, widenedCubic } form;
+    enum Form { nearest, bilinear, cubic, widenedBilinear, widenedCubic } form;
     int tapsX;
     int tapsY;
     double scaleX;  // min(scale, 1)

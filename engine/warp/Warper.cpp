@@ -151,114 +151,118 @@ BlockMap Warper::map(const CellBlock& block) const {
     m.latticeRow_ = r0;
     m.latticeColumns_ = columns;
 
-    // The lattice's control cells over the block, at their centres.
-    Batch nodes;
-    for (int j = 0; j <= rows; ++j) {
-        for (int i = 0; i <= columns; ++i) {
-            nodes.add((c0 + i) * kLattice + 0.5, (r0 + j) * kLattice + 0.5);
-        }
-    }
-    nodes.run(transformer_);
-
+    // A square waits with its nine points, row by row: corners (0, 2, 6, 8), edge midpoints and
+    // centre. The lattice's own come from one grid at half its spacing, which neighbours share.
     using Square = BlockMap::Square;
     struct Pending {
         Square square;
         size_t lattice;
+        double x[9];
+        double y[9];
+        uint8_t ok[9];
     };
+    static constexpr int kCorners[4] = {0, 2, 6, 8};
+    static constexpr int kChecked[5] = {1, 3, 4, 5, 7};
+    const int half = kLattice / 2;
+    const int pointColumns = 2 * columns + 1;
+    Batch grid;
+    for (int j = 0; j <= 2 * rows; ++j) {
+        for (int i = 0; i < pointColumns; ++i) {
+            grid.add(c0 * kLattice + i * half + 0.5, r0 * kLattice + j * half + 0.5);
+        }
+    }
+    grid.run(transformer_);
     std::vector<Pending> pending;
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
             Pending p{{(c0 + i) * kLattice, (r0 + j) * kLattice, kLattice, {}, {}, {}},
-                      static_cast<size_t>(j) * columns + i};
-            const size_t corner[4] = {
-                static_cast<size_t>(j) * (columns + 1) + i,
-                static_cast<size_t>(j) * (columns + 1) + i + 1,
-                static_cast<size_t>(j + 1) * (columns + 1) + i,
-                static_cast<size_t>(j + 1) * (columns + 1) + i + 1,
-            };
-            for (int k = 0; k < 4; ++k) {
-                p.square.x[k] = nodes.x(corner[k]);
-                p.square.y[k] = nodes.y(corner[k]);
-                p.square.ok[k] = nodes.ok(corner[k]);
+                      static_cast<size_t>(j) * columns + i,
+                      {},
+                      {},
+                      {}};
+            for (int n = 0; n < 9; ++n) {
+                const size_t at = static_cast<size_t>(2 * j + n / 3) * pointColumns + 2 * i + n % 3;
+                p.x[n] = grid.x(at);
+                p.y[n] = grid.y(at);
+                p.ok[n] = grid.ok(at);
             }
             pending.push_back(p);
         }
     }
 
-    // Each round checks the squares left at their edge midpoints and centre (top, left, right,
-    // bottom, centre): those that fit are kept, the others split in four, whose corners are the
-    // points just checked.
+    // Each round keeps the squares whose interpolation between their corners meets the points
+    // checked, and splits the others in four, whose corners are the points just checked; their
+    // own points to check are carried next round.
     std::vector<Pending> done;
+    bool known = true;  // the points of the squares pending are known
     while (!pending.empty()) {
-        Batch checks;
-        for (const Pending& p : pending) {
-            const Square& q = p.square;
-            if (q.size == 1) continue;
-            const int half = q.size / 2;
-            checks.add(q.column + half + 0.5, q.row + 0.5);
-            checks.add(q.column + 0.5, q.row + half + 0.5);
-            checks.add(q.column + q.size + 0.5, q.row + half + 0.5);
-            checks.add(q.column + half + 0.5, q.row + q.size + 0.5);
-            checks.add(q.column + half + 0.5, q.row + half + 0.5);
-        }
-        checks.run(transformer_);
-        std::vector<Pending> next;
-        size_t k = 0;
-        for (const Pending& p : pending) {
-            const Square& q = p.square;
-            if (q.size == 1) {
-                done.push_back(p);
-                continue;
+        if (!known) {
+            Batch checks;
+            for (const Pending& p : pending) {
+                const Square& q = p.square;
+                if (q.size == 1) continue;
+                for (const int n : kChecked) {
+                    checks.add(q.column + (n % 3) * (q.size / 2) + 0.5,
+                               q.row + (n / 3) * (q.size / 2) + 0.5);
+                }
             }
-            const size_t first = k;
-            k += 5;
-            static constexpr double kAt[5][2] = {
-                {0.5, 0.0}, {0.0, 0.5}, {1.0, 0.5}, {0.5, 1.0}, {0.5, 0.5}};
-            bool fits = q.ok[0] && q.ok[1] && q.ok[2] && q.ok[3];
-            for (int c = 0; c < 5 && fits; ++c) {
-                const size_t i = first + c;
-                fits = checks.ok(i) &&
-                       std::hypot(between(q.x, kAt[c][0], kAt[c][1]) - checks.x(i),
-                                  between(q.y, kAt[c][0], kAt[c][1]) - checks.y(i)) <= s.tolerance;
+            checks.run(transformer_);
+            size_t k = 0;
+            for (Pending& p : pending) {
+                if (p.square.size == 1) continue;
+                for (const int n : kChecked) {
+                    p.x[n] = checks.x(k);
+                    p.y[n] = checks.y(k);
+                    p.ok[n] = checks.ok(k);
+                    ++k;
+                }
+            }
+        }
+        std::vector<Pending> next;
+        for (Pending& p : pending) {
+            Square& q = p.square;
+            for (int c = 0; c < 4; ++c) {
+                q.x[c] = p.x[kCorners[c]];
+                q.y[c] = p.y[kCorners[c]];
+                q.ok[c] = p.ok[kCorners[c]];
+            }
+            bool fits = q.size == 1;
+            if (!fits) {
+                fits = q.ok[0] && q.ok[1] && q.ok[2] && q.ok[3];
+                for (const int n : kChecked) {
+                    if (!fits) break;
+                    const double u = (n % 3) * 0.5;
+                    const double v = (n / 3) * 0.5;
+                    fits = p.ok[n] && std::hypot(between(q.x, u, v) - p.x[n],
+                                                 between(q.y, u, v) - p.y[n]) <= s.tolerance;
+                }
             }
             if (fits) {
                 done.push_back(p);
                 continue;
             }
-            // The nine points of the square: corners and those checked, row by row.
-            double x[9], y[9];
-            uint8_t ok[9];
-            const size_t order[9] = {0, 0, 1, 1, 4, 2, 2, 3, 3};  // into checks for 1, 3, 4, 5, 7
-            for (int n = 0; n < 9; ++n) {
-                const int corner = n == 0 ? 0 : n == 2 ? 1 : n == 6 ? 2 : n == 8 ? 3 : -1;
-                if (corner >= 0) {
-                    x[n] = q.x[corner];
-                    y[n] = q.y[corner];
-                    ok[n] = q.ok[corner];
-                } else {
-                    const size_t i = first + order[n];
-                    x[n] = checks.x(i);
-                    y[n] = checks.y(i);
-                    ok[n] = checks.ok(i);
-                }
-            }
-            const int half = q.size / 2;
+            const int size = q.size / 2;
             for (int child = 0; child < 4; ++child) {
                 const int cx = child % 2;
                 const int cy = child / 2;
-                Pending c{{q.column + cx * half, q.row + cy * half, half, {}, {}, {}}, p.lattice};
-                if (!intersects(c.square.column, c.square.row, half, block)) continue;
+                Pending c{{q.column + cx * size, q.row + cy * size, size, {}, {}, {}},
+                          p.lattice,
+                          {},
+                          {},
+                          {}};
+                if (!intersects(c.square.column, c.square.row, size, block)) continue;
                 const int topLeft = cy * 3 + cx;
                 const int at[4] = {topLeft, topLeft + 1, topLeft + 3, topLeft + 4};
                 for (int n = 0; n < 4; ++n) {
-                    c.square.x[n] = x[at[n]];
-                    c.square.y[n] = y[at[n]];
-                    c.square.ok[n] = ok[at[n]];
+                    c.x[kCorners[n]] = p.x[at[n]];
+                    c.y[kCorners[n]] = p.y[at[n]];
+                    c.ok[kCorners[n]] = p.ok[at[n]];
                 }
                 next.push_back(c);
             }
         }
         pending.swap(next);
+        known = false;
     }
 
     std::sort(done.begin(), done.end(), [](const Pending& a, const Pending& b) {
@@ -332,17 +336,23 @@ void Warper::positions(const BlockMap& map, int row, double* x, double* y, uint8
     if (row < b.row || row >= b.row + b.height) {
         throw std::invalid_argument("warp: row outside the block");
     }
+    positions_(map, row, b.column, b.column + b.width, x, y, ok);
+}
+
+void Warper::positions_(const BlockMap& map, int row, int first, int end, double* x, double* y,
+                        uint8_t* ok) {
     const size_t lattice =
         static_cast<size_t>(row / kLattice - map.latticeRow_) * map.latticeColumns_;
-    const int end = b.column + b.width;
-    for (int l = 0; l < map.latticeColumns_; ++l) {
+    const int lastLattice = (end - 1) / kLattice - map.latticeColumn_;
+    for (int l = first / kLattice - map.latticeColumn_; l <= lastLattice; ++l) {
         for (size_t i = map.latticeStart_[lattice + l]; i < map.latticeStart_[lattice + l + 1];
              ++i) {
             const BlockMap::Square& q = map.squares_[i];
             if (row < q.row || row >= q.row + q.size) continue;
-            const int from = std::max(q.column, b.column);
+            const int from = std::max(q.column, first);
             const int to = std::min(q.column + q.size, end);
-            const size_t at = static_cast<size_t>(from - b.column);
+            if (from >= to) continue;
+            const size_t at = static_cast<size_t>(from - first);
             if (q.size == 1) {
                 x[at] = q.x[0];
                 y[at] = q.y[0];
@@ -357,12 +367,17 @@ void Warper::positions(const BlockMap& map, int row, double* x, double* y, uint8
             const double yr = q.y[1] + v * (q.y[3] - q.y[1]);
             const double dx = xr - xl;
             const double dy = yr - yl;
-            for (int c = from; c < to; ++c) {
-                const double u = (c - q.column) * scale;
-                const size_t o = static_cast<size_t>(c - b.column);
-                x[o] = xl + u * dx;
-                y[o] = yl + u * dy;
-                ok[o] = 1;
+            // The same arithmetic for every cell; locals, so that the loop vectorises.
+            double* const px = x + at;
+            double* const py = y + at;
+            uint8_t* const pok = ok + at;
+            const int skip = from - q.column;
+            const int count = to - from;
+            for (int k = 0; k < count; ++k) {
+                const double u = (k + skip) * scale;
+                px[k] = xl + u * dx;
+                py[k] = yl + u * dy;
+                pok[k] = 1;
             }
         }
     }
@@ -378,14 +393,21 @@ void Warper::resample(const BlockMap& map, const SourceCells& source, float* out
                   !source.window.contains(map.window_))) {
         throw std::invalid_argument("warp: the source cells do not hold the block's window");
     }
-    std::vector<double> x(static_cast<size_t>(b.width));
+    // Strips of kStrip columns, row by row, so that the source cells a strip reads stay in the
+    // processor's caches.
+    constexpr int kStrip = 256;
+    std::vector<double> x(static_cast<size_t>(std::min(b.width, kStrip)));
     std::vector<double> y(x.size());
     std::vector<uint8_t> ok(x.size());
     const KernelSource src = reads ? KernelSource(source, settings_) : KernelSource(settings_);
-    for (int r = 0; r < b.height; ++r) {
-        float* row = out + static_cast<ptrdiff_t>(r) * outStride;
-        positions(map, b.row + r, x.data(), y.data(), ok.data());
-        resampleRow(src, settings_, x.data(), y.data(), ok.data(), b.width, row);
+    for (int strip = 0; strip < b.width; strip += kStrip) {
+        const int n = std::min(kStrip, b.width - strip);
+        for (int r = 0; r < b.height; ++r) {
+            positions_(map, b.row + r, b.column + strip, b.column + strip + n, x.data(), y.data(),
+                       ok.data());
+            resampleRow(src, settings_, x.data(), y.data(), ok.data(), n,
+                        out + static_cast<ptrdiff_t>(r) * outStride + strip);
+        }
     }
 }
 

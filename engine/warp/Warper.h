@@ -145,6 +145,10 @@ public:
     void positions(const BlockMap& map, int row, double* x, double* y, uint8_t* ok) const;
 
 private:
+    // positions() for the block's cells of row in columns [first, end).
+    static void positions_(const BlockMap& map, int row, int first, int end, double* x, double* y,
+                           uint8_t* ok);
+
     const PointTransformer& transformer_;
     WarpSettings settings_;
 };

@@ -18,35 +18,8 @@ using namespace warp_test;
 
 namespace {
 
-const char* const kNad27Zone12 = "EPSG:26712";
-
 const char* nameOf(Resampling r) {
     return r == Resampling::nearest ? "near" : r == Resampling::bilinear ? "bilinear" : "cubic";
-}
-
-// 600 x 500 cells of 30 m at the real quad's place, slopes up to about 12 m a cell, with voids:
-// a hole, a void corner (as a quad's), single cells.
-Grid Terrain() {
-    Grid g;
-    g.width = 600;
-    g.height = 500;
-    const double gt[6] = {658995.0, 30.0, 0.0, 4929375.0, 0.0, -30.0};
-    std::copy(gt, gt + 6, g.geoTransform);
-    g.wkt = kNad27Zone12;
-    g.cells.resize(static_cast<size_t>(g.width) * g.height);
-    for (int r = 0; r < g.height; ++r) {
-        for (int c = 0; c < g.width; ++c) {
-            const bool hole = r >= 200 && r < 230 && c >= 300 && c < 340;
-            const bool corner = r + c < 40;
-            const bool single = (r * 7 + c * 13) % 997 == 0;
-            g.cells[static_cast<size_t>(r) * g.width + c] =
-                hole || corner || single
-                    ? kNoData
-                    : static_cast<float>(1500 + 80 * std::sin(r * 0.15) * std::cos(c * 0.11) + r +
-                                         0.5 * c);
-        }
-    }
-    return g;
 }
 
 struct Reprojection {

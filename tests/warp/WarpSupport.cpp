@@ -155,6 +155,29 @@ Grid Grid::shape() const {
     return g;
 }
 
+Grid Terrain() {
+    Grid g;
+    g.width = 600;
+    g.height = 500;
+    const double gt[6] = {658995.0, 30.0, 0.0, 4929375.0, 0.0, -30.0};
+    std::copy(gt, gt + 6, g.geoTransform);
+    g.wkt = "EPSG:26712";
+    g.cells.resize(static_cast<size_t>(g.width) * g.height);
+    for (int r = 0; r < g.height; ++r) {
+        for (int c = 0; c < g.width; ++c) {
+            const bool hole = r >= 200 && r < 230 && c >= 300 && c < 340;
+            const bool corner = r + c < 40;
+            const bool single = (r * 7 + c * 13) % 997 == 0;
+            g.cells[static_cast<size_t>(r) * g.width + c] =
+                hole || corner || single
+                    ? kNoData
+                    : static_cast<float>(1500 + 80 * std::sin(r * 0.15) * std::cos(c * 0.11) + r +
+                                         0.5 * c);
+        }
+    }
+    return g;
+}
+
 Grid ReadGeoTiff(const fs::path& path) {
     registerDrivers();
     Dataset ds(GDALOpen(path.c_str(), GA_ReadOnly));

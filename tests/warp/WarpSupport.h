@@ -29,6 +29,10 @@ struct Grid {
     Grid shape() const;
 };
 
+// 600 x 500 cells of 30 m in NAD27 / UTM zone 12 at the real quad's place, slopes up to about
+// 12 m a cell, with voids: a hole, a void corner (as a quad's), single cells.
+Grid Terrain();
+
 // A GeoTIFF read whole (band 1; its no-data cells become kNoData).
 Grid ReadGeoTiff(const std::filesystem::path& path);
 

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/warp/Kernels.h"
 #include "engine/warp/ProjTransformer.h"
 #include "tests/warp/WarpSupport.h"
 
@@ -135,6 +137,68 @@ TEST(Warper, TheBytesDependOnNeitherThreadsNorBlocks) {
                           0)
                     << static_cast<int>(r) << ": " << o.threads << " threads, blocks " << o.width
                     << " x " << o.height;
+            }
+        }
+    }
+}
+
+// The AVX2 build of the kernels' common case gives the bytes of the baseline build, for every
+// kernel: into WGS 84 (bilinear and cubic widened along y), the next zone (not widened), and
+// within the system at 45 and 80 m (widened on both axes, up to 6 x 6 taps) and at 400 m (more
+// taps than the builds have forms for).
+TEST(Warper, TheInstructionSetsGiveTheSameBytes) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
+    const Grid source = Terrain();
+    const engine::SourceCells cells{
+        source.cells.data(), source.width, {0, 0, source.width, source.height}};
+    for (const double cell : {0.0, 45.0, 80.0, 400.0}) {
+        for (const char* target : {"EPSG:4326", "EPSG:26713"}) {
+            if (cell > 0.0 && std::string(target) != "EPSG:26713") continue;
+            std::unique_ptr<engine::PointTransformer> transformer;
+            Grid like;
+            if (cell > 0.0) {
+                like = source.shape();
+                like.geoTransform[0] += 7.0;
+                like.geoTransform[3] -= 11.0;
+                like.geoTransform[1] = cell;
+                like.geoTransform[5] = -cell;
+                like.width = static_cast<int>(source.width * 30.0 / cell) + 1;
+                like.height = static_cast<int>(source.height * 30.0 / cell) + 1;
+                transformer = std::make_unique<engine::AffineTransformer>(source.geoTransform,
+                                                                          like.geoTransform);
+            } else {
+                const std::string pipeline = ProgramOperation(source, target);
+                like = GdalTargetGrid(source, target, pipeline);
+                transformer = engine::ProjTransformer::fromOperation(
+                    pipeline, source.wkt, like.wkt, source.geoTransform, like.geoTransform);
+            }
+            for (const Resampling r :
+                 {Resampling::nearest, Resampling::bilinear, Resampling::cubic}) {
+                WarpSettings s;
+                s.sourceWidth = source.width;
+                s.sourceHeight = source.height;
+                s.outputWidth = like.width;
+                s.outputHeight = like.height;
+                s.resampling = r;
+                const Warper warper(*transformer, s);
+                const engine::BlockMap map = warper.map({0, 0, like.width, like.height});
+                const engine::KernelSource kernelSource(cells, warper.settings());
+                std::vector<double> x(like.width), y(like.width);
+                std::vector<uint8_t> ok(like.width);
+                std::vector<float> baseline(like.width), avx2(like.width);
+                size_t differing = 0;
+                for (int row = 0; row < like.height; ++row) {
+                    warper.positions(map, row, x.data(), y.data(), ok.data());
+                    engine::resampleRow(kernelSource, warper.settings(), x.data(), y.data(),
+                                        ok.data(), like.width, baseline.data(),
+                                        engine::Isa::baseline);
+                    engine::resampleRow(kernelSource, warper.settings(), x.data(), y.data(),
+                                        ok.data(), like.width, avx2.data(), engine::Isa::avx2);
+                    differing += std::memcmp(baseline.data(), avx2.data(),
+                                             baseline.size() * sizeof(float)) != 0;
+                }
+                EXPECT_EQ(differing, 0u)
+                    << target << ", cells of " << cell << " m, " << static_cast<int>(r);
             }
         }
     }
