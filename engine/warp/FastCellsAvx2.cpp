@@ -7,16 +7,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/warp/FastForms.h"
 #include "engine/warp/Kernels.h"
+#include "engine/warp/Weights.h"
 
 namespace engine {
 namespace avx2 {
 
 namespace {
-
-constexpr double kGeneralEmpty = 1e-6;
-constexpr double kUnitLow = 0.99999;
-constexpr double kUnitHigh = 1.00001;
 
 // The low halves of a mask of four 64-bit lanes: a mask of four 32-bit lanes.
 inline __m128 narrow(__m256d mask) {
@@ -28,7 +26,8 @@ inline __m256d absolute(__m256d v) {
     return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
 }
 
-struct BilinearWeight {
+// Weights.h's weights on four distances.
+struct BilinearWeights {
     // max(0, 1 - |t|)
     static __m256d at(__m256d t) {
         const __m256d w = _mm256_sub_pd(_mm256_set1_pd(1.0), absolute(t));
@@ -37,7 +36,7 @@ struct BilinearWeight {
     }
 };
 
-struct CubicWeight {
+struct CubicWeights {
     static __m256d at(__m256d t) {
         const __m256d a = absolute(t);
         const __m256d t2 = _mm256_mul_pd(t, t);
@@ -92,15 +91,24 @@ inline __m128i firstTap(__m256d p, double shift, int offset, int first, int last
     return _mm_min_epi32(_mm_max_epi32(tap, from), to);
 }
 
-enum class Form { nearest, bilinear, cubic, widened };
+struct Cells {
+    using Bilinear = BilinearWeights;
+    using Cubic = CubicWeights;
 
-template <Form F, class Weight, int NX, int NY>
-void cells(const KernelSource& s, const FastKernel& k, const double* x, const double* y,
-           const uint8_t* ok, int n, float* out, uint8_t* done) {
-    constexpr int iMin = F == Form::cubic ? -1 : F == Form::widened ? -NX / 2 + 1 : 0;
-    constexpr int jMin = F == Form::cubic ? -1 : F == Form::widened ? -NY / 2 + 1 : 0;
-    // nearest takes the cell holding the point, the others the cells around it.
-    constexpr double shift = F == Form::nearest ? 1e-10 : -0.5;
+    template <FastForm F, class Weight, int NX, int NY>
+    static void run(const FastCells& a);
+};
+
+template <FastForm F, class Weight, int NX, int NY>
+void Cells::run(const FastCells& a) {
+    const KernelSource& s = a.source;
+    const FastKernel& k = a.kernel;
+    const double* const x = a.x;
+    const double* const y = a.y;
+    const int n = a.n;
+    constexpr int iMin = fastOffset(F, NX);
+    constexpr int jMin = fastOffset(F, NY);
+    constexpr double shift = fastShift(F);
     const int stride = static_cast<int>(s.stride);
     const __m128 noData = _mm_set1_ps(s.noData);
     const __m256d one = _mm256_set1_pd(1.0);
@@ -159,13 +167,13 @@ void cells(const KernelSource& s, const FastKernel& k, const double* x, const do
         }
         __m256d value;
         __m128 made = _mm_castsi128_ps(_mm_set1_epi32(-1));
-        if constexpr (F == Form::nearest) {
+        if constexpr (F == FastForm::nearest) {
             // A point a hair left of or above the grid is outside, though its cell is not.
             value = v[0][0];
             const __m256d zero = _mm256_setzero_pd();
             made = narrow(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ),
                                         _mm256_cmp_pd(py, zero, _CMP_GE_OQ)));
-        } else if constexpr (F == Form::bilinear) {
+        } else if constexpr (F == FastForm::bilinear) {
             const __m256d gx = _mm256_sub_pd(one, fx);
             const __m256d gy = _mm256_sub_pd(one, fy);
             const __m256d top =
@@ -173,7 +181,7 @@ void cells(const KernelSource& s, const FastKernel& k, const double* x, const do
             const __m256d bottom =
                 _mm256_add_pd(_mm256_mul_pd(v[1][0], gx), _mm256_mul_pd(v[1][1], fx));
             value = _mm256_add_pd(_mm256_mul_pd(top, gy), _mm256_mul_pd(bottom, fy));
-        } else if constexpr (F == Form::cubic) {
+        } else if constexpr (F == FastForm::cubic) {
             __m256d wx[4], wy[4], rows[4];
             cubicWeights(fx, wx);
             cubicWeights(fy, wy);
@@ -220,39 +228,22 @@ void cells(const KernelSource& s, const FastKernel& k, const double* x, const do
         }
         const __m128 result = _mm256_cvtpd_ps(value);
         int32_t okBytes;
-        __builtin_memcpy(&okBytes, ok + i, 4);
+        __builtin_memcpy(&okBytes, a.ok + i, 4);
         const __m128 okMask = _mm_castsi128_ps(_mm_xor_si128(
             _mm_cmpeq_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(okBytes)), _mm_setzero_si128()),
             _mm_set1_epi32(-1)));
         const __m128 fast =
             _mm_and_ps(_mm_and_ps(_mm_and_ps(okMask, insideX), _mm_and_ps(insideY, all)),
                        _mm_and_ps(made, _mm_cmp_ps(result, noData, _CMP_NEQ_UQ)));
-        _mm_storeu_ps(out + i, _mm_blendv_ps(noData, result, fast));
+        _mm_storeu_ps(a.out + i, _mm_blendv_ps(noData, result, fast));
         const int bits = _mm_movemask_ps(fast);
         for (int l = 0; l < 4; ++l)
-            done[i + l] = static_cast<uint8_t>((bits >> l) & 1);
+            a.done[i + l] = static_cast<uint8_t>((bits >> l) & 1);
     }
-    if (i < n) baseline::fastCells(s, k, x + i, y + i, ok + i, n - i, out + i, done + i);
-}
-
-template <class Weight, int NX, int NY>
-bool widenedIf(const KernelSource& s, const FastKernel& k, const double* x, const double* y,
-               const uint8_t* ok, int n, float* out, uint8_t* done) {
-    if (k.tapsX != NX || k.tapsY != NY) return false;
-    cells<Form::widened, Weight, NX, NY>(s, k, x, y, ok, n, out, done);
-    return true;
-}
-
-template <class Weight>
-bool widened(const KernelSource& s, const FastKernel& k, const double* x, const double* y,
-             const uint8_t* ok, int n, float* out, uint8_t* done) {
-#define ENGINE_WARP_TAPS(NX)                                      \
-    widenedIf<Weight, NX, 2>(s, k, x, y, ok, n, out, done) ||     \
-        widenedIf<Weight, NX, 4>(s, k, x, y, ok, n, out, done) || \
-        widenedIf<Weight, NX, 6>(s, k, x, y, ok, n, out, done) || \
-        widenedIf<Weight, NX, 8>(s, k, x, y, ok, n, out, done)
-    return ENGINE_WARP_TAPS(2) || ENGINE_WARP_TAPS(4) || ENGINE_WARP_TAPS(6) || ENGINE_WARP_TAPS(8);
-#undef ENGINE_WARP_TAPS
+    // The last cells in the baseline build.
+    if (i < n) {
+        baseline::fastCells(s, k, x + i, y + i, a.ok + i, n - i, a.out + i, a.done + i);
+    }
 }
 
 }  // namespace
@@ -267,22 +258,7 @@ bool fastCells(const KernelSource& s, const FastKernel& k, const double* x, cons
     if (windowCells >= std::numeric_limits<int32_t>::max() - 64) {
         return baseline::fastCells(s, k, x, y, ok, n, out, done);
     }
-    switch (k.form) {
-        case FastKernel::nearest:
-            cells<Form::nearest, BilinearWeight, 1, 1>(s, k, x, y, ok, n, out, done);
-            return true;
-        case FastKernel::bilinear:
-            cells<Form::bilinear, BilinearWeight, 2, 2>(s, k, x, y, ok, n, out, done);
-            return true;
-        case FastKernel::cubic:
-            cells<Form::cubic, BilinearWeight, 4, 4>(s, k, x, y, ok, n, out, done);
-            return true;
-        case FastKernel::widenedBilinear:
-            return widened<BilinearWeight>(s, k, x, y, ok, n, out, done);
-        case FastKernel::widenedCubic:
-            return widened<CubicWeight>(s, k, x, y, ok, n, out, done);
-    }
-    return false;
+    return runFastCells<Cells>({s, k, x, y, ok, n, out, done});
 }
 
 }  // namespace avx2

@@ -4,29 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/warp/Weights.h"
+
 namespace engine {
 
 namespace {
 
-// gdalwarp truncates a position to its cell after this nudge, so that a position a hair below a
-// cell's edge counts in that cell.
-constexpr double kCellNudge = 1e-10;
-// Below this scale on either axis, bilinear and cubic widen (gdalwarp's switch from its
-// four-sample formulas to its general kernel).
-constexpr double kWideningScale = 0.95;
-// The sums of weights below which a cell is void: gdalwarp's for its four-sample bilinear and
-// for its general kernel; and the band around 1 within which the general kernel's sum is taken
-// as 1.
-constexpr double kBilinearEmpty = 1e-5;
-constexpr double kGeneralEmpty = 1e-6;
-constexpr double kUnitLow = 0.99999;
-constexpr double kUnitHigh = 1.00001;
 // The widest kernel kept on the stack: cubic (radius 2) at a scale of 1/64.
 constexpr int kMaxTaps = 256;
-
-inline bool valid(float v, float noData) {
-    return v == v && v != noData;
-}
 
 class Reader {
 public:
@@ -43,29 +28,6 @@ public:
 private:
     const KernelSource& s_;
 };
-
-// Keys' cubic convolution with a = -0.5 at distance t (GDAL's GWKCubic).
-inline double cubicWeight(double t) {
-    const double a = std::fabs(t);
-    if (a <= 1.0) return t * t * (1.5 * a - 2.5) + 1.0;
-    if (a <= 2.0) return t * t * (-0.5 * a + 2.5) - 4.0 * a + 2.0;
-    return 0.0;
-}
-
-inline double bilinearWeight(double t) {
-    return std::max(0.0, 1.0 - std::fabs(t));
-}
-
-// The four weights of cubic convolution at fraction f, as GDAL computes them.
-inline void cubicWeights(double f, double w[4]) {
-    const double half = 0.5 * f;
-    const double three = 3.0 * f;
-    const double halfSquare = half * f;
-    w[0] = half * (-1.0 + f * (2.0 - f));
-    w[1] = 1.0 + halfSquare * (-5.0 + three);
-    w[2] = half * (1.0 + f * (4.0 - three));
-    w[3] = halfSquare * (-1.0 + f);
-}
 
 // gdalwarp's four-sample bilinear: false when void.
 inline bool bilinear(const Reader& s, double x, double y, double& value) {
@@ -136,13 +98,6 @@ struct Widened {
     int reachY;
     double scaleX;  // min(scale, 1)
     double scaleY;
-};
-
-struct BilinearWeight {
-    static double at(double t) { return bilinearWeight(t); }
-};
-struct CubicWeight {
-    static double at(double t) { return cubicWeight(t); }
 };
 
 template <class Weight>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/warp/Warper.h"
+#include "engine/warp/WarpTypes.h"
 
 namespace engine {
 
