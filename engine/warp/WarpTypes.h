@@ -16,8 +16,10 @@ struct WarpSettings {
     Resampling resampling = Resampling::bilinear;
     float noData = -99999.0f;
     // The largest distance, in source cells, between an interpolated position and the exact one
-    // at the points checked.
-    double tolerance = 0.01;
+    // at the points checked. A position off by d cells moves a value by d times the slope (up to
+    // 30 m a cell on a quad): 0.001 keeps the cells within a few millimetres of gdalwarp's exact
+    // transformer.
+    double tolerance = 0.001;
     // Output cells per source cell along x and y as the kernel widens by them; 0: gdalwarp's
     // (see above).
     double scaleX = 0.0;

@@ -1,8 +1,9 @@
 // The warp kernel against GDAL's warper with its exact transformer (gdalwarp -et 0) on the same
 // target grid, and against the exact bilinear values: a terrain with voids made here and the
 // real quad as the program imports it, into WGS 84, the next zone and NAD83 (the datum shift
-// the program chooses); and within one system, shifted, finer and coarser (where gdalwarp
-// widens its kernels), where the positions are exact and so must every value and void be.
+// the program chooses), on gdalwarp's grids and on coarser ones; and within one system, shifted,
+// finer and coarser (where gdalwarp widens its kernels), where the positions are exact and so must
+// every value and void be.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +26,7 @@ const char* nameOf(Resampling r) {
 struct Reprojection {
     const char* source;  // "terrain" or "quad"
     const char* target;
+    double cellSize;  // of the target grid; 0: gdalwarp's choice
 };
 
 class KernelAgainstGdal : public ::testing::TestWithParam<Reprojection> {};
@@ -40,14 +42,17 @@ TEST_P(KernelAgainstGdal, ReprojectionsMatchTheExactTransformer) {
     const Grid source = quad ? RealQuad() : Terrain();
     ASSERT_GT(source.width, 0);
     const std::string pipeline = ProgramOperation(source, c.target);
-    const Grid like = GdalTargetGrid(source, c.target, pipeline);
+    const Grid like = GdalTargetGrid(source, c.target, pipeline, c.cellSize);
     ASSERT_GT(like.width, 0);
     const auto transformer = engine::ProjTransformer::fromOperation(
         pipeline, source.wkt, like.wkt, source.geoTransform, like.geoTransform);
     const ExactPositions exact = ExactSourcePositions(source, like, pipeline);
 
     for (const Resampling r : {Resampling::nearest, Resampling::bilinear, Resampling::cubic}) {
-        const std::string what = std::string(c.source) + " into " + c.target + ", " + nameOf(r);
+        const std::string what =
+            std::string(c.source) + " into " + c.target +
+            (c.cellSize > 0.0 ? " (cells of " + std::to_string(c.cellSize) + ")" : "") + ", " +
+            nameOf(r);
         const Grid ours = KernelWarp(source, like, r, *transformer);
         const Grid gdal = GdalWarp(source, like, nameOf(r), pipeline);
         const Differences d = Compare(ours, gdal);
@@ -76,11 +81,15 @@ TEST_P(KernelAgainstGdal, ReprojectionsMatchTheExactTransformer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Systems, KernelAgainstGdal,
-    ::testing::Values(Reprojection{"terrain", "EPSG:4326"}, Reprojection{"terrain", "EPSG:26713"},
-                      Reprojection{"terrain", "EPSG:26912"}, Reprojection{"quad", "EPSG:4326"},
-                      Reprojection{"quad", "EPSG:26713"}, Reprojection{"quad", "EPSG:26912"}));
+INSTANTIATE_TEST_SUITE_P(Systems, KernelAgainstGdal,
+                         ::testing::Values(Reprojection{"terrain", "EPSG:4326", 0.0},
+                                           Reprojection{"terrain", "EPSG:26713", 0.0},
+                                           Reprojection{"terrain", "EPSG:26912", 0.0},
+                                           Reprojection{"terrain", "EPSG:4326", 0.0008},
+                                           Reprojection{"terrain", "EPSG:26713", 75.0},
+                                           Reprojection{"quad", "EPSG:4326", 0.0},
+                                           Reprojection{"quad", "EPSG:26713", 0.0},
+                                           Reprojection{"quad", "EPSG:26912", 0.0}));
 
 // Within one system the positions are exact (an affine map), so every cell is gdalwarp's: its
 // voids (outside the grid, in a void cell, kernels that meet no valid cell), its edges and its
