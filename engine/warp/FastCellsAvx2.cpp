@@ -127,9 +127,11 @@ void Cells::run(const FastCells& a) {
         __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
         alignas(16) int32_t offsets[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(offsets), at);
-        const float* lane[4] = {s.cells + offsets[0], s.cells + offsets[1], s.cells + offsets[2],
-                                s.cells + offsets[3]};
+        const float* const first[4] = {s.cells + offsets[0], s.cells + offsets[1],
+                                       s.cells + offsets[2], s.cells + offsets[3]};
         for (int j = 0; j < NY; ++j) {
+            const float* const lane[4] = {first[0] + j * stride, first[1] + j * stride,
+                                          first[2] + j * stride, first[3] + j * stride};
             // Each lane's taps of row j lie side by side: loaded as they lie (never beyond
             // them), then turned into one vector per tap.
             __m128 taps[NX];
@@ -162,8 +164,6 @@ void Cells::run(const FastCells& a) {
                                                  _mm_cmp_ps(cell, noData, _CMP_NEQ_UQ)));
                 v[j][t] = _mm256_cvtps_pd(cell);
             }
-            for (const float*& p : lane)
-                p += stride;
         }
         __m256d value;
         __m128 made = _mm_castsi128_ps(_mm_set1_epi32(-1));
