@@ -135,7 +135,8 @@ Warper::Warper(const PointTransformer& transformer, const WarpSettings& settings
 BlockMap Warper::map(const CellBlock& block) const {
     const WarpSettings& s = settings_;
     if (block.column < 0 || block.row < 0 || block.width < 0 || block.height < 0 ||
-        block.column + block.width > s.outputWidth || block.row + block.height > s.outputHeight) {
+        static_cast<long long>(block.column) + block.width > s.outputWidth ||
+        static_cast<long long>(block.row) + block.height > s.outputHeight) {
         throw std::invalid_argument("warp: block outside the output grid");
     }
     BlockMap m;

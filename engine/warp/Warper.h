@@ -26,11 +26,21 @@
 //   in one chunk: output width / min(source width - floor(max(0, x0)), x1 - x0), where x0, x1
 //   are the extremes of the output's edges carried into the source; likewise for y.
 // - A valid value equal to the no-data value is moved to the next float above it.
+// - Kernels reach at most 128 cells each side of the point (scales below 1/64 for cubic, 1/128
+//   for bilinear are cut there).
 // Source cells equal to the no-data value, and NaN cells, are void; void output cells get the
 // no-data value.
 //
+// Use: for each block, map() it (the transformer's work), read the source cells of its window
+// (rows of the source; any larger window will do, such as the whole source mapped in memory),
+// resample() it into its rows, hand them on. Bands of 128 rows starting at multiples of 32 fit
+// best: then no lattice square is evaluated for two blocks. A block's map and window are its
+// only memory besides the caller's buffers: about 100 bytes per 32 x 32 cells, and the window's
+// rows (a band's own rows in the source, plus the rows its slant across the source spans).
+//
 // Thread use: map() and resample() are const and may run for different blocks at once on any
-// threads (the transformer must allow that); a Warper holds no mutable state.
+// threads (the transformer must allow that); a Warper holds no mutable state. map() throws what
+// the transformer throws.
 #pragma once
 
 #include <cstddef>
@@ -43,8 +53,7 @@
 namespace engine {
 
 // Where the cells of one output block fall in the source: the lattice squares over the block,
-// each with the exact positions at its corners. Made by Warper::map(); small (a few hundred
-// bytes per 32 × 32 cells).
+// each with the exact positions at its corners. Made by Warper::map().
 class BlockMap {
 public:
     const CellBlock& block() const { return block_; }
@@ -80,7 +89,7 @@ private:
 class Warper {
 public:
     // The transformer is kept by reference and must outlive the Warper. Throws
-    // std::invalid_argument for an empty grid or a tolerance not above 0.
+    // std::invalid_argument for an empty grid, a tolerance not above 0 or a negative scale.
     Warper(const PointTransformer& transformer, const WarpSettings& settings);
 
     // The settings with the scales resolved.
