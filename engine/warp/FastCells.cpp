@@ -42,7 +42,7 @@ void Cells::run(const FastCells& a) {
     constexpr int jMin = fastOffset(F, NY);
     constexpr double shift = fastShift(F);
     const KernelSource& s = a.source;
-    const FastKernel& k = a.kernel;
+    const KernelShape& k = a.kernel;
     const double* const x = a.x;
     const double* const y = a.y;
     const float* const base = s.cells;
@@ -113,7 +113,7 @@ void Cells::run(const FastCells& a) {
 
 }  // namespace
 
-bool fastCells(const KernelSource& s, const FastKernel& k, const double* x, const double* y,
+bool fastCells(const KernelSource& s, const KernelShape& k, const double* x, const double* y,
                const uint8_t* ok, int n, float* out, uint8_t* done) {
     if (!s.cells || s.lastColumn - s.firstColumn + 1 < k.tapsX ||
         s.lastRow - s.firstRow + 1 < k.tapsY) {

@@ -102,7 +102,7 @@ struct Cells {
 template <FastForm F, class Weight, int NX, int NY>
 void Cells::run(const FastCells& a) {
     const KernelSource& s = a.source;
-    const FastKernel& k = a.kernel;
+    const KernelShape& k = a.kernel;
     const double* const x = a.x;
     const double* const y = a.y;
     const int n = a.n;
@@ -248,7 +248,7 @@ void Cells::run(const FastCells& a) {
 
 }  // namespace
 
-bool fastCells(const KernelSource& s, const FastKernel& k, const double* x, const double* y,
+bool fastCells(const KernelSource& s, const KernelShape& k, const double* x, const double* y,
                const uint8_t* ok, int n, float* out, uint8_t* done) {
     const long long windowCells = static_cast<long long>(s.lastRow - s.firstRow + 1) * s.stride;
     if (!s.cells || s.lastColumn - s.firstColumn + 1 < k.tapsX ||

@@ -22,7 +22,7 @@ constexpr double fastShift(FastForm form) {
 
 struct FastCells {
     const KernelSource& source;
-    const FastKernel& kernel;
+    const KernelShape& kernel;
     const double* x;
     const double* y;
     const uint8_t* ok;
@@ -58,18 +58,18 @@ template <class Cells>
 bool runFastCells(const FastCells& a) {
     using Bilinear = typename Cells::Bilinear;
     switch (a.kernel.form) {
-        case FastKernel::nearest:
+        case KernelShape::nearest:
             Cells::template run<FastForm::nearest, Bilinear, 1, 1>(a);
             return true;
-        case FastKernel::bilinear:
+        case KernelShape::bilinear:
             Cells::template run<FastForm::bilinear, Bilinear, 2, 2>(a);
             return true;
-        case FastKernel::cubic:
+        case KernelShape::cubic:
             Cells::template run<FastForm::cubic, Bilinear, 4, 4>(a);
             return true;
-        case FastKernel::widenedBilinear:
+        case KernelShape::widenedBilinear:
             return fast_forms::widened<Cells, Bilinear>(a);
-        case FastKernel::widenedCubic:
+        case KernelShape::widenedCubic:
             return fast_forms::widened<Cells, typename Cells::Cubic>(a);
     }
     return false;

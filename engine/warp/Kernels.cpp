@@ -93,24 +93,19 @@ inline bool cubic(const Reader& s, double x, double y, double& value) {
 }
 
 // gdalwarp's general kernel, widened by the scales below 1.
-struct Widened {
-    int reachX;
-    int reachY;
-    double scaleX;  // min(scale, 1)
-    double scaleY;
-};
-
 template <class Weight>
-inline bool widened(const Reader& s, const Widened& k, double x, double y, double& value) {
+inline bool widened(const Reader& s, const KernelShape& k, double x, double y, double& value) {
     const int ix = static_cast<int>(std::floor(x - 0.5));
     const int iy = static_cast<int>(std::floor(y - 0.5));
     const double dx = x - 0.5 - ix;
     const double dy = y - 0.5 - iy;
     const KernelSource& src = s.source();
-    const int iMin = std::max(-k.reachX + 1, src.firstColumn - ix);
-    const int iMax = std::min(k.reachX, src.lastColumn - ix);
-    const int jMin = std::max(-k.reachY + 1, src.firstRow - iy);
-    const int jMax = std::min(k.reachY, src.lastRow - iy);
+    const int reachX = k.tapsX / 2;
+    const int reachY = k.tapsY / 2;
+    const int iMin = std::max(-reachX + 1, src.firstColumn - ix);
+    const int iMax = std::min(reachX, src.lastColumn - ix);
+    const int jMin = std::max(-reachY + 1, src.firstRow - iy);
+    const int jMax = std::min(reachY, src.lastRow - iy);
     if (iMin > iMax || jMin > jMax) return false;
     const int nx = iMax - iMin + 1;
     const int ny = jMax - jMin + 1;
@@ -175,7 +170,7 @@ struct Cubic {
 };
 template <class Weight>
 struct WidenedKernel {
-    Widened k;
+    KernelShape k;
     bool operator()(const Reader& s, double x, double y, double& v) const {
         return widened<Weight>(s, k, x, y, v);
     }
@@ -213,20 +208,6 @@ void resampleCells(const Reader& s, const Kernel& kernel, const double* x, const
 
 }  // namespace
 
-KernelReach kernelReach(const WarpSettings& s) {
-    const int radius = s.resampling == Resampling::cubic      ? 2
-                       : s.resampling == Resampling::bilinear ? 1
-                                                              : 0;
-    const bool wide = s.resampling != Resampling::nearest &&
-                      (s.scaleX < kWideningScale || s.scaleY < kWideningScale);
-    const auto reach = [&](double scale) {
-        if (!wide || scale >= 1.0) return radius;
-        const double cells = std::ceil(radius / scale);
-        return static_cast<int>(std::min(cells, kMaxTaps / 2.0));
-    };
-    return {reach(s.scaleX), reach(s.scaleY)};
-}
-
 KernelSource::KernelSource(const SourceCells& c, const WarpSettings& s)
     : cells(c.cells),
       stride(c.stride),
@@ -258,35 +239,39 @@ KernelSource::KernelSource(const WarpSettings& s)
       height(s.sourceHeight),
       noData(s.noData) {}
 
-FastKernel fastKernel(const WarpSettings& s) {
-    const KernelReach reach = kernelReach(s);
+KernelShape kernelShape(const WarpSettings& s) {
+    const int radius = s.resampling == Resampling::cubic      ? 2
+                       : s.resampling == Resampling::bilinear ? 1
+                                                              : 0;
     const bool wide = s.resampling != Resampling::nearest &&
                       (s.scaleX < kWideningScale || s.scaleY < kWideningScale);
-    FastKernel k{FastKernel::nearest, 2 * reach.x, 2 * reach.y, std::min(s.scaleX, 1.0),
-                 std::min(s.scaleY, 1.0)};
+    const auto taps = [&](double scale) {
+        if (!wide || scale >= 1.0) return 2 * radius;
+        return 2 * static_cast<int>(std::min(std::ceil(radius / scale), kMaxTaps / 2.0));
+    };
+    KernelShape k{KernelShape::nearest, taps(s.scaleX), taps(s.scaleY), std::min(s.scaleX, 1.0),
+                  std::min(s.scaleY, 1.0)};
     if (wide) {
-        k.form = s.resampling == Resampling::cubic ? FastKernel::widenedCubic
-                                                   : FastKernel::widenedBilinear;
+        k.form = s.resampling == Resampling::cubic ? KernelShape::widenedCubic
+                                                   : KernelShape::widenedBilinear;
     } else if (s.resampling == Resampling::bilinear) {
-        k.form = FastKernel::bilinear;
+        k.form = KernelShape::bilinear;
     } else if (s.resampling == Resampling::cubic) {
-        k.form = FastKernel::cubic;
+        k.form = KernelShape::cubic;
     }
     return k;
 }
 
 void resampleRow(const KernelSource& source, const WarpSettings& settings, const double* x,
                  const double* y, const uint8_t* ok, int n, float* out, Isa isa) {
-    using Fast = bool (*)(const KernelSource&, const FastKernel&, const double*, const double*,
+    using Fast = bool (*)(const KernelSource&, const KernelShape&, const double*, const double*,
                           const uint8_t*, int, float*, uint8_t*);
     static const Fast best = __builtin_cpu_supports("avx2") ? avx2::fastCells : baseline::fastCells;
     const Fast fast = isa == Isa::baseline ? baseline::fastCells
                       : isa == Isa::avx2   ? avx2::fastCells
                                            : best;
     const Reader s(source);
-    const KernelReach reach = kernelReach(settings);
-    const FastKernel k = fastKernel(settings);
-    const Widened widening{reach.x, reach.y, k.scaleX, k.scaleY};
+    const KernelShape k = kernelShape(settings);
     constexpr int kBatch = 256;
     uint8_t done[kBatch];
     for (int from = 0; from < n; from += kBatch) {
@@ -297,20 +282,19 @@ void resampleRow(const KernelSource& source, const WarpSettings& settings, const
         float* bout = out + from;
         const uint8_t* rest = fast(source, k, bx, by, bok, m, bout, done) ? done : nullptr;
         switch (k.form) {
-            case FastKernel::widenedCubic:
-                resampleCells(s, WidenedKernel<CubicWeight>{widening}, bx, by, bok, m, bout, rest);
+            case KernelShape::widenedCubic:
+                resampleCells(s, WidenedKernel<CubicWeight>{k}, bx, by, bok, m, bout, rest);
                 break;
-            case FastKernel::widenedBilinear:
-                resampleCells(s, WidenedKernel<BilinearWeight>{widening}, bx, by, bok, m, bout,
-                              rest);
+            case KernelShape::widenedBilinear:
+                resampleCells(s, WidenedKernel<BilinearWeight>{k}, bx, by, bok, m, bout, rest);
                 break;
-            case FastKernel::cubic:
+            case KernelShape::cubic:
                 resampleCells(s, Cubic{}, bx, by, bok, m, bout, rest);
                 break;
-            case FastKernel::bilinear:
+            case KernelShape::bilinear:
                 resampleCells(s, Bilinear{}, bx, by, bok, m, bout, rest);
                 break;
-            case FastKernel::nearest:
+            case KernelShape::nearest:
                 resampleCells(s, Nearest{}, bx, by, bok, m, bout, rest);
                 break;
         }

@@ -8,13 +8,6 @@
 
 namespace engine {
 
-// How many source cells around a position's own the kernel reads, along x and y.
-struct KernelReach {
-    int x;
-    int y;
-};
-KernelReach kernelReach(const WarpSettings& settings);
-
 // The source cells a row reads: a window of the grid, everything else outside.
 class KernelSource {
 public:
@@ -33,27 +26,29 @@ public:
     float noData;
 };
 
-// The kernels' common case, done without a test per cell (FastCells.cpp): the form and taps
-// of the settings' kernel.
-struct FastKernel {
+// The settings' kernel: its form, the cells it weighs along x and y around a position (2 x
+// its reach; 0 for nearest, which reads the one cell holding the position) and the factors of
+// its argument (min(scale, 1)).
+struct KernelShape {
     enum Form { nearest, bilinear, cubic, widenedBilinear, widenedCubic } form;
     int tapsX;
     int tapsY;
-    double scaleX;  // min(scale, 1)
+    double scaleX;
     double scaleY;
 };
-FastKernel fastKernel(const WarpSettings& settings);
+KernelShape kernelShape(const WarpSettings& settings);
 
-// Resamples the cells whose taps all lie in the window on valid cells (out[i], done[i] = 1)
+// The kernels' common case, done without a test per cell: resamples the cells whose taps all
+// lie in the window on valid cells (out[i], done[i] = 1)
 // and leaves the others (done[i] = 0) to the general path; false when it does none (taps it
 // has no form for, a window smaller than the taps). One build for the machine's baseline, one
 // for AVX2; they give the same bytes.
 namespace baseline {
-bool fastCells(const KernelSource& source, const FastKernel& kernel, const double* x,
+bool fastCells(const KernelSource& source, const KernelShape& kernel, const double* x,
                const double* y, const uint8_t* ok, int n, float* out, uint8_t* done);
 }
 namespace avx2 {
-bool fastCells(const KernelSource& source, const FastKernel& kernel, const double* x,
+bool fastCells(const KernelSource& source, const KernelShape& kernel, const double* x,
                const double* y, const uint8_t* ok, int n, float* out, uint8_t* done);
 }
 

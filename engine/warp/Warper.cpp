@@ -312,7 +312,7 @@ BlockMap Warper::map(const CellBlock& block) const {
         }
     }
     if (lo[0] > hi[0]) return m;
-    const KernelReach reach = kernelReach(s);
+    const KernelShape kernel = kernelShape(s);
     // Only positions within the grid read cells: [a, b] is clamped to it first.
     const auto span = [](double a, double b, int reachCells, int size, int& first, int& count) {
         first = 0;
@@ -326,8 +326,8 @@ BlockMap Warper::map(const CellBlock& block) const {
         first = f;
         count = t >= f ? t - f + 1 : 0;
     };
-    span(lo[0], hi[0], reach.x, s.sourceWidth, m.window_.column, m.window_.width);
-    span(lo[1], hi[1], reach.y, s.sourceHeight, m.window_.row, m.window_.height);
+    span(lo[0], hi[0], kernel.tapsX / 2, s.sourceWidth, m.window_.column, m.window_.width);
+    span(lo[1], hi[1], kernel.tapsY / 2, s.sourceHeight, m.window_.row, m.window_.height);
     if (m.window_.empty()) m.window_ = SourceWindow{};
     return m;
 }
