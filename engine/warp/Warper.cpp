@@ -21,10 +21,9 @@ constexpr int kEdgeSteps = 21;
 // Points to carry through the transformer, and their answers.
 class Batch {
 public:
-    size_t add(double x, double y) {
+    void add(double x, double y) {
         x_.push_back(x);
         y_.push_back(y);
-        return x_.size() - 1;
     }
     void run(const PointTransformer& transformer) {
         ok_.assign(x_.size(), 0);
@@ -60,6 +59,22 @@ double gdalScale(int n, double lo, double hi, int size) {
     const double extent = std::min(static_cast<double>(size) - floorLo, hi - lo);
     return extent > 0.0 ? n / extent : 1.0;
 }
+
+// The extremes of the positions it is shown.
+struct Extent {
+    double lo[2] = {std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::infinity()};
+    double hi[2] = {-std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity()};
+
+    void include(double x, double y) {
+        lo[0] = std::min(lo[0], x);
+        hi[0] = std::max(hi[0], x);
+        lo[1] = std::min(lo[1], y);
+        hi[1] = std::max(hi[1], y);
+    }
+    bool empty() const { return lo[0] > hi[0]; }
+};
 
 bool intersects(int column, int row, int size, const CellBlock& b) {
     return column < b.column + b.width && column + size > b.column && row < b.row + b.height &&
@@ -111,24 +126,21 @@ Warper::Warper(const PointTransformer& transformer, const WarpSettings& settings
         }
         grid.run(transformer_);
     }
-    double lo[2] = {std::numeric_limits<double>::infinity(),
-                    std::numeric_limits<double>::infinity()};
-    double hi[2] = {-lo[0], -lo[1]};
+    Extent reached;
     for (const Batch* b : {&edges, &grid}) {
         for (size_t i = 0; i < b->size(); ++i) {
-            if (!b->ok(i)) continue;
-            lo[0] = std::min(lo[0], b->x(i));
-            hi[0] = std::max(hi[0], b->x(i));
-            lo[1] = std::min(lo[1], b->y(i));
-            hi[1] = std::max(hi[1], b->y(i));
+            if (b->ok(i)) reached.include(b->x(i), b->y(i));
         }
     }
-    const bool reached = lo[0] <= hi[0];
     if (settings_.scaleX == 0.0) {
-        settings_.scaleX = reached ? gdalScale(s.outputWidth, lo[0], hi[0], s.sourceWidth) : 1.0;
+        settings_.scaleX =
+            reached.empty() ? 1.0
+                            : gdalScale(s.outputWidth, reached.lo[0], reached.hi[0], s.sourceWidth);
     }
     if (settings_.scaleY == 0.0) {
-        settings_.scaleY = reached ? gdalScale(s.outputHeight, lo[1], hi[1], s.sourceHeight) : 1.0;
+        settings_.scaleY = reached.empty() ? 1.0
+                                           : gdalScale(s.outputHeight, reached.lo[1], reached.hi[1],
+                                                       s.sourceHeight);
     }
 }
 
@@ -284,18 +296,10 @@ BlockMap Warper::map(const CellBlock& block) const {
 
     // The source cells read: around every position used. Within a square, the positions of
     // the cells in the block lie between those at the corners of the part in the block.
-    double lo[2] = {std::numeric_limits<double>::infinity(),
-                    std::numeric_limits<double>::infinity()};
-    double hi[2] = {-lo[0], -lo[1]};
-    const auto include = [&lo, &hi](double x, double y) {
-        lo[0] = std::min(lo[0], x);
-        hi[0] = std::max(hi[0], x);
-        lo[1] = std::min(lo[1], y);
-        hi[1] = std::max(hi[1], y);
-    };
+    Extent used;
     for (const Square& q : m.squares_) {
         if (q.size == 1) {
-            if (q.ok[0]) include(q.x[0], q.y[0]);
+            if (q.ok[0]) used.include(q.x[0], q.y[0]);
             continue;
         }
         const double scale = 1.0 / q.size;
@@ -307,11 +311,11 @@ BlockMap Warper::map(const CellBlock& block) const {
             for (const int r : rows) {
                 const double u = (c - q.column) * scale;
                 const double v = (r - q.row) * scale;
-                include(between(q.x, u, v), between(q.y, u, v));
+                used.include(between(q.x, u, v), between(q.y, u, v));
             }
         }
     }
-    if (lo[0] > hi[0]) return m;
+    if (used.empty()) return m;
     const KernelShape kernel = kernelShape(s);
     // Only positions within the grid read cells: [a, b] is clamped to it first.
     const auto span = [](double a, double b, int reachCells, int size, int& first, int& count) {
@@ -326,8 +330,9 @@ BlockMap Warper::map(const CellBlock& block) const {
         first = f;
         count = t >= f ? t - f + 1 : 0;
     };
-    span(lo[0], hi[0], kernel.tapsX / 2, s.sourceWidth, m.window_.column, m.window_.width);
-    span(lo[1], hi[1], kernel.tapsY / 2, s.sourceHeight, m.window_.row, m.window_.height);
+    span(used.lo[0], used.hi[0], kernel.tapsX / 2, s.sourceWidth, m.window_.column,
+         m.window_.width);
+    span(used.lo[1], used.hi[1], kernel.tapsY / 2, s.sourceHeight, m.window_.row, m.window_.height);
     if (m.window_.empty()) m.window_ = SourceWindow{};
     return m;
 }
