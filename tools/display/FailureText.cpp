@@ -21,7 +21,7 @@
 #include "sdts/CellReadError.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
-#include "tools/input/InputFiles.h"
+#include "tools/input/SpecialFiles.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/InputFiles.h"
+#include "tools/input/SpecialFiles.h"
 #include "tools/input/TransferDiscovery.h"
 #include "tools/input/TransferNames.h"
 

@@ -27,13 +27,9 @@ struct Discovery {
     std::vector<std::filesystem::path> archives;  // archive files met on the way, sorted
 };
 
-// Throws ToolError ("PATH: is a FIFO (named pipe), not a regular file") when path, links
-// followed, is neither a regular file nor a directory: an input the program would wait on.
-// A path that names nothing passes (the caller says so in its own words).
-void RefuseSpecialFile(const std::filesystem::path& path);
-
 // Searches root: a directory recursively (symbolic links to directories are not followed,
 // unreadable directories are passed over; FIFOs, devices and sockets too), a module file for
 // its transfer, an archive name for itself. Throws ToolError when root does not exist or is
-// neither a regular file nor a directory (RefuseSpecialFile), Interrupted on a signal.
+// neither a regular file nor a directory (RefuseSpecialFile, SpecialFiles.h), Interrupted on a
+// signal.
 Discovery FindTransfers(const std::filesystem::path& root);
