@@ -60,6 +60,8 @@ ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& 
         std::copy(grid.geoTransform, grid.geoTransform + 6, job.geoTransform);
         job.hasNoData = grid.hasNoData;
         job.noData = grid.noData;
+        job.tileWidth = grid.tileWidth;
+        job.tileHeight = grid.tileHeight;
         job.metadata = store->metadata();
         const GeoCoorSys* targetGeo = CoorSysToU(target);
         const PrjCoorSys* targetPrj = ProjectionToU(targetProjection);

@@ -67,8 +67,8 @@ public:
     // kAverage; the import passes its options' method, kBilinear by default) as
     // engine::Reproject does: GDAL's warper, by exactly the coordinate operation PROJ chooses
     // for the grid, into a new cloud-optimised GeoTIFF in directory, named "zlr" + six random
-    // characters + ".tif", in the file profile with the options' encoding and the source's
-    // metadata (COORDINATE_OPERATION naming the datum shift when the datum changes). The
+    // characters + ".tif", in the file profile with the options' encoding, the source's tiles
+    // and its metadata (COORDINATE_OPERATION naming the datum shift when the datum changes). The
     // source's no-data value is kept (the encoding's when it has none). A datum shift of
     // unknown accuracy (a ballpark) is refused unless the options allow it. The source is read
     // where the store keeps it: its uncompressed rows when it was prepared for reprojection,

@@ -147,6 +147,10 @@ std::string GdalHalfImp::reproject(const ReprojectionJob& job, base::StopFlag* s
     CogProfile profile = FileProfile(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                      plan.geoTransform, job.encoding);
     profile.noData = noData;
+    if (job.tileWidth && job.tileHeight) {
+        profile.tileWidth = job.tileWidth;
+        profile.tileHeight = job.tileHeight;
+    }
     GdalDataset warped(GDALOpen(plan.vrt.c_str(), GA_ReadOnly));
     if (!warped) throw std::runtime_error("the warp cannot be planned: " + trap.text());
 

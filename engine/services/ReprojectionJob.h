@@ -21,6 +21,10 @@ struct ReprojectionJob {
     double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
     bool hasNoData = false;
     double noData = 0.0;
+    // Its tiles, which the reprojected grid keeps; 0 gives the file profile's for the output's
+    // size.
+    uint32_t tileWidth = 0;
+    uint32_t tileHeight = 0;
     std::string system;     // its definition; never ""
     GridMetadata metadata;  // what it says about itself, carried over
     // The target system's definition and display name, the cells there and the warp.

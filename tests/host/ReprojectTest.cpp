@@ -102,9 +102,7 @@ TEST_P(ReprojectTargetTest, CellsAreTheBilinearValuesAndNoDataStaysNoData) {
     EXPECT_TRUE(sameSystem(epsg(code), info.crsWkt)) << info.crsName;
     EXPECT_TRUE(info.hasNoData);
     EXPECT_EQ(info.noData, kNoData);
-    // Tiles of the file profile for the reprojected grid's own width: 128 cells at most, rounded
-    // up to a multiple of 16.
-    EXPECT_EQ(info.blockWidth, std::min(128, (info.width + 15) / 16 * 16));
+    EXPECT_EQ(info.blockWidth, 64);
     EXPECT_EQ(info.compression, "DEFLATE");
 
     Dataset ds = openTiff(outPath);
