@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/display/ProgressDisplay.h"
+#include "engine/ImportOptions.h"
+#include "tools/display/ProgressChoice.h"
 
 // The target system as the user asked for it: --t-srs, and how the grid is brought into it
 // (--resampling, --resolution, --allow-ballpark), as typed.
@@ -31,6 +32,9 @@ struct CommandLine {
     // import, batch, mosaic
     std::string output;  // import: OUT.tif; batch: --out DIR; mosaic: --out OUT.tif
     TargetOptions target;
+    // How the outputs are written: the parse sets its fields directly (their defaults, the
+    // options value's, stand for what the user leaves out).
+    engine::ImportOptions::Encoding encoding;
     std::string unit;           // --unit m|ft; "" keeps the options' default
     std::string verticalDatum;  // --vertical-datum NAVD88; "" keeps each transfer's
     bool overwrite = false;

@@ -37,6 +37,7 @@ void resolve(const CommandLine& commandLine, engine::ImportOptions& options) {
     }
     engine::ResamplingOf(target.resampling, options.warp.resampling);
     options.warp.allowBallpark = target.allowBallpark;
+    options.encoding = commandLine.encoding;
     if (!commandLine.unit.empty()) options.heights.unit = commandLine.unit;
     options.heights.toNavd88 = commandLine.verticalDatum == "NAVD88";
     options.preview.path = commandLine.preview;
