@@ -341,7 +341,13 @@ bool CogWriterImp::writeFile_(bool withOverviews, std::atomic<double>* progress,
     tags.keyDirectory = geoKeys.directory;
     tags.keyDoubles = geoKeys.doubles;
     tags.keyAscii = geoKeys.ascii;
-    tags.gdalMetadata = encoding.metadataXml(metadata, statisticsItems_(), unitType, description);
+    // The level the tiles were compressed at, which nothing else in the file says (GDAL reads the
+    // compression itself from the TIFF tags, as IMAGE_STRUCTURE's COMPRESSION).
+    MetadataItems items = metadata;
+    if (profile.compression == Compression::Deflate) {
+        items.emplace_back("DEFLATE_LEVEL", std::to_string(profile.level));
+    }
+    tags.gdalMetadata = encoding.metadataXml(items, statisticsItems_(), unitType, description);
     if (profile.hasNoData) tags.noData = noDataText(profile.noData);
     const CogLayout layout(
         profile.tileWidth, profile.tileHeight, sizes, tags,

@@ -80,6 +80,26 @@ TEST(CommandLine, ReadsEachCommandsArguments) {
         EXPECT_EQ(asked.toNavd88, h.toNavd88) << h.args.back();
     }
 
+    // The DEFLATE level: 5 unless --level gives another, for each command's files.
+    const struct {
+        std::vector<std::string> args;
+        int level;
+    } levels[] = {
+        {{"import", "a", "b.tif"}, 5},
+        {{"import", "a", "b.tif", "--level", "1"}, 1},
+        {{"batch", "a", "--out", "d", "--level=12"}, 12},
+        {{"mosaic", "a", "--out", "m.tif", "--level", "9"}, 9},
+    };
+    for (const auto& l : levels) {
+        p = parse(l.args);
+        ASSERT_TRUE(p.run) << p.standardError;
+        const CommandLine& cl = p.commandLine;
+        const int level = cl.command == Command::Mosaic  ? MosaicOptionsOf(cl).import.encoding.level
+                          : cl.command == Command::Batch ? BatchOptionsOf(cl).import.encoding.level
+                                                         : ImportOptionsOf(cl).encoding.level;
+        EXPECT_EQ(level, l.level) << l.args.back();
+    }
+
     p = parse({"info", "x", "--check"});
     ASSERT_TRUE(p.run) << p.standardError;
     EXPECT_TRUE(p.commandLine.check);
@@ -189,6 +209,12 @@ TEST(CommandLine, UsageErrorsExitTwoWithTheUsageLineThenTheError) {
          "usage: sdts-import import",
          "--vertical-datum"},
         {{"info", "a", "--unit", "m"}, "usage: sdts-import info", "--unit"},
+        {{"import", "a", "b", "--level", "0"}, "usage: sdts-import import", "--level"},
+        {{"mosaic", "a", "--out", "m.tif", "--level", "13"},
+         "usage: sdts-import mosaic",
+         "--level"},
+        {{"batch", "a", "--out", "d", "--level", "best"}, "usage: sdts-import batch", "--level"},
+        {{"info", "a", "--level", "5"}, "usage: sdts-import info", "--level"},
     };
     for (const Case& c : cases) {
         const ParseOutcome p = parse(c.args);

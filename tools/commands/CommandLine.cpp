@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/ImportOptions.h"
+#include "engine/cog/CogWriter.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 
@@ -258,6 +259,13 @@ void addImportOptions(CLI::App* command, CommandLine& cl, bool& quiet, bool mosa
     command->add_option("--vertical-datum", cl.verticalDatum, kVerticalDatumHelp)
         ->check(CLI::IsMember({"NAVD88"}))
         ->type_name("DATUM");
+    command
+        ->add_option("--level", cl.encoding.level,
+                     "the DEFLATE level of the tiles, from 1 (fastest) to 12 (smallest), which the "
+                     "file records as DEFLATE_LEVEL (default: " +
+                         std::to_string(engine::ImportOptions::Encoding().level) + ")")
+        ->check(wholeNumber(engine::CogWriter::kMinLevel, engine::CogWriter::kMaxLevel))
+        ->type_name("N");
     CLI::Option* ballpark =
         command->add_flag("--allow-ballpark", cl.target.allowBallpark,
                           mosaic ? "take a datum shift of unknown accuracy (PROJ's ballpark, tens "
