@@ -18,7 +18,7 @@
 #include "host/base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
 #include "plugin/ImportTexts.h"
-#include "sdts/CellStream.h"
+#include "sdts/ModuleError.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/InputFiles.h"
@@ -134,9 +134,9 @@ FailureText describe(const std::exception_ptr& failure) {
             out.plain = e.message() + cause;
         }
         return out;
-    } catch (const sdts::CellReadError& e) {
-        // The cell reader names the module and the row and says what is wrong with it.
-        out.plain = e.detail();
+    } catch (const sdts::ModuleError& e) {
+        // The reader names the module and says what is wrong in it (the row, for the cells).
+        out.plain = e.moduleFile().empty() ? PlainReaderText(e) : e.detail();
         out.moduleFile = e.moduleFile();
         out.detail = describeDetail(e);
         return out;
@@ -205,6 +205,19 @@ bool IsSourceFailure(const std::exception_ptr& failure) {
         return true;
     } catch (const ZlIncorrectFileFormatException&) {
         return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsModuleMissing(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const sio_Exception& e) {
+        return e.type == sio_Exception::cannot_open;
+    } catch (const BaseException& e) {
+        return e.inner() && IsModuleMissing(e.inner());
     } catch (...) {
         return false;
     }

@@ -251,8 +251,9 @@ ToolError DescribeReadFailure(const std::exception_ptr& failure, const fs::path&
     std::string plain;
     // The plug-in's own text says little about a transfer it could not read, and its reader's
     // cause names no file unless it names the module at fault: what the program finds wrong
-    // with the transfer says it in plain words, naming the module.
-    if (IsSourceFailure(failure) && text.moduleFile.empty()) {
+    // with the transfer says it in plain words, naming the module. A module that cannot be
+    // opened is told so too, beside what else is missing.
+    if (IsSourceFailure(failure) && (text.moduleFile.empty() || IsModuleMissing(failure))) {
         plain = DiagnoseTransfer(moduleFile, true);
     }
     if (plain.empty() && !text.moduleFile.empty()) {

@@ -198,31 +198,40 @@ TEST(ArchiveInput, WhatIsUnpackedKeepsWithinTheLimits) {
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "tmp");
     TmpDirOverride redirect(tmp / "tmp");
-    // 64 MiB of zeros pack into some 64 KiB: far beyond the ratio. As a module the import
-    // does not read, it is passed over; as the cell module, the archive is refused.
+    // 64 MiB of zeros pack into some 64 KiB: far beyond the ratio. As the cell module the
+    // archive is refused before it is written; as a module the import does not read, it is
+    // refused as it is decompressed: every byte decompressed counts, whatever becomes of it,
+    // and whatever the archive's name says of its compression.
     constexpr la_int64_t kZeros = 64 << 20;
     const std::vector<ArchiveEntry> small{{"q/QQQQLDEF.DDF", "layer"}};
     tools_test::WriteArchiveWithZeros(tmp / "unread.tgz", small, "q/QQQQSTAT.DDF", kZeros);
     tools_test::WriteArchiveWithZeros(tmp / "read.tgz", small, "q/QQQQCEL0.DDF", kZeros);
+    fs::copy_file(tmp / "unread.tgz", tmp / "misnamed.tar");
+    struct Bomb {
+        const char* archive;
+        const char* says;
+    } bombs[] = {{"read.tgz", "refused: unpacking \"q/QQQQCEL0.DDF\" would take 64 MiB"},
+                 {"unread.tgz", "refused: decompressing \"q/QQQQSTAT.DDF\" would take"},
+                 {"misnamed.tar", "refused: decompressing \"q/QQQQSTAT.DDF\" would take"}};
+    for (const Bomb& bomb : bombs) {
+        try {
+            ArchiveInput input(tmp / bomb.archive);
+            ADD_FAILURE() << bomb.archive << ": a bomb unpacked";
+        } catch (const ToolError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(bomb.says), std::string::npos) << text;
+            EXPECT_NE(text.find(kUnpackRatioVariable), std::string::npos) << text;
+        }
+        EXPECT_TRUE(isEmptyDirectory(tmp / "tmp")) << bomb.archive;
+    }
+    // Raised, the limit lets them through; what the import does not read is not written.
+    setenv(kUnpackRatioVariable, "100000", 1);
+    EXPECT_NO_THROW(ArchiveInput(tmp / "read.tgz"));
     {
         ArchiveInput input(tmp / "unread.tgz");
         EXPECT_EQ(tools_test::ReadFile(input.directory() / "q/QQQQLDEF.DDF"), "layer");
         EXPECT_FALSE(fs::exists(input.directory() / "q/QQQQSTAT.DDF"));
     }
-    try {
-        ArchiveInput input(tmp / "read.tgz");
-        ADD_FAILURE() << "a bomb unpacked";
-    } catch (const ToolError& e) {
-        const std::string text = e.what();
-        EXPECT_NE(text.find("refused: unpacking \"q/QQQQCEL0.DDF\" would take 64 MiB"),
-                  std::string::npos)
-            << text;
-        EXPECT_NE(text.find(kUnpackRatioVariable), std::string::npos) << text;
-    }
-    EXPECT_TRUE(isEmptyDirectory(tmp / "tmp"));
-    // Raised, the limit lets it through.
-    setenv(kUnpackRatioVariable, "100000", 1);
-    EXPECT_NO_THROW(ArchiveInput(tmp / "read.tgz"));
     setenv(kUnpackRatioVariable, "many", 1);
     EXPECT_THROW(ArchiveInput(tmp / "read.tgz"), ToolError);
     unsetenv(kUnpackRatioVariable);

@@ -468,11 +468,22 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     std::vector<tools_test::ArchiveEntry> entries;
     for (const auto& e : fs::directory_iterator(tmp / "q"))
         entries.push_back({"q/" + e.path().filename().string(), tools_test::ReadFile(e.path())});
-    // A statistics module of 256 MiB of zeros in an archive of a few hundred KiB.
+    // A statistics module of 256 MiB of zeros in an archive of a few hundred KiB: not
+    // unpacked, but decompressed all the same, which counts against the ratio.
     tools_test::WriteArchiveWithZeros(tmp / "q.tar.gz", entries, "q/QUADSTAT.DDF", 256 << 20);
     fs::create_directory(tmp / "tmp");
     ProgramOptions options;
     options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
+    const auto refused = RunProgram(
+        {"import", (tmp / "q.tar.gz").string(), (tmp / "q.tif").string(), "-q"}, options);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_TRUE(Contains(refused.lastErrorLine(), "refused: decompressing \"q/QUADSTAT.DDF\""))
+        << refused.err;
+    EXPECT_TRUE(Contains(refused.lastErrorLine(), "SDTS_IMPORT_MAX_UNPACK_RATIO")) << refused.err;
+    EXPECT_FALSE(fs::exists(tmp / "q.tif"));
+    EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
+    // Allowed to, the import passes over the module without writing it.
+    options.environment.push_back("SDTS_IMPORT_MAX_UNPACK_RATIO=100000");
     const auto run = RunProgram(
         {"import", (tmp / "q.tar.gz").string(), (tmp / "q.tif").string(), "-q"}, options);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
