@@ -60,14 +60,16 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
 
     const VoidValues voids(header);
     const float noData = ImportRules::kNoData;
+    // The first row is looked at before anything is sized by the header's width.
+    sdts::CellStream cells(header.szPathAndBase, width, height);
     grid.cells = std::make_unique<ZlRawGrid>(directory, static_cast<uint32_t>(width),
                                              static_cast<uint32_t>(height));
-    const int32_t blockRows = std::min(height, ImportRules::kRowsPerBlock);
+    const int32_t rowsPerBlock = ImportRules::RowsPerBlock(width);
+    const int32_t blockRows = std::min(height, rowsPerBlock);
     std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
-    sdts::CellStream cells(header.szPathAndBase, width, height);
     for (int32_t r = 0; r < height;) {
         if (ZlStopRequested(stop)) throw ProcessTerminatedException();
-        const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
+        const int32_t n = std::min(height - r, rowsPerBlock);
         cells.readRows(n, voids.values, noData, block.data(), block.size(), grid.heights.transform);
         grid.cells->writeRows(static_cast<uint32_t>(r), static_cast<uint32_t>(n), block.data());
         r += n;

@@ -17,6 +17,7 @@
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/ZlImportSDTS.h"
+#include "sdts/CellStream.h"
 
 namespace {
 
@@ -84,7 +85,12 @@ bool ZlImportSDTS::CheckImportFileSize(const std::string& sourceName, const std:
 
         uint64_t freeBytes = 0;
         if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(destName), freeBytes)) return false;
-        return length <= freeBytes;
+        if (length <= freeBytes) return true;
+        // A grid too large for the volume may be a claim of the header that the cells do not
+        // bear out: that is the transfer's fault, and said as such.
+        RequireCellCapacity(header);
+        const sdts::CellStream firstRow(header.szPathAndBase, header.GridWidth, header.GridHeight);
+        return false;
     } catch (...) {
         throw ZlIncorrectFileFormatException();
     }

@@ -1,6 +1,7 @@
 #include "tools/FailureText.h"
 
 #include <cerrno>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +44,10 @@ std::string trimmed(const std::string& text) {
     const size_t end = text.find_last_not_of(" \t\n");
     return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
+
+// What an allocation the system refused is called.
+constexpr const char* kOutOfMemory =
+    "not enough memory (the system refused an allocation; see ulimit -v and the memory free)";
 
 // The errors a file operation reports that a person can act on.
 constexpr int kSystemErrors[] = {ENOSPC, EDQUOT,  EFBIG,  EROFS,  EACCES,       EPERM, EIO,
@@ -119,6 +124,8 @@ FailureText describe(const std::exception_ptr& failure) {
                 out.plain = "not an SDTS module file";
             } else if (m.empty()) {
                 out.plain = "not a transfer the import can read" + cause;
+            } else if (m == msgError_Importing && e.inner() && IsMemoryFailure(e.inner())) {
+                out.plain = inner.plain;
             } else if (m == msgError_Importing && !inner.moduleFile.empty()) {
                 // The reader's own words say it all: which row of which module, and what.
                 out.plain = inner.plain;
@@ -143,6 +150,10 @@ FailureText describe(const std::exception_ptr& failure) {
     } catch (const sio_Exception& e) {
         out.plain = PlainReaderText(e);
         out.detail = describeDetail(e);
+        return out;
+    } catch (const std::bad_alloc& e) {
+        out.plain = kOutOfMemory;
+        out.detail = e.what();
         return out;
     } catch (const std::exception& e) {
         out.plain = e.what();
@@ -205,6 +216,19 @@ bool IsSourceFailure(const std::exception_ptr& failure) {
         return true;
     } catch (const ZlIncorrectFileFormatException&) {
         return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsMemoryFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const BaseException& e) {
+        return e.inner() && IsMemoryFailure(e.inner());
     } catch (...) {
         return false;
     }

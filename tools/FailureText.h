@@ -45,6 +45,10 @@ std::string SystemReasonIn(const std::string& text);
 // cannot read. The program then looks at the transfer itself to say what is wrong.
 bool IsSourceFailure(const std::exception_ptr& failure);
 
+// True when the failure is an allocation the system refused (std::bad_alloc), itself or as the
+// cause of the host's exception.
+bool IsMemoryFailure(const std::exception_ptr& failure);
+
 // True when the failure is the transfer reader's finding a module it cannot open (missing, a
 // directory, a FIFO, ...): the program's checks of the transfer then say what is missing.
 bool IsModuleMissing(const std::exception_ptr& failure);

@@ -253,7 +253,8 @@ ToolError DescribeReadFailure(const std::exception_ptr& failure, const fs::path&
     // cause names no file unless it names the module at fault: what the program finds wrong
     // with the transfer says it in plain words, naming the module. A module that cannot be
     // opened is told so too, beside what else is missing.
-    if (IsSourceFailure(failure) && (text.moduleFile.empty() || IsModuleMissing(failure))) {
+    if (IsSourceFailure(failure) && !IsMemoryFailure(failure) &&
+        (text.moduleFile.empty() || IsModuleMissing(failure))) {
         plain = DiagnoseTransfer(moduleFile, true);
     }
     if (plain.empty() && !text.moduleFile.empty()) {

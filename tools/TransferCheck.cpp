@@ -156,7 +156,7 @@ std::string FindFirstBadRow(const RasterHeader& header) {
         sdts::CellStream cells(header.szPathAndBase, width, height);
         while (cells.nextRow() < height) {
             ThrowIfInterrupted();
-            cells.checkRows(std::min(ImportRules::kRowsPerBlock, height - cells.nextRow()));
+            cells.checkRows(std::min(ImportRules::RowsPerBlock(width), height - cells.nextRow()));
         }
     } catch (const sdts::CellReadError& e) {
         const fs::path base(sdts::ToFileSystemName(header.szPathAndBase));

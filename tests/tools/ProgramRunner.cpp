@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,12 +44,16 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     const std::filesystem::path errPath = capture / "stderr";
 
     std::vector<std::string> argStrings{SDTS_IMPORT_PROGRAM};
+    std::string limits;
     if (options.fileSizeLimitBlocks > 0) {
-        // The shell sets the limit, then becomes the program.
-        argStrings = {
-            "/bin/sh", "-c",
-            "ulimit -f " + std::to_string(options.fileSizeLimitBlocks) + " && exec \"$0\" \"$@\"",
-            SDTS_IMPORT_PROGRAM};
+        limits += "ulimit -f " + std::to_string(options.fileSizeLimitBlocks) + " && ";
+    }
+    if (options.addressSpaceLimitKb > 0) {
+        limits += "ulimit -v " + std::to_string(options.addressSpaceLimitKb) + " && ";
+    }
+    if (!limits.empty()) {
+        // The shell sets the limits, then becomes the program.
+        argStrings = {"/bin/sh", "-c", limits + "exec \"$0\" \"$@\"", SDTS_IMPORT_PROGRAM};
     }
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -101,8 +106,12 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     int status = 0;
     std::chrono::steady_clock::time_point interruptedAt;
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        struct rusage usage {};
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            result.peakRssKb = usage.ru_maxrss;
+            break;
+        }
         const bool sentBefore = result.interruptSent;
         if (!options.interruptWhenErrorHas.empty() && !result.interruptSent &&
             readAll(errPath).find(options.interruptWhenErrorHas) != std::string::npos) {
