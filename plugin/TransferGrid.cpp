@@ -12,7 +12,9 @@
 #include "host/PrjCoorSys.h"
 #include "host/ZlGridGeoreference.h"
 #include "host/base/ProcessTerminatedException.h"
+#include "host/ZlSystem.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
+#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "sdts/CellStream.h"
@@ -60,8 +62,14 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
 
     const VoidValues voids(header);
     const float noData = ImportRules::kNoData;
-    // The first row is looked at before anything is sized by the header's width.
+    // The first row is looked at before anything is sized by the header's width; the room for
+    // the cells before they are written.
     sdts::CellStream cells(header.szPathAndBase, width, height);
+    const uint64_t bytes = ImportRules::ReprojectionCopyBytes(width, height);
+    uint64_t freeBytes = 0;
+    if (ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(directory), freeBytes) && bytes > freeBytes) {
+        throw ZlNotEnoughFreeDiskSpaceException(freeBytes, bytes);
+    }
     grid.cells = std::make_unique<ZlRawGrid>(directory, static_cast<uint32_t>(width),
                                              static_cast<uint32_t>(height));
     const int32_t rowsPerBlock = ImportRules::RowsPerBlock(width);

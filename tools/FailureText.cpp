@@ -247,6 +247,26 @@ bool IsModuleMissing(const std::exception_ptr& failure) {
     }
 }
 
+bool IsDestinationFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    const auto ofTheVolume = [](int error) {
+        return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES;
+    };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ZlNotEnoughFreeDiskSpaceException&) {
+        return true;
+    } catch (const ZlCreateFileException& e) {
+        return ofTheVolume(e.systemError());
+    } catch (const ZlWriteFileException& e) {
+        return ofTheVolume(e.systemError());
+    } catch (const BaseException& e) {
+        return e.inner() && IsDestinationFailure(e.inner());
+    } catch (...) {
+        return false;
+    }
+}
+
 bool IsOutputFailure(const std::exception_ptr& failure) {
     if (!failure) return false;
     try {

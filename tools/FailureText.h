@@ -53,6 +53,11 @@ bool IsMemoryFailure(const std::exception_ptr& failure);
 // directory, a FIFO, ...): the program's checks of the transfer then say what is missing.
 bool IsModuleMissing(const std::exception_ptr& failure);
 
+// True when the failure is the destination's rather than this output's: its volume full (also
+// by quota) or read-only, its directory not writable, as the system's error of a file that
+// cannot be created or written says. Every other output into it would fail alike.
+bool IsDestinationFailure(const std::exception_ptr& failure);
+
 // True when the failure concerns the output: not enough free space, a file that cannot be
 // created or written.
 bool IsOutputFailure(const std::exception_ptr& failure);

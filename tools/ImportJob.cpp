@@ -169,7 +169,8 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
     std::string needed;
     std::string free;
     FormatMebibytesApart(length, freeBytes, needed, free);
-    throw ToolError(dir.string() + ": not enough free space for the GeoTIFF" +
+    // The destination's lack: every other output there would lack the room as well.
+    throw DestinationError(dir.string() + ": not enough free space for the GeoTIFF" +
                     (reprojecting ? " and the uncompressed copy the reprojection reads" : "") +
                     ": it needs up to " + needed +
                     (known ? ", " + free + " are free" : ", free space unknown"));
@@ -233,6 +234,41 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
     if (worker.failure()) std::rethrow_exception(worker.failure());
     if (!worker.succeeded()) throw ToolError(source + ": the import object refused the file names");
     if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
+}
+
+// Throws the failure of an import as the user reads it: a ToolError naming the files as the user
+// knows them, or, when the failure is the destination's (its directory gone, its volume full,
+// read-only or not writable), a DestinationError: every other output there would fail alike.
+[[noreturn]] void throwDescribed(const std::exception_ptr& failure, const ImportRequest& request,
+                                 const std::string& sourceName, const StagedOutput& staged,
+                                 const std::function<std::string(const std::string&)>& describe) {
+    const std::string gone = staged.destinationGone();
+    if (!gone.empty()) throw DestinationError(gone);
+    std::string text;
+    std::string detail;
+    bool destination = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OutputExists&) {
+        throw;  // the destination was taken meanwhile: a run that skips existing outputs counts it
+    } catch (const DestinationError& e) {
+        text = e.what();
+        detail = e.detail();
+        destination = true;
+    } catch (const ToolError& e) {
+        text = e.what();
+        detail = e.detail();
+    } catch (...) {
+        const ToolError e =
+            DescribeReadFailure(failure, request.moduleFile, sourceName, request.destination);
+        text = e.what();
+        detail = e.detail();
+        destination = IsDestinationFailure(failure);
+    }
+    text = describe(staged.describe(text));
+    detail = describe(staged.describe(detail));
+    if (destination) throw DestinationError(text, detail);
+    throw ToolError(text, detail);
 }
 
 }  // namespace
@@ -309,14 +345,14 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
         throw;
     } catch (const UsageError&) {
         throw;
-    } catch (const ToolError& e) {
-        throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));
     } catch (...) {
-        const ToolError e = DescribeReadFailure(std::current_exception(), request.moduleFile,
-                                                sourceName, request.destination);
-        throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));
+        throwDescribed(std::current_exception(), request, sourceName, staged, describe);
     }
     // A signal that came as the import finished still drops the output.
     ThrowIfInterrupted();
-    staged.commit();
+    try {
+        staged.commit();
+    } catch (...) {
+        throwDescribed(std::current_exception(), request, sourceName, staged, describe);
+    }
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "host/GeoCoorSys.h"
+#include "host/ZlSystem.h"
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
@@ -28,7 +31,10 @@
 #include "host/base/ProcessTerminatedException.h"
 #include "host/base/ZlStopFlag.h"
 #include "host/products/ZlMosaic.h"
+#include "plugin/ImportRules.h"
+#include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
+#include "sdts/T_ReadFromSDTS.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
@@ -129,11 +135,14 @@ private:
 // first failure stops the others.
 class MemberReader {
 public:
-    MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
+    // staged: the output, in whose private directory the members' grids are made (its names
+    // in messages turned into the user's).
+    MemberReader(std::vector<MosaicMember>& members, const StagedOutput& staged,
                  const fs::path& destination, const HeightRequest& heights, bool skipBroken,
                  ZlStopFlag& stop, MemberEvents& events)
         : members_(members),
-          directory_(directory),
+          directory_(staged.stagedPath().parent_path().string()),
+          staged_(staged),
           destination_(destination),
           heights_(heights),
           skipBroken_(skipBroken),
@@ -144,6 +153,9 @@ public:
         RunOnWorkers(workers, [this] { work(); });
     }
     size_t done() const { return done_; }
+    // The failure of the destination that stopped the reading (whatever --skip-broken says:
+    // no member could be read there); "" when none.
+    const std::string& destinationFailure() const { return destinationFailure_; }
 
 private:
     void work() {
@@ -177,8 +189,16 @@ private:
                     failure, m.found.moduleFile,
                     DescribeInArchive(archive, m.found.moduleFile.string()), destination_);
                 m.state = State::Failed;
-                m.error = DescribeInArchive(archive, e.what());
-                m.detail = DescribeInArchive(archive, e.detail());
+                m.error = staged_.describe(DescribeInArchive(archive, e.what()));
+                m.detail = staged_.describe(DescribeInArchive(archive, e.detail()));
+                const std::string gone = staged_.destinationGone();
+                if (!gone.empty() || IsDestinationFailure(failure)) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (destinationFailure_.empty()) {
+                        destinationFailure_ = gone.empty() ? m.error : gone;
+                    }
+                    halted_ = true;
+                }
                 if (!skipBroken_) halted_ = true;
             }
         }
@@ -188,6 +208,7 @@ private:
 
     std::vector<MosaicMember>& members_;
     const std::string directory_;
+    const StagedOutput& staged_;
     const fs::path destination_;
     const HeightRequest heights_;
     const bool skipBroken_;
@@ -196,7 +217,52 @@ private:
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
     std::atomic<bool> halted_{false};
+    std::mutex mutex_;
+    std::string destinationFailure_;
 };
+
+// The cells the members waiting to be read hold, as their headers give them, no more than their
+// cell modules have room for (a header whose claim the cells do not bear out then fails its own
+// reading, not the space check; one that cannot be read counts nothing). Read on workers
+// threads at once.
+uint64_t memberCells(const std::vector<MosaicMember>& members, size_t workers) {
+    std::atomic<size_t> next{0};
+    std::atomic<uint64_t> total{0};
+    RunOnWorkers(workers, [&] {
+        for (size_t i = next++; i < members.size(); i = next++) {
+            if (members[i].state != State::Waiting) continue;
+            try {
+                RasterHeader header;
+                if (ReadRasterHeader(members[i].found.moduleFile.string(), header) == 2) continue;
+                const uint64_t claimed = uint64_t(std::max(header.GridWidth, 0)) *
+                                         uint64_t(std::max(header.GridHeight, 0));
+                total += std::min(claimed, CellModuleCapacity(header.szPathAndBase));
+            } catch (...) {
+                // Its reading says what is wrong with it.
+            }
+        }
+    });
+    return total;
+}
+
+// Throws DestinationError naming destination's directory when the volume of staged has not
+// room for needed bytes; what is for tells what they are.
+void requireSpace(uint64_t needed, const std::string& what, const fs::path& staged,
+                  const fs::path& destination) {
+    uint64_t freeBytes = 0;
+    // Unknown free space: the writes themselves then say what the volume lacks.
+    if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(staged.string()), freeBytes) ||
+        needed <= freeBytes) {
+        return;
+    }
+    const fs::path dir =
+        destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    std::string need;
+    std::string free;
+    FormatMebibytesApart(needed, freeBytes, need, free);
+    throw DestinationError(dir.string() + ": not enough free space for " + what +
+                           ": it needs up to " + need + ", " + free + " are free");
+}
 
 std::string transfersText(size_t n) {
     return std::to_string(n) + (n == 1 ? " transfer" : " transfers");
@@ -329,10 +395,15 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     size_t toRead = 0;
     for (const MosaicMember& m : members)
         toRead += m.state == State::Waiting;
+    // The room first: the members' cells wait uncompressed beside the output (4 bytes a cell),
+    // and the GeoTIFF will take at least as many cells again.
+    requireSpace(2 * memberCells(members, WorkerCount(commandLine.jobs, toRead)) * sizeof(float),
+                 "the transfers' uncompressed cells and the GeoTIFF", staged.stagedPath(),
+                 destination);
     {
         MemberEvents events(mode == ProgressDisplay::Mode::Json);
-        MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
-                            heights, commandLine.skipBroken, stop, events);
+        MemberReader reader(members, staged, destination, heights, commandLine.skipBroken, stop,
+                            events);
         const size_t workers = WorkerCount(commandLine.jobs, toRead);
         runPolled([&] { reader.run(workers); },
                   [&] {
@@ -341,6 +412,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                      secondsSince(start),
                                      std::to_string(done) + " of " + std::to_string(toRead));
                   });
+        ThrowIfInterrupted();
+        if (!reader.destinationFailure().empty()) throw DestinationError(reader.destinationFailure());
     }
     ThrowIfInterrupted();
     if (!commandLine.skipBroken) {
@@ -373,6 +446,21 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                         " found could be read; nothing to mosaic");
     }
     display.finish();
+    // The room the writing takes, beside what the members' grids took already: the GeoTIFF, as
+    // the host forecasts the files it writes, and the members warped onto the lattice, each into
+    // an uncompressed grid.
+    {
+        const uint64_t warped = mosaic->resampledCells() * sizeof(float);
+        const uint64_t file = ZlSystem::ForecastSize(
+            ImportRules::kRasterKind,
+            static_cast<int32_t>(std::min<uint32_t>(mosaic->width(), INT32_MAX)),
+            static_cast<int32_t>(std::min<uint32_t>(mosaic->height(), INT32_MAX)));
+        requireSpace(file + warped,
+                     warped > 0 ? "the GeoTIFF and the uncompressed cells of the transfers it "
+                                  "resamples"
+                                : "the GeoTIFF",
+                     staged.stagedPath(), destination);
+    }
     const size_t resampled = mosaic->resampledCount();
     const std::string resampledText = std::to_string(resampled) + " of " +
                                       transfersText(placed.size()) + " resampled into it (" +
@@ -444,6 +532,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
             [&] { display.update(task.get(), percent.load(), secondsSince(start)); });
     } catch (...) {
         ThrowIfInterrupted();
+        const std::string gone = staged.destinationGone();
+        if (!gone.empty()) throw DestinationError(gone);
         const FailureText text = DescribeFailure(std::current_exception());
         const std::string plain =
             text.namesFile ? text.plain : destination.string() + ": " + text.plain;

@@ -11,6 +11,7 @@
 
 #include "host/ZlLayer.h"
 #include "host/ZlSystem.h"
+#include "tools/base/FileDescriptor.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/InputFiles.h"
@@ -148,12 +149,24 @@ void StagedOutput::commit() {
         if (!ZlLayer::RenameLayerFiles(ZlSystem::Utf8ToWide(staged_.string()),
                                        ZlSystem::Utf8ToWide(destination_.string()), nullptr,
                                        nullptr, nullptr)) {
-            throw ToolError(destination_.string() + ": cannot move the finished GeoTIFF there");
+            const int error = errno;
+            const std::string gone = destinationGone();
+            if (!gone.empty()) throw DestinationError(gone);
+            throw ToolError(destination_.string() + ": cannot move the finished GeoTIFF there" +
+                            (error ? ": " + SystemErrorText(error) : ""));
         }
         committed_ = true;
         return;
     }
-    MoveNoReplace(staged_, destination_);
+    try {
+        MoveNoReplace(staged_, destination_);
+    } catch (const OutputExists&) {
+        throw;
+    } catch (const ToolError&) {
+        const std::string gone = destinationGone();
+        if (!gone.empty()) throw DestinationError(gone);
+        throw;
+    }
     committed_ = true;
     // Side files GDAL may have kept beside the staged file (staged + ".aux.xml", ...) follow
     // it under the same suffix; the destination was free, so what they replace can only
@@ -206,6 +219,23 @@ std::string StagedOutput::describe(const std::string& text) const {
         }
     }
     return out;
+}
+
+std::string StagedOutput::destinationGone() const {
+    // The private directory's parent, as it is now, against what the destination's directory
+    // names now.
+    struct stat parent {};
+    struct stat named {};
+    const FileDescriptor up(
+        ::openat(directory_->descriptor(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const fs::path dir = directoryOf(destination_);
+    struct stat self {};
+    const bool removed = ::fstat(directory_->descriptor(), &self) == 0 && self.st_nlink == 0;
+    const bool moved = up.get() >= 0 && ::fstat(up.get(), &parent) == 0 &&
+                       (::stat(dir.c_str(), &named) != 0 || named.st_dev != parent.st_dev ||
+                        named.st_ino != parent.st_ino);
+    if (!removed && !moved && ::stat(dir.c_str(), &named) == 0) return "";
+    return dir.string() + ": was removed or renamed while the run went on";
 }
 
 OutputDirectory::OutputDirectory(const fs::path& directory) {

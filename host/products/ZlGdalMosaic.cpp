@@ -93,6 +93,9 @@ struct GdalMosaic : ZlMosaicImp {
     const double* planGeoTransform() const override { return layout.geoTransform; }
     size_t planSystemCount() const override { return systemCount; }
     size_t planResampledCount() const override { return layout.resampledCount(); }
+    uint32_t planWidth() const override { return layout.width; }
+    uint32_t planHeight() const override { return layout.height; }
+    uint64_t planResampledCells() const override { return layout.resampledCells(); }
     bool planCellSizesDiffer() const override { return layout.cellSizesDiffer; }
     std::vector<std::pair<ZlCoordinateOperation, size_t>> planDatumShifts() const override;
     double writtenValidPercent() const override { return validPercent; }
