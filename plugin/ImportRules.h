@@ -22,7 +22,6 @@ constexpr double kDataError = 0.0;
 constexpr int kPyramidScale = 100;
 constexpr int kReprojectMethod = 1;  // bilinear
 constexpr const wchar_t* kTempFilePrefix = L"glt";
-constexpr size_t kTempDirectoryMaxChars = 259;
 
 // Bytes to ask for: the store's forecast size times 5/3 (computed in double and truncated),
 // plus 1024. Saturates at the largest 64-bit value instead of overflowing.

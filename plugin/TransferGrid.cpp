@@ -11,13 +11,15 @@
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
 #include "host/ZlGridGeoreference.h"
-#include "host/base/ProcessTerminatedException.h"
 #include "host/ZlSystem.h"
+#include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
 #include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "sdts/CellStream.h"
+#include "sdts/ModuleError.h"
 #include "sdts/TransferMetadata.h"
 
 namespace {
@@ -67,9 +69,11 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
     sdts::CellStream cells(header.szPathAndBase, width, height);
     const uint64_t bytes = ImportRules::ReprojectionCopyBytes(width, height);
     uint64_t freeBytes = 0;
-    if (ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(directory), freeBytes) && bytes > freeBytes) {
-        throw ZlNotEnoughFreeDiskSpaceException(freeBytes, bytes);
+    if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(directory), freeBytes)) {
+        throw ZlCreateFileException(directory, "the free space of its volume cannot be told",
+                                    errno);
     }
+    if (bytes > freeBytes) throw ZlNotEnoughFreeDiskSpaceException(freeBytes, bytes);
     grid.cells = std::make_unique<ZlRawGrid>(directory, static_cast<uint32_t>(width),
                                              static_cast<uint32_t>(height));
     const int32_t rowsPerBlock = ImportRules::RowsPerBlock(width);
@@ -90,6 +94,10 @@ TransferDescription ReadTransferDescription(const wchar_t* pathAndBase,
     sdts::TransferMetadata meta;
     try {
         meta = sdts::ReadTransferMetadata(pathAndBase);
+    } catch (const sdts::ModuleError& e) {
+        // A module the system failed to read fails the import: its texts would be missing.
+        if (e.systemFailed()) throw;
+        meta = sdts::TransferMetadata();
     } catch (const std::exception&) {
         meta = sdts::TransferMetadata();
     }

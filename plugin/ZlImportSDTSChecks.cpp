@@ -1,7 +1,10 @@
 // The two questions the host asks before an import: can this file be imported, and does the
 // destination volume have room for the new layer.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <exception>
 
 #include "host/GeoCoorSys.h"
@@ -10,6 +13,7 @@
 #include "host/ReprojectionNet.h"
 #include "host/ZlSystem.h"
 #include "host/base/ZlFileNotFoundException.h"
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
 #include "host/base/ZlOpenFileException.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
@@ -43,7 +47,12 @@ bool ZlImportSDTS::CanImportFile(const std::string& sourceName) {
     if (lowerExtension(sourceName) != ".ddf") return false;
 
     const std::wstring widePath = ZlSystem::Utf8ToWide(sourceName);
-    if (!ZlSystem::FileExists(widePath)) throw ZlFileNotFoundException(sourceName);
+    // A file the system cannot examine (not one that is absent) cannot be opened either.
+    struct stat st {};
+    if (!ZlFileSystem::current().status(sourceName, st)) {
+        if (errno == ENOENT || errno == ENOTDIR) throw ZlFileNotFoundException(sourceName);
+        throw ZlOpenFileException(sourceName);
+    }
     if (!ZlSystem::CanOpenForReading(widePath)) throw ZlOpenFileException(sourceName);
 
     RasterHeader header;

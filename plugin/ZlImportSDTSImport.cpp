@@ -162,9 +162,8 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         // The grid goes to the warper, not into a file of its own: the store keeps it
         // uncompressed.
         m_grid->PrepareForReprojection();
-        run.tempFile =
-            ZlSystem::CreateUniqueFile(destDirectory.substr(0, ImportRules::kTempDirectoryMaxChars),
-                                       ImportRules::kTempFilePrefix);
+        // In the destination's directory, named whole however long it is.
+        run.tempFile = ZlSystem::CreateUniqueFile(destDirectory, ImportRules::kTempFilePrefix);
     }
 
     // The copy, one block of rows at a time, through the import's own single pass over the

@@ -234,9 +234,10 @@ bool hasUsualLayout(const sio_8211Reader::schema_type& schema, const sio_8211Bin
 std::unique_ptr<ModuleFile> openCellModule(const std::wstring& fileName) {
     auto file = std::make_unique<ModuleFile>();
     if (!OpenModule(fileName, *file)) {
+        const int error = errno;
         throw CellReadError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
-                            "cannot be opened: " + OpenFailureReason(errno),
-                            ModuleFileName(fileName));
+                            "cannot be opened: " + OpenFailureReason(error),
+                            ModuleFileName(fileName), error);
     }
     return file;
 }
@@ -330,7 +331,7 @@ private:
             fmt = ReadCellFormatText(pathAndBase);
         } catch (const ModuleError& e) {
             throw CellReadError(e.type, e.message, e.detail(),
-                                e.moduleFile().empty() ? ddsh : e.moduleFile());
+                                e.moduleFile().empty() ? ddsh : e.moduleFile(), e.systemError());
         } catch (const sio_Exception& e) {
             throw CellReadError(e.type, e.message,
                                 e.type == sio_Exception::read_error

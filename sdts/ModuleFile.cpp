@@ -91,7 +91,8 @@ protected:
 
 private:
     long long read(char* to, std::size_t bytes, off_type at) {
-        if (fd_ < 0 || at < 0) return 0;
+        // Nothing lies at or past the end: no call asks the system.
+        if (fd_ < 0 || at < 0 || static_cast<uint64_t>(at) >= size_) return 0;
         const long long got =
             sio_FileSystem::current().readAt(fd_, to, bytes, static_cast<uint64_t>(at));
         if (got < 0 && error_ == 0) error_ = errno ? errno : EIO;

@@ -83,6 +83,15 @@ std::string forEachRecord(const std::wstring& fileName, Visit visit, sc_Record* 
     std::istream& in = file.stream();
     const sio_8211ConverterDictionary dictionary;
     sio_8211Reader reader(in, &dictionary);
+    // What the system failed to read is no damage of the module: it fails the lookup.
+    const auto requireRead = [&] {
+        if (file.readError()) {
+            throw ModuleError(sio_Exception::read_error, "Error during reading data",
+                              DescribeReadError(file.readError()), ModuleFileName(fileName),
+                              file.readError());
+        }
+    };
+    requireRead();
     if (in.fail()) return DescribeUnreadableStart(file);
     sc_Record record;
     long index = 0;
@@ -102,8 +111,8 @@ std::string forEachRecord(const std::wstring& fileName, Visit visit, sc_Record* 
         if (!visit(record)) return "";
         start = positionOf(in);
     }
+    requireRead();
     if (broken) return DescribeBrokenRecord(file, static_cast<uint64_t>(brokenAt), broken);
-    if (file.readError()) return DescribeReadError(file.readError());
     if (undecoded) {
         return "record " + std::to_string(undecoded) + " cannot be decoded by its field formats";
     }
@@ -123,7 +132,12 @@ std::string TrimTrailingBlanks(const std::string& text) {
 
 bool OpenModule(const std::wstring& fileName, ModuleFile& file) {
     std::string path = ToFileSystemName(fileName);
-    if (!isRegularFile(path)) {
+    struct stat named {};
+    const bool examined = sio_FileSystem::current().status(path, named);
+    // Only a name that is not there, or not a regular file, is looked for in another case: a
+    // name the system cannot examine is not taken for absent.
+    if (!examined && errno != ENOENT) return false;
+    if (!examined || !S_ISREG(named.st_mode)) {
         const fs::path other = findIgnoringCase(path);
         if (!other.empty()) path = other.string();
     }
@@ -160,7 +174,7 @@ std::string OpenFailureReason(int error) {
 
 ModuleError CannotOpenModule(const std::wstring& fileName, int error) {
     return ModuleError(sio_Exception::cannot_open, "Couldn't open file ", OpenFailureReason(error),
-                       ModuleFileName(fileName));
+                       ModuleFileName(fileName), error);
 }
 
 }  // namespace sdts

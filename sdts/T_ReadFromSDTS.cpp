@@ -54,9 +54,10 @@ void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoVa
 
     sdts::ModuleFile file;
     if (!sdts::OpenModule(pathAndBase + L"CEL0.DDF", file)) {
+        const int error = errno;
         throw sdts::ModuleError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
-                                "cannot be opened: " + sdts::OpenFailureReason(errno),
-                                sdts::ModuleFileName(pathAndBase + L"CEL0.DDF"));
+                                "cannot be opened: " + sdts::OpenFailureReason(error),
+                                sdts::ModuleFileName(pathAndBase + L"CEL0.DDF"), error);
     }
     sio_8211Reader reader(file.stream(), &dictionary);
     sio_8211ForwardIterator it(reader);
@@ -133,9 +134,10 @@ std::uint64_t CellModuleCapacity(const wchar_t* szPathAndBase) {
     const sio_8211BinaryKind& format = cellKindOf(pathAndBase);
     sdts::ModuleFile file;
     if (!sdts::OpenModule(pathAndBase + L"CEL0.DDF", file)) {
+        const int error = errno;
         throw sdts::ModuleError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
-                                "cannot be opened: " + sdts::OpenFailureReason(errno),
-                                sdts::ModuleFileName(pathAndBase + L"CEL0.DDF"));
+                                "cannot be opened: " + sdts::OpenFailureReason(error),
+                                sdts::ModuleFileName(pathAndBase + L"CEL0.DDF"), error);
     }
     return file.size() / static_cast<std::uint64_t>(format.bytes);
 }

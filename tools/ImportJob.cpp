@@ -8,8 +8,11 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "host/MapSystem.h"
 #include "host/ZlSystem.h"
+#include "host/base/ZlFileSystem.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
@@ -157,6 +160,8 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
     bool fits = importer.CheckImportFileSize(source, dest, length);
     uint64_t freeBytes = 0;
     const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
+    // Room the volume cannot tell is no room to count on.
+    fits = fits && known;
     if (fits && reprojecting) {
         RasterHeader header;
         ReadRasterHeader(source, header);
@@ -170,10 +175,34 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
     std::string free;
     FormatMebibytesApart(length, freeBytes, needed, free);
     // The destination's lack: every other output there would lack the room as well.
-    throw DestinationError(dir.string() + ": not enough free space for the GeoTIFF" +
-                    (reprojecting ? " and the uncompressed copy the reprojection reads" : "") +
-                    ": it needs up to " + needed +
-                    (known ? ", " + free + " are free" : ", free space unknown"));
+    throw DestinationError(
+        dir.string() + ": not enough free space for the GeoTIFF" +
+        (reprojecting ? " and the uncompressed copy the reprojection reads" : "") +
+        ": it needs up to " + needed +
+        (known ? ", " + free + " are free" : ", free space unknown"));
+}
+
+// Throws ToolError naming destination unless written (the staged file) begins as a TIFF does:
+// the import object reports success even when it could not move its reprojected grid into
+// place, and what then stands at the staged name must not replace anything.
+void requireGeoTiff(const fs::path& written, const fs::path& destination) {
+    const ZlFileSystem& files = ZlFileSystem::current();
+    const int fd = files.openForReading(written.string());
+    unsigned char magic[4] = {};
+    const long long got = fd >= 0 ? files.readAt(fd, magic, sizeof magic, 0) : -1;
+    const int error = got < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (got < 0) {
+        throw ToolError(destination.string() +
+                        ": cannot read the finished GeoTIFF back: " + SystemErrorText(error));
+    }
+    const bool tiff = got == 4 && magic[0] == 'I' && magic[1] == 'I' &&
+                      (magic[2] == 42 || magic[2] == 43) && magic[3] == 0;
+    if (!tiff) {
+        throw ToolError(destination.string() +
+                        ": the import object wrote no GeoTIFF there (its file could not be moved "
+                        "into place)");
+    }
 }
 
 // beforeImport runs once the host's two questions are answered, before the cells are read.
@@ -351,6 +380,7 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
     // A signal that came as the import finished still drops the output.
     ThrowIfInterrupted();
     try {
+        requireGeoTiff(staged.stagedPath(), request.destination);
         staged.commit();
     } catch (...) {
         throwDescribed(std::current_exception(), request, sourceName, staged, describe);

@@ -9,9 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "host/GeoCoorSys.h"
-#include "host/ZlSystem.h"
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
 #include "host/ZlCoordinateOperation.h"
+#include "host/ZlSystem.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
 #include "host/base/ZlStopFlag.h"
@@ -34,6 +34,7 @@
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
+#include "sdts/ModuleError.h"
 #include "sdts/T_ReadFromSDTS.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
@@ -225,9 +226,16 @@ private:
 // cell modules have room for (a header whose claim the cells do not bear out then fails its own
 // reading, not the space check; one that cannot be read counts nothing). Read on workers
 // threads at once.
-uint64_t memberCells(const std::vector<MosaicMember>& members, size_t workers) {
+// A module the system fails to read (not one damaged or missing) fails the mosaic, as its
+// reading would: the first such failure is thrown, in plain words (destination names the
+// output for the messages).
+uint64_t memberCells(const std::vector<MosaicMember>& members, size_t workers,
+                     const fs::path& destination) {
     std::atomic<size_t> next{0};
     std::atomic<uint64_t> total{0};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    size_t failed = 0;
     RunOnWorkers(workers, [&] {
         for (size_t i = next++; i < members.size(); i = next++) {
             if (members[i].state != State::Waiting) continue;
@@ -237,11 +245,27 @@ uint64_t memberCells(const std::vector<MosaicMember>& members, size_t workers) {
                 const uint64_t claimed = uint64_t(std::max(header.GridWidth, 0)) *
                                          uint64_t(std::max(header.GridHeight, 0));
                 total += std::min(claimed, CellModuleCapacity(header.szPathAndBase));
+            } catch (const sdts::ModuleError& e) {
+                // Damaged or missing: its reading says what is wrong with it.
+                if (!e.systemFailed()) continue;
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                    failed = i;
+                }
             } catch (...) {
                 // Its reading says what is wrong with it.
             }
         }
     });
+    if (failure) {
+        const MosaicMember& m = members[failed];
+        const ToolError e = DescribeReadFailure(
+            failure, m.found.moduleFile,
+            DescribeInArchive(m.found.archive, m.found.moduleFile.string()), destination);
+        throw ToolError(DescribeInArchive(m.found.archive, e.what()),
+                        DescribeInArchive(m.found.archive, e.detail()));
+    }
     return total;
 }
 
@@ -250,13 +274,14 @@ uint64_t memberCells(const std::vector<MosaicMember>& members, size_t workers) {
 void requireSpace(uint64_t needed, const std::string& what, const fs::path& staged,
                   const fs::path& destination) {
     uint64_t freeBytes = 0;
-    // Unknown free space: the writes themselves then say what the volume lacks.
-    if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(staged.string()), freeBytes) ||
-        needed <= freeBytes) {
-        return;
-    }
     const fs::path dir =
         destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    // Room the volume cannot tell is no room to count on, as for an import.
+    if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(staged.string()), freeBytes)) {
+        throw DestinationError(dir.string() + ": cannot tell the free space for " + what + ": " +
+                               SystemErrorText(errno));
+    }
+    if (needed <= freeBytes) return;
     std::string need;
     std::string free;
     FormatMebibytesApart(needed, freeBytes, need, free);
@@ -397,7 +422,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         toRead += m.state == State::Waiting;
     // The room first: the members' cells wait uncompressed beside the output (4 bytes a cell),
     // and the GeoTIFF will take at least as many cells again.
-    requireSpace(2 * memberCells(members, WorkerCount(commandLine.jobs, toRead)) * sizeof(float),
+    requireSpace(2 * memberCells(members, WorkerCount(commandLine.jobs, toRead), destination) *
+                     sizeof(float),
                  "the transfers' uncompressed cells and the GeoTIFF", staged.stagedPath(),
                  destination);
     {
@@ -413,7 +439,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                      std::to_string(done) + " of " + std::to_string(toRead));
                   });
         ThrowIfInterrupted();
-        if (!reader.destinationFailure().empty()) throw DestinationError(reader.destinationFailure());
+        if (!reader.destinationFailure().empty())
+            throw DestinationError(reader.destinationFailure());
     }
     ThrowIfInterrupted();
     if (!commandLine.skipBroken) {

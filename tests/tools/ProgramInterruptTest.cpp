@@ -128,9 +128,9 @@ TEST(ProgramInterrupt, ARenamedDestinationKeepsNothingOfTheRun) {
             EXPECT_EQ(run.exitStatus, 128 + SIGINT) << run.err;
         } else {
             EXPECT_EQ(run.exitStatus, 1) << run.err;
-            EXPECT_EQ(run.lastErrorLine(),
-                      "sdts-import: error: " + (out / "big.tif").string() +
-                          ": cannot move the finished GeoTIFF there: no such file or directory");
+            // The real reason, not the rename's "no such file or directory".
+            EXPECT_EQ(run.lastErrorLine(), "sdts-import: error: " + out.string() +
+                                               ": was removed or renamed while the run went on");
         }
         EXPECT_FALSE(fs::exists(out));
         EXPECT_EQ(tools_test::NamesIn(moved), std::vector<std::string>{}) << run.err;
