@@ -43,6 +43,7 @@
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
+#include "tools/ProgressWriter.h"
 #include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
@@ -106,14 +107,15 @@ void runPolled(const std::function<void()>& work, const std::function<void()>& p
     if (failure) std::rethrow_exception(failure);
 }
 
-// The json events of the members, one line at a time from the reading threads.
+// The json events of the members, one line at a time from the reading threads (the writer
+// keeps them whole and in order).
 class MemberEvents {
 public:
     explicit MemberEvents(bool json) : json_(json) {}
     void started(const std::string& name) {
         if (!json_) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        PrintLine(JsonLine({{"transfer", name}, {"event", "start"}}));
+        progress_writer::Write(stderr, JsonLine({{"transfer", name}, {"event", "start"}}) + "\n",
+                               progress_writer::Line::Event);
     }
     void ended(const MosaicMember& m) {
         if (!json_) return;
@@ -123,13 +125,11 @@ public:
         nlohmann::ordered_json j{{"transfer", m.found.name}, {"event", "end"}, {"result", result}};
         j["seconds"] = static_cast<double>(static_cast<long>(m.seconds * 100 + 0.5)) / 100;
         if (m.state == State::Failed) j["reason"] = m.error;
-        std::lock_guard<std::mutex> lock(mutex_);
-        PrintLine(JsonLine(j));
+        progress_writer::Write(stderr, JsonLine(j) + "\n", progress_writer::Line::Event);
     }
 
 private:
     bool json_;
-    std::mutex mutex_;
 };
 
 // Reads the members, workers at a time, into raw grids in directory. Without skipBroken the

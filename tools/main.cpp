@@ -10,6 +10,7 @@
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/Messages.h"
+#include "tools/ProgressWriter.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
     InstallInterruptHandlers();
     try {
         const int status = runCommand(commandLine);
+        // What progress still waits for the reader is written before the run ends.
+        progress_writer::WriteAndWait("");
         // A signal that came as the command ended (standard output closed under it, a
         // hangup) still ends the run as interrupted; what it wrote is complete by then.
         std::fflush(stdout);

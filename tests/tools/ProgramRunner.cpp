@@ -75,8 +75,18 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    int errPipe[2] = {-1, -1};
+    if (options.readErrorOnlyOnce) {
+        if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "cannot make a pipe";
+            return ProgramResult();
+        }
+        ::fcntl(errPipe[1], F_SETPIPE_SZ, 4096);  // the smallest a pipe holds
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     if (!options.workingDirectory.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     }
@@ -96,7 +106,20 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (errPipe[1] >= 0) ::close(errPipe[1]);
+    bool reading = !options.readErrorOnlyOnce;
+    std::string piped;
+    const auto readPipe = [&] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
+            if (n <= 0) return;
+            piped.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    if (errPipe[0] >= 0) ::fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
     if (spawned != 0) {
+        if (errPipe[0] >= 0) ::close(errPipe[0]);
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
         return result;
     }
@@ -112,6 +135,13 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
             result.peakRssKb = usage.ru_maxrss;
             break;
         }
+        if (!reading) {
+            const bool met = options.readErrorOnlyOnce();
+            result.metWhileStalled = met;
+            reading = met || std::chrono::steady_clock::now() - start >
+                                 std::chrono::duration<double>(options.stallSeconds);
+        }
+        if (reading && errPipe[0] >= 0) readPipe();
         const bool sentBefore = result.interruptSent;
         if (!options.interruptWhenErrorHas.empty() && !result.interruptSent &&
             readAll(errPath).find(options.interruptWhenErrorHas) != std::string::npos) {
@@ -142,7 +172,14 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = readAll(outPath);
-    result.err = readAll(errPath);
+    if (errPipe[0] >= 0) {
+        ::fcntl(errPipe[0], F_SETFL, 0);
+        readPipe();
+        ::close(errPipe[0]);
+        result.err = piped;
+    } else {
+        result.err = readAll(errPath);
+    }
     return result;
 }
 

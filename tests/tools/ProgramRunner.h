@@ -19,6 +19,9 @@ struct ProgramResult {
     // From the interruption (or whenErrorHas) to the end of the program; -1 without one.
     double secondsAfterInterrupt = -1;
     long peakRssKb = 0;  // the program's peak resident memory
+    // With readErrorOnlyOnce: whether it became true while the program ran, before the pipe
+    // was read.
+    bool metWhileStalled = false;
 
     // The last line of standard error (without its newline).
     std::string lastErrorLine() const;
@@ -41,6 +44,11 @@ struct ProgramOptions {
     long fileSizeLimitBlocks = 0;
     // When above 0: the address-space limit (ulimit -v) in KiB.
     long addressSpaceLimitKb = 0;
+    // When set: standard error goes to a pipe of one page that nobody reads until this returns
+    // true (asked as the program runs), or stallSeconds have passed; then it is read to the
+    // end. A program whose writes to it wait stalls meanwhile.
+    std::function<bool()> readErrorOnlyOnce;
+    double stallSeconds = 30;
     double timeoutSeconds = 300;  // then the program is killed and the test fails
 };
 
