@@ -12,6 +12,7 @@
 #include "host/ZlLayer.h"
 #include "host/ZlSystem.h"
 #include "host/base/ZlFileSystem.h"
+#include "tools/RunRecord.h"
 #include "tools/base/FileDescriptor.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
@@ -139,7 +140,9 @@ StagedOutput::StagedOutput(const fs::path& destination, bool overwrite, const In
 }
 
 StagedOutput::~StagedOutput() {
-    if (!own_ && !committed_) removeStaged();
+    if (committed_) return;
+    run_record::Removed(destination_);
+    if (!own_) removeStaged();
 }
 
 void StagedOutput::removeStaged() noexcept {
@@ -170,6 +173,7 @@ void StagedOutput::commit() {
                             (error ? ": " + SystemErrorText(error) : ""));
         }
         committed_ = true;
+        run_record::Kept(destination_);
         return;
     }
     try {
@@ -182,6 +186,7 @@ void StagedOutput::commit() {
         throw;
     }
     committed_ = true;
+    run_record::Kept(destination_);
     // Side files GDAL may have kept beside the staged file (staged + ".aux.xml", ...) follow
     // it under the same suffix; the destination was free, so what they replace can only
     // have described another file.

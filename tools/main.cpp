@@ -11,6 +11,7 @@
 #include "tools/FailureText.h"
 #include "tools/Messages.h"
 #include "tools/ProgressWriter.h"
+#include "tools/RunRecord.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
@@ -33,13 +34,14 @@ int runCommand(const CommandLine& commandLine) {
     return ExitStatus::kUsage;
 }
 
-int interrupted(const CommandLine& commandLine, const char* text) {
+// The error line of a run a signal stopped, saying what stays and what went.
+int interrupted(const CommandLine& commandLine, const std::string& text) {
     std::fflush(stdout);
-    PrintError(commandLine.progress, text, "", false);
+    PrintError(commandLine.progress, text + "; " + run_record::Summary(), "", false);
     return ExitStatus::kSignalBase + InterruptSignal();
 }
 
-constexpr const char* kStopped = "interrupted; the unfinished output was removed";
+constexpr const char* kStopped = "interrupted";
 
 }  // namespace
 
@@ -74,8 +76,7 @@ int main(int argc, char** argv) {
         // hangup) still ends the run as interrupted; what it wrote is complete by then.
         std::fflush(stdout);
         if (InterruptRequested()) {
-            return interrupted(commandLine,
-                               "interrupted as the run ended; what it wrote is complete");
+            return interrupted(commandLine, "interrupted as the run ended");
         }
         return status;
     } catch (const Interrupted&) {

@@ -73,8 +73,13 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    int outPipe[2] = {-1, -1};
+    if (options.outputClosed && ::pipe2(outPipe, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     int errPipe[2] = {-1, -1};
     if (options.readErrorOnlyOnce) {
         if (::pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -107,6 +112,9 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (errPipe[1] >= 0) ::close(errPipe[1]);
+    for (int fd : outPipe) {  // the reader gone before the program writes
+        if (fd >= 0) ::close(fd);
+    }
     bool reading = !options.readErrorOnlyOnce;
     std::string piped;
     const auto readPipe = [&] {
@@ -163,7 +171,7 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
             ADD_FAILURE() << "sdts-import did not finish in " << options.timeoutSeconds << " s";
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (result.interruptSent) {
         result.secondsAfterInterrupt =

@@ -49,6 +49,8 @@ struct ProgramOptions {
     // end. A program whose writes to it wait stalls meanwhile.
     std::function<bool()> readErrorOnlyOnce;
     double stallSeconds = 30;
+    // Standard output a pipe whose reader has gone: a write to it raises SIGPIPE.
+    bool outputClosed = false;
     double timeoutSeconds = 300;  // then the program is killed and the test fails
 };
 
