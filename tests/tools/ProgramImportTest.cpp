@@ -493,3 +493,49 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     const auto info = RunProgram({"info", (tmp / "q.tar.gz").string()}, options);
     EXPECT_TRUE(Contains(info.out, "QUADSTAT.DDF")) << info.out;
 }
+
+TEST(ProgramImport, ADanglingLinkAsTheOutputIsAnExistingNameNeverFollowed) {
+    sdts_test::TempDir tmp;
+    const fs::path transfer = tools_test::WriteTestTransfer(tmp / "t", "LINK", 20, 20);
+    const fs::path link = tmp / "d.tif";
+    fs::create_symlink(tmp / "nowhere/made.tif", link);
+    // Refused before anything is read or made, as any name that exists.
+    const auto refused = RunProgram({"import", transfer.string(), link.string()});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.lastErrorLine(),
+              "sdts-import: error: " + link.string() +
+                  ": exists already, a symbolic link to nothing; add --overwrite to replace the "
+                  "link");
+    EXPECT_EQ(refused.err.find("reading"), std::string::npos) << refused.err;
+    // Replaced, the link itself gives way to the file; its target is never made.
+    const auto replaced = RunProgram({"import", transfer.string(), link.string(), "--overwrite", "-q"});
+    EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBack(link).width, 20);
+    EXPECT_FALSE(fs::exists(tmp / "nowhere"));
+}
+
+// Content that is not ISO 8211 under a module's name (a DEM of the old native format) is said
+// to be so, naming the file, whether it stands alone or among the other modules.
+TEST(ProgramImport, AFileThatIsNoIso8211ModuleIsSaidToBeSo) {
+    sdts_test::TempDir tmp;
+    const std::string native =
+        "OREGON BASIN, WY-24000                                          1     1     1    12";
+    fs::create_directories(tmp / "alone");
+    std::ofstream(tmp / "alone/8821CEL0.DDF") << native;
+    tools_test::WriteTestTransfer(tmp / "among", "8821", 20, 20);
+    std::ofstream(tmp / "among/8821CEL0.DDF", std::ios::trunc) << native;
+    for (const char* dir : {"alone", "among"}) {
+        SCOPED_TRACE(dir);
+        const fs::path cells = tmp / dir / "8821CEL0.DDF";
+        for (const fs::path& input : {cells, tmp / dir}) {
+            const auto run = RunProgram({"import", input.string(), (tmp / "o.tif").string()});
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.lastErrorLine(), "sdts-import: error: " + cells.string() +
+                                               ": not an ISO 8211 file (its first bytes are text)");
+        }
+        const auto info = RunProgram({"info", cells.string()});
+        EXPECT_EQ(info.lastErrorLine(), "sdts-import: error: " + cells.string() +
+                                            ": not an ISO 8211 file (its first bytes are text)");
+    }
+}

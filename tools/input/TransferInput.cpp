@@ -78,7 +78,7 @@ TransferInput::TransferInput(const fs::path& userPath) : userPath_(userPath) {
     RefuseSpecialFile(userPath);
     if (!fs::is_directory(status) && IsArchiveName(userPath)) {
         archive_ = std::make_unique<ArchiveInput>(userPath);
-        transfer_ = SingleTransfer(FindTransfers(archive_->directory()), userPath.string(),
+        transfer_ = SingleTransfer(FindTransfers(archive_->directory(), false), userPath.string(),
                                    archive_->directory());
         moduleFile_ = transfer_.moduleFile();
         AddModulesNotUnpacked(*archive_, transfer_);

@@ -45,7 +45,7 @@ void addArchive(TransferSearch& search, Seen& seen, const fs::path& archive) {
         return;
     }
     const ArchiveInput* unpacked = search.archives.back().get();
-    const Discovery inside = FindTransfers(unpacked->directory());
+    const Discovery inside = FindTransfers(unpacked->directory(), false);
     if (inside.transfers.empty()) {
         FoundTransfer empty;
         empty.name = archive.string();
