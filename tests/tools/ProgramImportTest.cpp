@@ -508,7 +508,8 @@ TEST(ProgramImport, ADanglingLinkAsTheOutputIsAnExistingNameNeverFollowed) {
                   "link");
     EXPECT_EQ(refused.err.find("reading"), std::string::npos) << refused.err;
     // Replaced, the link itself gives way to the file; its target is never made.
-    const auto replaced = RunProgram({"import", transfer.string(), link.string(), "--overwrite", "-q"});
+    const auto replaced =
+        RunProgram({"import", transfer.string(), link.string(), "--overwrite", "-q"});
     EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ReadBack(link).width, 20);
@@ -538,4 +539,30 @@ TEST(ProgramImport, AFileThatIsNoIso8211ModuleIsSaidToBeSo) {
         EXPECT_EQ(info.lastErrorLine(), "sdts-import: error: " + cells.string() +
                                             ": not an ISO 8211 file (its first bytes are text)");
     }
+}
+
+// A transfer whose path is longer than the reader takes (511 characters for its path and
+// prefix) is read all the same, and every message names it by its own path.
+TEST(ProgramImport, PathsUpToTheSystemsLimitWork) {
+    sdts_test::TempDir tmp;
+    fs::path dir = tmp / "in";
+    for (int i = 0; i < 9; ++i)
+        dir /= std::string(100, static_cast<char>('a' + i));
+    const fs::path cells = tools_test::WriteTestTransfer(dir, "LONG", 30, 20);
+    ASSERT_GT(cells.string().size(), 900u);
+    const auto import = RunProgram({"import", dir.string(), (tmp / "o.tif").string(), "-q"});
+    EXPECT_EQ(import.exitStatus, 0) << import.err;
+    EXPECT_EQ(ReadBack(tmp / "o.tif").width, 30);
+    const auto batch =
+        RunProgram({"batch", (tmp / "in").string(), "--out", (tmp / "out").string(), "-q"});
+    EXPECT_EQ(batch.exitStatus, 0) << batch.err;
+    EXPECT_TRUE(fs::is_regular_file(tmp / "out/LONG.tif"));
+    const auto info = RunProgram({"info", dir.string()});
+    EXPECT_TRUE(Contains(info.out, "Transfer:          " + cells.string())) << info.out;
+    // A module missing there is named by its path.
+    fs::remove(dir / "LONGDDSH.DDF");
+    const auto broken = RunProgram({"import", dir.string(), (tmp / "p.tif").string()});
+    EXPECT_EQ(broken.exitStatus, 1);
+    EXPECT_EQ(broken.lastErrorLine(), "sdts-import: error: " + (dir / "LONGDDSH.DDF").string() +
+                                          ": no such file or directory");
 }

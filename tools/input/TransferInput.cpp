@@ -95,10 +95,12 @@ TransferInput::TransferInput(const fs::path& userPath) : userPath_(userPath) {
         inputs_.addTransfer(transfer_);
         inputs_.add(userPath);
     }
+    shortPath_ = std::make_unique<ShortPath>(moduleFile_);
 }
 
 std::string TransferInput::describe(const std::string& text) const {
-    return archive_ ? archive_->describe(text) : text;
+    const std::string named = DescribeShortNames(text);
+    return archive_ ? archive_->describe(named) : named;
 }
 
 std::string TransferInput::moduleDisplayName() const {
