@@ -61,9 +61,16 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The test's environment, the options' settings in place of its own of the same names.
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& set : options.environment)
+            replaced = replaced || set.compare(0, name.size(), name) == 0;
+        if (!replaced) envStrings.push_back(entry);
+    }
     envStrings.insert(envStrings.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& e : envStrings)
