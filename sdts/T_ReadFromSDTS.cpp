@@ -40,6 +40,15 @@ const sio_8211BinaryKind& cellKindOf(const std::wstring& pathAndBase) {
     }
 }
 
+// Opens the transfer's cell module into file; its failure names the module and why.
+void openCells(const std::wstring& pathAndBase, sdts::ModuleFile& file) {
+    if (sdts::OpenModule(pathAndBase + L"CEL0.DDF", file)) return;
+    const int error = errno;
+    throw sdts::ModuleError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
+                            "cannot be opened: " + sdts::OpenFailureReason(error),
+                            sdts::ModuleFileName(pathAndBase + L"CEL0.DDF"), error);
+}
+
 // Both readers: every record (wholeModule) or rows RowBeg..RowEnd.
 template <class T>
 void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,
@@ -53,12 +62,7 @@ void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoVa
     const sio_8211ConverterDictionary dictionary = sdts::CellDictionary(cellKindOf(pathAndBase));
 
     sdts::ModuleFile file;
-    if (!sdts::OpenModule(pathAndBase + L"CEL0.DDF", file)) {
-        const int error = errno;
-        throw sdts::ModuleError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
-                                "cannot be opened: " + sdts::OpenFailureReason(error),
-                                sdts::ModuleFileName(pathAndBase + L"CEL0.DDF"), error);
-    }
+    openCells(pathAndBase, file);
     sio_8211Reader reader(file.stream(), &dictionary);
     sio_8211ForwardIterator it(reader);
     sc_Record record;
@@ -133,12 +137,7 @@ std::uint64_t CellModuleCapacity(const wchar_t* szPathAndBase) {
     const std::wstring pathAndBase = szPathAndBase;
     const sio_8211BinaryKind& format = cellKindOf(pathAndBase);
     sdts::ModuleFile file;
-    if (!sdts::OpenModule(pathAndBase + L"CEL0.DDF", file)) {
-        const int error = errno;
-        throw sdts::ModuleError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
-                                "cannot be opened: " + sdts::OpenFailureReason(error),
-                                sdts::ModuleFileName(pathAndBase + L"CEL0.DDF"), error);
-    }
+    openCells(pathAndBase, file);
     return file.size() / static_cast<std::uint64_t>(format.bytes);
 }
 

@@ -128,28 +128,40 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-// A writable copy of the real transfer's modules in dir: the module under test is rewritten
-// for every case.
-void copyTransfer(const fs::path& dir) {
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(sdts_test::realTransferDir())) {
-        if (entry.path().extension() == ".DDF") {
-            writeFile(dir / entry.path().filename(), readFile(entry.path()));
+// A writable copy of the real transfer's modules in tmp/in, the module of the shard's under
+// test (rewritten for every case), and tmp/out for the outputs.
+class SweptTransfer {
+public:
+    explicit SweptTransfer(const Shard& shard)
+        : in(tmp / "in"),
+          out(tmp / "out"),
+          module(in / sdts_test::realModule(shard.module).filename()) {
+        fs::create_directories(in);
+        fs::create_directories(out);
+        for (const auto& entry : fs::directory_iterator(sdts_test::realTransferDir())) {
+            if (entry.path().extension() == ".DDF") {
+                writeFile(in / entry.path().filename(), readFile(entry.path()));
+            }
         }
+        original = readFile(module);
     }
-}
+
+    sdts_test::TempDir tmp;
+    const fs::path in;
+    const fs::path out;
+    const fs::path module;
+    std::string original;
+};
 
 class DamageSweep : public ::testing::TestWithParam<Shard> {};
 
 TEST_P(DamageSweep, ImportSucceedsOrFailsTypedAndLeavesNothingOnFailure) {
     REQUIRE_REAL_TRANSFER();
     const Shard& shard = GetParam();
-    sdts_test::TempDir tmp;
-    const fs::path in = tmp / "in";
-    const fs::path out = tmp / "out";
-    copyTransfer(in);
-    const fs::path module = in / sdts_test::realModule(shard.module).filename();
-    const std::string original = readFile(module);
+    const SweptTransfer swept(shard);
+    const fs::path& out = swept.out;
+    const fs::path& module = swept.module;
+    const std::string& original = swept.original;
     ASSERT_FALSE(original.empty()) << module;
     const std::string dest = (out / "out.tif").string();
 
@@ -206,14 +218,12 @@ class BlameSweep : public ::testing::TestWithParam<Shard> {};
 TEST_P(BlameSweep, FailuresNameTheDamagedModule) {
     REQUIRE_REAL_TRANSFER();
     const Shard& shard = GetParam();
-    sdts_test::TempDir tmp;
-    const fs::path in = tmp / "in";
-    const fs::path out = tmp / "out";
-    copyTransfer(in);
-    fs::create_directories(out);
-    const fs::path module = in / sdts_test::realModule(shard.module).filename();
+    const SweptTransfer swept(shard);
+    const fs::path& in = swept.in;
+    const fs::path& out = swept.out;
+    const fs::path& module = swept.module;
+    const std::string& original = swept.original;
     const std::string named = module.filename().string();
-    const std::string original = readFile(module);
     ASSERT_FALSE(original.empty()) << module;
 
     int failures = 0;
