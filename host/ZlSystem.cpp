@@ -12,25 +12,11 @@
 
 #include "base/FileSystem.h"
 #include "base/PathBytes.h"
-#include "engine/cog/Tiling.h"
-
-namespace {
-
-constexpr uint64_t kHeaderAllowance = 16 * 1024;
-constexpr uint64_t kClassicTiffLimit = uint64_t{4} << 30;
-
-}  // namespace
+#include "engine/services/FileProfile.h"
 
 uint64_t ZlSystem::ForecastSize(uint32_t /*kind*/, int32_t width, int32_t height) {
-    if (width < 1 || height < 1) return kHeaderAllowance;
-    // The tiles of the import's store: at most 128 cells, rounded up to a multiple of 16.
-    const uint64_t tileW = engine::Tiling::tileSize(0, static_cast<uint32_t>(width));
-    const uint64_t tileH = engine::Tiling::tileSize(0, static_cast<uint32_t>(height));
-    const uint64_t tiles = ((static_cast<uint64_t>(width) + tileW - 1) / tileW) *
-                           ((static_cast<uint64_t>(height) + tileH - 1) / tileH);
-    const uint64_t data = tiles * tileW * tileH * sizeof(float);
-    const uint64_t entry = data >= kClassicTiffLimit ? 8 : 4;
-    return data + tiles * 2 * entry + kHeaderAllowance;
+    if (width < 1 || height < 1) return engine::FileSizeForecast(0, 0);
+    return engine::FileSizeForecast(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
 bool ZlSystem::GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes) {
@@ -58,15 +44,17 @@ std::string ZlSystem::WideToUtf8(const std::wstring& text) {
 }
 
 bool ZlSystem::FileExists(const std::wstring& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::path(WideToUtf8(path)), ec);
+    if (path.empty()) return false;
+    // A name the system cannot examine is not taken for absent: the open then says why.
+    struct stat st {};
+    return base::FileSystem::current().status(WideToUtf8(path), st) || errno != ENOENT;
 }
 
 bool ZlSystem::CanOpenForReading(const std::wstring& path) {
     // POSIX opens never lock others out, so a plain read-only open is the shared open. It does
     // not wait (a FIFO would, for a writer); only a regular file can be read as one: neither a
     // directory nor a FIFO, device or socket.
-    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = base::FileSystem::current().openForReading(WideToUtf8(path));
     if (fd < 0) return false;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -4,6 +4,8 @@
 
 #include "plugin/ImportRules.h"
 #include "sdts/CellStream.h"
+#include "sdts/ModuleDamage.h"
+#include "sdts/ModuleFile.h"
 #include "sdts/SDTSModule.h"
 #include "sdts/SplitPath.h"
 #include "sdts/T_ReadFromSDTS.h"
@@ -16,8 +18,16 @@ std::string TransferFileName(const std::wstring& path) {
     return sdts::ToFileSystemName(path);
 }
 
-bool OpenTransferModule(const std::wstring& fileName, std::ifstream& stream) {
-    return sdts::OpenModule(fileName, stream);
+bool ProbeTransferModule(const std::wstring& fileName, uint64_t& size, std::string& notModule) {
+    sdts::ModuleFile file;
+    if (!sdts::OpenModule(fileName, file)) return false;
+    size = file.size();
+    notModule = sdts::NotIso8211Reason(file);
+    return true;
+}
+
+std::string TransferOpenFailure(int error) {
+    return sdts::OpenFailureReason(error);
 }
 
 sdts::TransferMetadata ReadTransferTexts(const std::wstring& pathAndBase) {
@@ -35,6 +45,6 @@ void CheckTransferRows(const RasterHeader& header, const std::function<void()>& 
     sdts::CellStream cells(header.szPathAndBase, width, height);
     while (cells.nextRow() < height) {
         if (beforeBlock) beforeBlock();
-        cells.checkRows(std::min(ImportRules::kRowsPerBlock, height - cells.nextRow()));
+        cells.checkRows(std::min(ImportRules::RowsPerBlock(width), height - cells.nextRow()));
     }
 }

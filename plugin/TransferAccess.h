@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -26,9 +25,16 @@ IMPORTSDTS_API bool TransferPathAndBase(const std::wstring& modulePath, std::wst
 // The file-system name (bytes) of a module path.
 IMPORTSDTS_API std::string TransferFileName(const std::wstring& path);
 
-// Opens a module file as the transfer reader opens it (its name in any letter case); false
-// when it cannot be opened.
-IMPORTSDTS_API bool OpenTransferModule(const std::wstring& fileName, std::ifstream& stream);
+// Opens a module file as the transfer reader opens it (its name in any letter case): its size in
+// bytes, and in notModule why its first bytes cannot begin an ISO 8211 module ("empty file (0
+// bytes)", "not an ISO 8211 file (its first bytes are text)"; "" when they can). False when it
+// cannot be opened, errno then saying why.
+IMPORTSDTS_API bool ProbeTransferModule(const std::wstring& fileName, uint64_t& size,
+                                        std::string& notModule);
+
+// The reader's words for an open of a module that failed with error ("... leads out of ..." for
+// EXDEV, a name resolved beneath a confined directory that leads outside it).
+IMPORTSDTS_API std::string TransferOpenFailure(int error);
 
 // The descriptive texts of the transfer at pathAndBase (sdts/TransferMetadata.h): never fails
 // for anything in the transfer.

@@ -7,16 +7,21 @@
 #include <vector>
 
 #include "base/ProcessTerminatedException.h"
+#include "base/ZlCreateFileException.h"
 #include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlNotEnoughFreeDiskSpaceException.h"
 #include "engine/grid/Georeference.h"
 #include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
+#include "host/ZlSystem.h"
 #include "plugin/CellCopy.h"
 #include "plugin/HeaderRules.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
+#include "sdts/CellStream.h"
+#include "sdts/ModuleError.h"
 #include "sdts/TransferMetadata.h"
 
 namespace {
@@ -59,12 +64,24 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
         ReadTransferDescription(header.szPathAndBase, options.heights);
     grid.metadata = std::move(description.metadata);
     grid.heights = description.heights;
-    grid.cells =
-        std::make_unique<engine::RawGrid>(directory, static_cast<uint32_t>(header.GridWidth),
-                                          static_cast<uint32_t>(header.GridHeight));
-    CopyCells(header, grid.heights, options.encoding.noData, stop,
-              [&grid](uint32_t firstRow, uint32_t rows, const float* cells) {
-                  grid.cells->writeRows(firstRow, rows, cells);
+    const int32_t width = header.GridWidth;
+    const int32_t height = header.GridHeight;
+    // The first row is looked at before anything is sized by the header's width; the room for
+    // the cells before they are written.
+    if (base::StopRequested(stop)) throw ProcessTerminatedException();
+    sdts::CellStream cells(header.szPathAndBase, width, height);
+    const uint64_t bytes = ImportRules::ReprojectionCopyBytes(width, height);
+    uint64_t freeBytes = 0;
+    if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(directory), freeBytes)) {
+        throw ZlCreateFileException(directory, "the free space of its volume cannot be told",
+                                    errno);
+    }
+    if (bytes > freeBytes) throw ZlNotEnoughFreeDiskSpaceException(freeBytes, bytes);
+    grid.cells = std::make_unique<engine::RawGrid>(directory, static_cast<uint32_t>(width),
+                                                   static_cast<uint32_t>(height));
+    CopyCells(cells, header, grid.heights, options.encoding.noData, stop,
+              [&grid](uint32_t firstRow, uint32_t rows, const float* block) {
+                  grid.cells->writeRows(firstRow, rows, block);
               });
     return grid;
 }
@@ -74,6 +91,10 @@ TransferDescription ReadTransferDescription(const wchar_t* pathAndBase,
     sdts::TransferMetadata meta;
     try {
         meta = sdts::ReadTransferMetadata(pathAndBase);
+    } catch (const sdts::ModuleError& e) {
+        // A module the system failed to read fails the import: its texts would be missing.
+        if (e.systemFailed()) throw;
+        meta = sdts::TransferMetadata();
     } catch (const std::exception&) {
         meta = sdts::TransferMetadata();
     }

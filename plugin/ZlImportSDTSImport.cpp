@@ -31,6 +31,7 @@
 #include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
 #include "plugin/ZlImportSDTS.h"
+#include "sdts/CellStream.h"
 #include "sdts/SplitPath.h"
 
 namespace VISTREL {
@@ -95,8 +96,12 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     const float noData = options.encoding.noData;
 
     // The grid size is the transfer's claim: one its cell module cannot hold is refused before
-    // a store and a block buffer are made for it.
+    // a store and a block buffer are made for it, and so is one whose first row does not hold
+    // the width (the cell stream looks at it as it opens): nothing is sized by the header's
+    // claims before the cells bear them out.
     RequireCellCapacity(header);
+    if (terminate->stopRequested()) throw ProcessTerminatedException();
+    sdts::CellStream cells(header.szPathAndBase, width, height);
     // What the transfer says about itself, and what is done to its heights: a request the
     // transfer cannot meet is refused before anything is made.
     const TransferDescription description =
@@ -157,16 +162,15 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         // The grid goes to the warper, not into a file of its own: the store keeps it
         // uncompressed.
         m_grid->PrepareForReprojection();
-        run.tempFile =
-            ZlSystem::CreateUniqueFile(destDirectory.substr(0, ImportRules::kTempDirectoryMaxChars),
-                                       ImportRules::kTempFilePrefix);
+        // In the destination's directory, named whole however long it is.
+        run.tempFile = ZlSystem::CreateUniqueFile(destDirectory, ImportRules::kTempFilePrefix);
     }
 
     // The copy, one block of rows at a time (the same cells as the row reader gives).
-    CopyCells(header, description.heights, noData, terminate.get(),
-              [&](uint32_t firstRow, uint32_t rows, const float* cells) {
+    CopyCells(cells, header, description.heights, noData, terminate.get(),
+              [&](uint32_t firstRow, uint32_t rows, const float* block) {
                   m_grid->UpdateRect(0, firstRow, firstRow + rows - 1, 0,
-                                     static_cast<uint32_t>(width - 1), cells);
+                                     static_cast<uint32_t>(width - 1), block);
                   m_grid->FreeCache();
                   progress->store((firstRow + rows) * 100.0 / height);
               });

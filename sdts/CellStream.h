@@ -39,8 +39,11 @@ struct CellTransform {
 class CellStream {
 public:
     // Reads the cell format and opens the cell module of the transfer at `pathAndBase` for a
-    // grid of `width` x `height` cells (the header's; both at least 1). Throws CellReadError
-    // for an unreadable or unknown format and for a cell module that cannot be opened.
+    // grid of `width` x `height` cells (the header's; both at least 1), and looks at its first
+    // row: the width is the header's claim, and nothing is sized by it before a row is seen to
+    // hold that many cells. Throws CellReadError for an unreadable or unknown format, for a
+    // cell module that cannot be opened or read (naming what is wrong: "not an ISO 8211 file
+    // (its first bytes are text)"), and for a first row that does not hold `width` cells.
     CellStream(const std::wstring& pathAndBase, int32_t width, int32_t height);
     CellStream(const CellStream&) = delete;
     CellStream& operator=(const CellStream&) = delete;
@@ -60,6 +63,7 @@ public:
 
     // Reads the next `count` rows as readRows does, every cell converted, keeping none of
     // them; throws as readRows does (rows past the grid's height too), at the first bad row.
+    // Takes no memory by the header's width: only what the rows themselves hold.
     void checkRows(int32_t count);
 
     // Reads every row not delivered yet, keeping no cells; throws at the first bad one.

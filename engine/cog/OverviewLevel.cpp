@@ -17,31 +17,39 @@ OverviewLevel::OverviewLevel(uint32_t sourceWidth, uint32_t sourceHeight, uint32
       halving_(sourceWidth == 2 * uint64_t{width}),
       columnWeights_(),
       columns_(spans_(sourceWidth, width, columnWeights_)),
-      rowWeights_(),
-      rows_(spans_(sourceHeight, height, rowWeights_)),
       out_(width) {}
 
-std::vector<OverviewLevel::Span> OverviewLevel::spans_(uint32_t sourceSize, uint32_t size,
-                                                       std::vector<double>& weights) {
-    std::vector<Span> spans(size);
+uint32_t OverviewLevel::firstOf_(uint32_t sourceSize, uint32_t size, uint32_t i) {
     const double ratio = static_cast<double>(sourceSize) / size;
-    for (uint32_t i = 0; i < size; ++i) {
-        const double start = i * ratio;
-        const double end = (i + 1) * ratio;
-        // The small tolerance keeps a boundary that rounding put just beside a cell edge on it.
-        auto first = static_cast<uint32_t>(start + 1e-8);
-        auto last = static_cast<uint32_t>(std::ceil(end - 1e-8));
-        if (last <= first) last = first + 1;
-        last = std::min(last, sourceSize);
-        Span& span = spans[i];
-        span.first = first;
-        span.count = last - first;
-        span.weights = static_cast<uint32_t>(weights.size());
-        for (uint32_t s = first; s < last; ++s) {
-            const double overlap = std::min(s + 1.0, end) - std::max(static_cast<double>(s), start);
-            weights.push_back(std::clamp(overlap, 0.0, 1.0));
-        }
+    // The small tolerance keeps a boundary that rounding put just beside a cell edge on it.
+    return static_cast<uint32_t>(i * ratio + 1e-8);
+}
+
+OverviewLevel::Span OverviewLevel::span_(uint32_t sourceSize, uint32_t size, uint32_t i,
+                                             std::vector<double>& weights) {
+    const double ratio = static_cast<double>(sourceSize) / size;
+    const double start = i * ratio;
+    const double end = (i + 1) * ratio;
+    const uint32_t first = firstOf_(sourceSize, size, i);
+    auto last = static_cast<uint32_t>(std::ceil(end - 1e-8));
+    if (last <= first) last = first + 1;
+    last = std::min(last, sourceSize);
+    Span span;
+    span.first = first;
+    span.count = last - first;
+    span.weights = static_cast<uint32_t>(weights.size());
+    for (uint32_t s = first; s < last; ++s) {
+        const double overlap = std::min(s + 1.0, end) - std::max(static_cast<double>(s), start);
+        weights.push_back(std::clamp(overlap, 0.0, 1.0));
     }
+    return span;
+}
+
+std::vector<OverviewLevel::Span> OverviewLevel::spans_(uint32_t sourceSize, uint32_t size,
+                                                           std::vector<double>& weights) {
+    std::vector<Span> spans(size);
+    for (uint32_t i = 0; i < size; ++i)
+        spans[i] = span_(sourceSize, size, i, weights);
     return spans;
 }
 
@@ -52,6 +60,10 @@ void OverviewLevel::openRow_(uint32_t row) {
         spare_.pop_back();
     }
     sum.row = row;
+    sum.overlaps.clear();
+    const Span span = span_(sourceHeight_, height_, row, sum.overlaps);
+    sum.first = span.first;
+    sum.count = span.count;
     sum.sum.assign(width_, 0.0);
     sum.weight.assign(width_, 0.0);
     open_.push_back(std::move(sum));
@@ -60,16 +72,15 @@ void OverviewLevel::openRow_(uint32_t row) {
 void OverviewLevel::push(const float* source, const std::function<void(const float*)>& emit) {
     if (nextSource_ >= sourceHeight_) return;
     const uint32_t s = nextSource_++;
-    while (nextOpen_ < height_ && rows_[nextOpen_].first <= s)
+    while (nextOpen_ < height_ && firstOf_(sourceHeight_, height_, nextOpen_) <= s)
         openRow_(nextOpen_++);
 
     const float noData = noData_;
     const bool hasNoData = hasNoData_;
     auto valid = [&](float v) { return !std::isnan(v) && !(hasNoData && v == noData); };
     for (RowSum& acc : open_) {
-        const Span& rowSpan = rows_[acc.row];
-        if (s < rowSpan.first || s >= rowSpan.first + rowSpan.count) continue;
-        const double wy = rowWeights_[rowSpan.weights + (s - rowSpan.first)];
+        if (s < acc.first || s >= acc.first + acc.count) continue;
+        const double wy = acc.overlaps[s - acc.first];
         double* sum = acc.sum.data();
         double* weight = acc.weight.data();
         if (halving_) {
@@ -97,8 +108,7 @@ void OverviewLevel::push(const float* source, const std::function<void(const flo
     const float empty = hasNoData ? noData : std::numeric_limits<float>::quiet_NaN();
     while (!open_.empty()) {
         RowSum& oldest = open_.front();
-        const Span& rowSpan = rows_[oldest.row];
-        if (rowSpan.first + rowSpan.count > s + 1) break;
+        if (oldest.first + oldest.count > s + 1) break;
         for (uint32_t i = 0; i < width_; ++i) {
             out_[i] = oldest.weight[i] > 0.0 ? static_cast<float>(oldest.sum[i] / oldest.weight[i])
                                              : empty;

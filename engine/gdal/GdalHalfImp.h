@@ -32,9 +32,10 @@ public:
     void warpedFootprint(const PlacedGrid& grid, const std::string& target,
                          const std::string& targetName, const std::string& pipeline,
                          double footprint[4], double& cellSize) const override;
-    void warpOnto(const PlacedGrid& grid, const std::string& target, const std::string& targetName,
+    bool warpOnto(const PlacedGrid& grid, const std::string& target, const std::string& targetName,
                   const std::string& pipeline, Resampling resampling, double west, double north,
-                  double cellX, double cellY, float noData, RawGrid& out) const override;
+                  double cellX, double cellY, float noData, RawGrid& out,
+                  const WarpWatch& watch) const override;
     bool writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
                       uint32_t* width, uint32_t* height,
                       const std::atomic<bool>* stop) const override;

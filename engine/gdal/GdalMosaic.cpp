@@ -4,7 +4,9 @@
 #include <gdal_alg.h>
 #include <gdal_utils.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,10 +64,10 @@ void GdalHalfImp::warpedFootprint(const PlacedGrid& grid, const std::string& tar
     cellSize = gt[1];
 }
 
-void GdalHalfImp::warpOnto(const PlacedGrid& grid, const std::string& target,
+bool GdalHalfImp::warpOnto(const PlacedGrid& grid, const std::string& target,
                            const std::string& targetName, const std::string& pipeline,
                            Resampling resampling, double west, double north, double cellX,
-                           double cellY, float noData, RawGrid& out) const {
+                           double cellY, float noData, RawGrid& out, const WarpWatch& watch) const {
     ensureInit();
     GdalErrorTrap trap;
     const double voids = noData;
@@ -90,20 +92,50 @@ void GdalHalfImp::warpOnto(const PlacedGrid& grid, const std::string& target,
     if (!planWarp(member.get(), options, plan)) {
         throw std::runtime_error("no transformation into " + targetName + ": " + trap.text());
     }
-    // The warped dataset warps its blocks as they are read: read whole, once, the member's
-    // cells are those the mosaic's bands would have read from it.
+    // The warped dataset warps its blocks as they are read: read once, in strips of whole rows
+    // of its blocks, the member's cells are those the mosaic's bands would have read from it.
     GdalDataset dataset(GDALOpen(plan.vrt.c_str(), GA_ReadOnly));
     if (!dataset) {
         throw std::runtime_error("no transformation into " + targetName + ": " + trap.text());
     }
-    std::vector<float> cells(size_t{columns} * rows);
-    if (GDALRasterIO(GDALGetRasterBand(static_cast<GDALDatasetH>(dataset.get()), 1), GF_Read, 0, 0,
-                     static_cast<int>(columns), static_cast<int>(rows), cells.data(),
-                     static_cast<int>(columns), static_cast<int>(rows), GDT_Float32, 0,
-                     0) != CE_None) {
-        throw ZlReprojectionImpossibleException("the mosaic's rows cannot be read: " + trap.text());
+    GDALRasterBandH band = GDALGetRasterBand(static_cast<GDALDatasetH>(dataset.get()), 1);
+    int blockWidth = 0;
+    int blockHeight = 0;
+    GDALGetBlockSize(band, &blockWidth, &blockHeight);
+    const int width = static_cast<int>(columns);
+    const int height = static_cast<int>(rows);
+    // Strips of whole rows of blocks, of about kStripCells cells.
+    constexpr int64_t kStripCells = int64_t{4} << 20;
+    const int unit = std::max(blockHeight, 1);
+    const int strip = static_cast<int>(std::clamp<int64_t>(
+        kStripCells / std::max(width, 1) / unit * unit, unit, std::max(height, unit)));
+    std::vector<float> cells(static_cast<size_t>(width) * static_cast<size_t>(strip));
+    // What GDAL's progress callback of one strip sees: the rows written before it and its own.
+    struct Watch {
+        const WarpWatch* watch;
+        uint32_t written;
+        int count;
+    } seen{&watch, 0, 0};
+    GDALRasterIOExtraArg extra;
+    INIT_RASTERIO_EXTRA_ARG(extra);
+    extra.pfnProgress = [](double complete, const char*, void* data) -> int {
+        const Watch& w = *static_cast<Watch*>(data);
+        return (*w.watch)(w.written, complete * w.count) ? TRUE : FALSE;
+    };
+    extra.pProgressData = &seen;
+    for (int row = 0; row < height; row += strip) {
+        seen.written = static_cast<uint32_t>(row);
+        if (!watch(seen.written, 0.0)) return false;
+        seen.count = std::min(strip, height - row);
+        if (GDALRasterIOEx(band, GF_Read, 0, row, width, seen.count, cells.data(), width,
+                           seen.count, GDT_Float32, 0, 0, &extra) != CE_None) {
+            if (!watch(seen.written, 0.0)) return false;
+            throw ZlReprojectionImpossibleException("the mosaic's rows cannot be read: " +
+                                                    trap.text());
+        }
+        out.writeRows(static_cast<uint32_t>(row), static_cast<uint32_t>(seen.count), cells.data());
     }
-    out.writeRows(0, rows, cells.data());
+    return watch(rows, 0.0);
 }
 
 }  // namespace engine

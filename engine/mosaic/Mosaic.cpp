@@ -198,7 +198,8 @@ void planGenerally(MosaicPlan& plan, const std::atomic<bool>* stop) {
 
 // Each warped member's window, warped once on threads of its own into a grid in directory:
 // the members as the mosaic places them, each on the lattice. False when the stop flag ended
-// the warping; progress rises to progressTo meanwhile.
+// the warping; progress rises to progressTo meanwhile with the rows warped. The stop flag is
+// looked at between the warps' strips and within each (GdalHalf::warpOnto).
 bool warpMembers(const MosaicPlan& plan, const std::string& directory,
                  std::vector<std::unique_ptr<RawGrid>>& warped,
                  std::vector<Mosaic::Member>& onLattice, std::atomic<double>* progress,
@@ -212,38 +213,50 @@ bool warpMembers(const MosaicPlan& plan, const std::string& directory,
     }
     warped.clear();
     warped.resize(n);
+    uint64_t totalRows = 0;
     for (size_t i : toWarp) {
         const MosaicWindow& w = layout.windows[i];
         warped[i] = std::make_unique<RawGrid>(directory, static_cast<uint32_t>(w.columns),
                                               static_cast<uint32_t>(w.rows));
+        totalRows += static_cast<uint64_t>(w.rows);
     }
 
     std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
+    std::atomic<uint64_t> rowsDone{0};
     std::mutex mutex;
     std::exception_ptr failure;
+    const auto stoppedOrFailed = [&] {
+        if (stopped()) return true;
+        std::lock_guard<std::mutex> lock(mutex);
+        return failure != nullptr;
+    };
     const GdalHalf& half = GdalHalf::get();
     const auto work = [&] {
         try {
-            for (size_t k = next++; k < toWarp.size() && !stopped(); k = next++) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    if (failure) return;
-                }
+            for (size_t k = next++; k < toWarp.size() && !stoppedOrFailed(); k = next++) {
                 const size_t i = toWarp[k];
                 const MosaicWindow& w = layout.windows[i];
                 const double west = layout.geoTransform[0] + w.column * layout.cellX;
                 const double north = layout.geoTransform[3] - w.row * layout.cellY;
+                uint32_t counted = 0;  // of the member's rows, those in rowsDone
+                const WarpWatch watch = [&](uint32_t written, double underWay) {
+                    const uint64_t done = rowsDone += written - counted;
+                    counted = written;
+                    if (progress) {
+                        progress->store(progressTo * std::min((done + underWay) / totalRows, 1.0));
+                    }
+                    return !stoppedOrFailed();
+                };
                 try {
-                    half.warpOnto(placed(plan.members[i]), plan.crsWkt, plan.crsName,
-                                  plan.operations[i].pipeline, plan.options.warp.resampling, west,
-                                  north, layout.cellX, layout.cellY, plan.options.encoding.noData,
-                                  *warped[i]);
+                    if (!half.warpOnto(placed(plan.members[i]), plan.crsWkt, plan.crsName,
+                                       plan.operations[i].pipeline, plan.options.warp.resampling,
+                                       west, north, layout.cellX, layout.cellY,
+                                       plan.options.encoding.noData, *warped[i], watch)) {
+                        return;
+                    }
                 } catch (const std::runtime_error& e) {
                     throw MosaicMemberError(i, e.what());
                 }
-                const size_t count = ++done;
-                if (progress) progress->store(progressTo * count / toWarp.size());
             }
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -292,6 +305,18 @@ size_t Mosaic::systemCount() const {
 
 size_t Mosaic::resampledCount() const {
     return plan_->layout.resampledCount();
+}
+
+uint32_t Mosaic::width() const {
+    return plan_->layout.width;
+}
+
+uint32_t Mosaic::height() const {
+    return plan_->layout.height;
+}
+
+uint64_t Mosaic::resampledCells() const {
+    return plan_->layout.resampledCells();
 }
 
 bool Mosaic::cellSizesDiffer() const {

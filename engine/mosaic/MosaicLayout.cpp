@@ -35,6 +35,14 @@ size_t MosaicLayout::resampledCount() const {
                                              [](const MosaicWindow& w) { return w.resampled; }));
 }
 
+uint64_t MosaicLayout::resampledCells() const {
+    uint64_t cells = 0;
+    for (const MosaicWindow& w : windows) {
+        if (w.resampled) cells += uint64_t(w.columns) * uint64_t(w.rows);
+    }
+    return cells;
+}
+
 MosaicLayout LayOutMosaic(const std::vector<MosaicMember>& members, const std::vector<bool>& native,
                           const std::vector<MosaicBounds>& footprints,
                           const std::vector<double>& suggestedCell,

@@ -36,6 +36,8 @@ struct MosaicLayout {
     std::vector<MosaicWindow> windows;  // one per member
 
     size_t resampledCount() const;
+    // The cells of the resampled members' windows.
+    uint64_t resampledCells() const;
 };
 
 // The layout of members, native[i] telling whether member i is in the mosaic's system,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "engine/crs/CoordinateOperation.h"
 #include "engine/mosaic/Mosaic.h"
 #include "engine/mosaic/MosaicMetadata.h"
+#include "engine/services/FileProfile.h"
 
 namespace engine {
 
@@ -94,6 +96,8 @@ public:
         base::RunOnWorkers(workers, [this] { work(); });
     }
     size_t done() const { return done_; }
+    // The failure of the destination that stopped the reading; "" when none.
+    const std::string& destinationFailure() const { return destinationFailure_; }
 
 private:
     void work() {
@@ -123,7 +127,12 @@ private:
             if (stop_) {
                 m.state = State::Interrupted;
             } else {
-                reader_.describe(i, failure, m.error, m.detail);
+                std::string destination;
+                if (reader_.describe(i, failure, m.error, m.detail, destination)) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (destinationFailure_.empty()) destinationFailure_ = destination;
+                    halted_ = true;
+                }
                 m.state = State::Failed;
                 if (!options_.skipBroken) halted_ = true;
             }
@@ -146,7 +155,42 @@ private:
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
     std::atomic<bool> halted_{false};
+    std::mutex mutex_;
+    std::string destinationFailure_;
 };
+
+// The cells the members waiting to be read hold (MosaicReader::cells), asked on workers
+// threads at once. A member whose file the system fails to read fails the mosaic, as its
+// reading would.
+uint64_t memberCells(const std::vector<Member>& members, MosaicReader& reader, size_t workers) {
+    std::atomic<size_t> next{0};
+    std::atomic<uint64_t> total{0};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    size_t failed = 0;
+    base::RunOnWorkers(workers, [&] {
+        for (size_t i = next++; i < members.size(); i = next++) {
+            if (members[i].state != State::Waiting) continue;
+            try {
+                total += reader.cells(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                    failed = i;
+                }
+            }
+        }
+    });
+    if (failure) {
+        std::string text;
+        std::string detail;
+        std::string destination;
+        reader.describe(failed, failure, text, detail, destination);
+        throw MosaicError(text, detail);
+    }
+    return total;
+}
 
 // The first member that failed, as the mosaic's error.
 void throwFirstFailure(const std::vector<Member>& members) {
@@ -274,7 +318,7 @@ void notePlan(const Mosaic& mosaic, const std::vector<Member>& members,
 
 MosaicOutcome MakeMosaic(const std::vector<MosaicSource>& sources, const MosaicOptions& options,
                          MosaicReader& reader, MosaicObserver& observer, base::StopFlag& stop,
-                         const std::function<std::string()>& destination) {
+                         MosaicDestination& destination) {
     MosaicOutcome outcome;
     std::vector<Member> members(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -284,26 +328,32 @@ MosaicOutcome MakeMosaic(const std::vector<MosaicSource>& sources, const MosaicO
         members[i].detail = sources[i].detail;
     }
     if (!options.skipBroken) throwFirstFailure(members);
-    const std::string path = destination();
+    const std::string path = destination.path();
 
-    // Reading, into grids beside the output.
+    // Reading, into grids beside the output, once the room is there: the members' cells wait
+    // uncompressed beside the output, and the GeoTIFF will take at least as many cells again.
     size_t toRead = 0;
     for (const Member& m : members)
         toRead += m.state == State::Waiting;
+    const size_t workers = base::WorkerCount(options.jobs, toRead);
+    destination.requireRoom(2 * memberCells(members, reader, workers) * sizeof(float),
+                            "the transfers' uncompressed cells and the GeoTIFF");
     {
         MemberReading reading(members, std::filesystem::path(path).parent_path().string(), options,
                               reader, observer, stop);
-        const size_t workers = base::WorkerCount(options.jobs, toRead);
         runPolled([&] { reading.run(workers); },
                   [&] {
                       const size_t done = reading.done();
                       observer.progress(kTaskReading, toRead ? 100.0 * done / toRead : 100.0,
                                         std::to_string(done) + " of " + std::to_string(toRead));
                   });
-    }
-    if (stop) {
-        outcome.interrupted = true;
-        return outcome;
+        if (stop) {
+            outcome.interrupted = true;
+            return outcome;
+        }
+        if (!reading.destinationFailure().empty()) {
+            throw MosaicDestinationError(reading.destinationFailure());
+        }
     }
     if (!options.skipBroken) throwFirstFailure(members);
     if (!options.import.heights.toNavd88) requireOneVerticalDatum(members, sources);
@@ -316,6 +366,13 @@ MosaicOutcome MakeMosaic(const std::vector<MosaicSource>& sources, const MosaicO
                           " found could be read; nothing to mosaic");
     }
     observer.readingEnded();
+    // The room the writing takes, beside what the members' grids took already: the GeoTIFF, and
+    // the members warped onto the lattice, each into an uncompressed grid.
+    const uint64_t warped = mosaic->resampledCells() * sizeof(float);
+    destination.requireRoom(FileSizeForecast(mosaic->width(), mosaic->height()) + warped,
+                            warped > 0 ? "the GeoTIFF and the uncompressed cells of the transfers "
+                                         "it resamples"
+                                       : "the GeoTIFF");
     notePlan(*mosaic, members, placed, options, observer);
 
     // Mosaicking and writing.

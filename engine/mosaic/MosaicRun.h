@@ -11,17 +11,19 @@
 // and end, which come from the reading threads (so that a display can tell them at once).
 //
 // Failures: MosaicError (a member that cannot be read or placed, members on different vertical
-// datums, none readable), with the program's texts; MosaicWriteError around what writing threw
-// (ZlWriteFileException, ZlReprojectionImpossibleException for a mosaic without a valid cell);
-// what the planning throws otherwise (a target that cannot be used) passes through. A stop (stop
+// datums, none readable), with the program's texts; MosaicDestinationError (the destination
+// failed under the reading); what the destination throws for want of room; MosaicWriteError
+// around what writing threw (ZlWriteFileException, ZlReprojectionImpossibleException for a
+// mosaic without a valid cell); what the planning throws otherwise (a target that cannot be
+// used) passes through. A stop (stop
 // set) returns with interrupted set, or throws ProcessTerminatedException while planning.
 // Nothing is left at the path after a failure or a stop; the members' grids are gone when the
 // call returns.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,30 @@ public:
     // read. Called from several threads at once.
     virtual SourceGrid read(size_t i, const std::string& directory, const ImportOptions& options,
                             const base::StopFlag& stop) = 0;
-    // A failure of read(i) in plain words (text) and as the layers gave it (detail).
-    virtual void describe(size_t i, const std::exception_ptr& failure, std::string& text,
-                          std::string& detail) = 0;
+    // A failure of read(i) in plain words (text) and as the layers gave it (detail). True when
+    // it is the destination's, not the source's (no member can be read there, whatever
+    // skipBroken says): the reading stops and the mosaic fails with MosaicDestinationError,
+    // whose text is destination (the member's text unless the caller knows better).
+    virtual bool describe(size_t i, const std::exception_ptr& failure, std::string& text,
+                          std::string& detail, std::string& destination) = 0;
+    // The cells source i holds as its header claims them, no more than its cells have room for
+    // (0 when its header cannot be read: its reading says why). Throws only when the system
+    // fails to read one of its files, a failure describe() then says. Called from several
+    // threads at once.
+    virtual uint64_t cells(size_t i) = 0;
+};
+
+// Where the mosaic goes.
+class MosaicDestination {
+public:
+    virtual ~MosaicDestination() = default;
+    // Called once the sources pass the first check (a source found broken fails the mosaic
+    // unless skipBroken), before anything is read: the path to write, beside which the members'
+    // grids wait (the caller makes its directory, and may refuse what cannot work by throwing).
+    virtual std::string path() = 0;
+    // Throws when the volume of path() has not room for bytes more; what names them ("the
+    // GeoTIFF").
+    virtual void requireRoom(uint64_t bytes, const std::string& what) = 0;
 };
 
 // How a member's reading ended.
@@ -92,6 +115,14 @@ private:
     std::string detail_;
 };
 
+// The destination failed while the members were read (a full volume, a directory removed):
+// the text says how, in the program's words.
+class MosaicDestinationError : public BaseException {
+public:
+    explicit MosaicDestinationError(const std::string& text) : BaseException(text) {}
+    const char* typeName() const noexcept override { return "MosaicDestinationError"; }
+};
+
 // Writing the planned mosaic failed: inner() is what the writing threw.
 class MosaicWriteError : public BaseException {
 public:
@@ -109,12 +140,12 @@ struct MosaicOutcome {
     std::vector<std::string> reasons;
 };
 
-// destination is called once the sources pass the first check (a source found broken fails the
-// mosaic unless skipBroken), before anything is read: it gives the path to write, beside which
-// the members' grids wait (the caller makes its directory, and may refuse what cannot work by
-// throwing).
+// The room is asked of the destination twice: before the members are read, for their cells
+// (uncompressed beside the output, 4 bytes a cell) and as many again for the GeoTIFF; once the
+// mosaic is planned, for the GeoTIFF (FileSizeForecast) and the cells of the members it
+// resamples, each warped into an uncompressed grid of its own.
 MosaicOutcome MakeMosaic(const std::vector<MosaicSource>& sources, const MosaicOptions& options,
                          MosaicReader& reader, MosaicObserver& observer, base::StopFlag& stop,
-                         const std::function<std::string()>& destination);
+                         MosaicDestination& destination);
 
 }  // namespace engine

@@ -50,6 +50,19 @@ CogProfile FileProfile(uint32_t width, uint32_t height, const double geoTransfor
     return profile;
 }
 
+uint64_t FileSizeForecast(uint32_t width, uint32_t height) {
+    constexpr uint64_t kHeaderAllowance = 16 * 1024;
+    constexpr uint64_t kClassicTiffLimit = uint64_t{4} << 30;
+    if (width < 1 || height < 1) return kHeaderAllowance;
+    const uint64_t tileW = Tiling::tileSize(0, width);
+    const uint64_t tileH = Tiling::tileSize(0, height);
+    const uint64_t tiles =
+        ((uint64_t{width} + tileW - 1) / tileW) * ((uint64_t{height} + tileH - 1) / tileH);
+    const uint64_t data = tiles * tileW * tileH * sizeof(float);
+    const uint64_t entry = data >= kClassicTiffLimit ? 8 : 4;
+    return data + tiles * 2 * entry + kHeaderAllowance;
+}
+
 bool CarriesPyramid(uint32_t width, uint32_t height) {
     return width > kPyramidThreshold || height > kPyramidThreshold;
 }

@@ -22,6 +22,12 @@ class CogEncoding;
 CogProfile FileProfile(uint32_t width, uint32_t height, const double geoTransform[6],
                        const ImportOptions::Encoding& encoding);
 
+// The most bytes a file of the profile for a width x height grid takes, overviews left out:
+// the full tiles of the default block size (their cells uncompressed), the tile offset and byte
+// count arrays (8-byte entries once the data passes 4 GiB, as in BigTIFF) and 16 KiB for the
+// header, directory and keys; a size of 0 gives the 16 KiB alone.
+uint64_t FileSizeForecast(uint32_t width, uint32_t height);
+
 // Whether a grid of that size carries an overview pyramid: only grids wider or taller than 400
 // cells.
 bool CarriesPyramid(uint32_t width, uint32_t height);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/ImportOptions.h"
@@ -39,10 +40,14 @@ struct PlacedGrid {
     std::string system;  // its definition
 };
 
+// What a member's warp tells while it runs (GdalHalf::warpOnto): the rows written, and the
+// rows of the strip under way done (a fraction of them); false ends the warp.
+using WarpWatch = std::function<bool(uint32_t rowsWritten, double rowsUnderWay)>;
+
 class GdalHalf {
 public:
     // The version of this interface; the library is refused unless it was built with it.
-    static constexpr unsigned kVersion = 4;
+    static constexpr unsigned kVersion = 5;
 
     // The half, loading the library on the first call.
     static const GdalHalf& get();
@@ -85,12 +90,16 @@ public:
                                  double footprint[4], double& cellSize) const = 0;
     // The grid warped, as gdalwarp warps it, onto the window of out's size whose outer corner is
     // (west, north) with cells of cellX x cellY in target, by the operation pipeline, void
-    // where no cell falls (noData); out is written whole. Throws std::runtime_error saying why
-    // it cannot (naming the target as targetName), or out's ZlWriteFileException.
-    virtual void warpOnto(const PlacedGrid& grid, const std::string& target,
+    // where no cell falls (noData); out is written in strips of whole rows of the warp's blocks.
+    // Between the strips, and within each through GDAL's progress callback, watch is told the
+    // rows written so far and the rows of the strip under way done, and ends the warp when it
+    // gives false: false then, out incomplete. Throws std::runtime_error saying why it cannot
+    // (naming the target as targetName), or out's ZlWriteFileException.
+    virtual bool warpOnto(const PlacedGrid& grid, const std::string& target,
                           const std::string& targetName, const std::string& pipeline,
                           Resampling resampling, double west, double north, double cellX,
-                          double cellY, float noData, RawGrid& out) const = 0;
+                          double cellY, float noData, RawGrid& out,
+                          const WarpWatch& watch) const = 0;
     virtual bool writePreview(const std::string& geotiff, const std::string& path, uint32_t maxSide,
                               uint32_t* width, uint32_t* height,
                               const std::atomic<bool>* stop) const = 0;

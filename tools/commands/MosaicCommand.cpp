@@ -4,19 +4,26 @@
 // (engine::MakeMosaic), the members read through the plug-in's reading path, the file staged
 // beside its destination and moved into place once complete.
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/StopFlag.h"
 #include "engine/mosaic/MosaicRun.h"
+#include "host/ZlSystem.h"
+#include "plugin/RasterHeader.h"
+#include "plugin/TransferAccess.h"
 #include "plugin/TransferGrid.h"
+#include "sdts/ModuleError.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
@@ -28,6 +35,7 @@
 #include "tools/display/ImportSummary.h"
 #include "tools/display/Messages.h"
 #include "tools/display/ProgressDisplay.h"
+#include "tools/display/ProgressWriter.h"
 #include "tools/input/TransferSearch.h"
 #include "tools/staging/PreviewFile.h"
 #include "tools/staging/StagedOutput.h"
@@ -48,11 +56,13 @@ std::string transfersText(size_t n) {
 }
 
 // The members read through the plug-in's reading path, their failures said as the program
-// says a failed import's.
+// says a failed import's, with the names of the private directory where the grids wait turned
+// into the user's (staged: the output, once made).
 class TransferReader : public engine::MosaicReader {
 public:
-    TransferReader(const std::vector<FoundTransfer>& found, const fs::path& destination)
-        : found_(found), destination_(destination) {}
+    TransferReader(const std::vector<FoundTransfer>& found, const fs::path& destination,
+                   const std::optional<StagedOutput>& staged)
+        : found_(found), destination_(destination), staged_(staged) {}
 
     engine::SourceGrid read(size_t i, const std::string& directory,
                             const engine::ImportOptions& options,
@@ -60,20 +70,84 @@ public:
         return ReadTransferGrid(found_[i].moduleFile.string(), directory, options, &stop);
     }
 
-    void describe(size_t i, const std::exception_ptr& failure, std::string& text,
-                  std::string& detail) override {
+    bool describe(size_t i, const std::exception_ptr& failure, std::string& text,
+                  std::string& detail, std::string& destinationFailure) override {
         const FoundTransfer& found = found_[i];
         const ArchiveInput* archive = found.archive;
         const ToolError e = DescribeReadFailure(
             failure, found.moduleFile, DescribeInArchive(archive, found.moduleFile.string()),
             destination_);
-        text = DescribeInArchive(archive, e.what());
-        detail = DescribeInArchive(archive, e.detail());
+        text = stagedNames(DescribeInArchive(archive, e.what()));
+        detail = stagedNames(DescribeInArchive(archive, e.detail()));
+        // No member can be read where the destination fails.
+        const std::string gone = staged_ ? staged_->destinationGone() : std::string();
+        if (gone.empty() && !IsDestinationFailure(failure)) return false;
+        destinationFailure = gone.empty() ? text : gone;
+        return true;
+    }
+
+    // The cells as the header claims them, no more than the cell module has room for (a claim
+    // the cells do not bear out then fails the member's own reading, not the room's check); a
+    // header that cannot be read counts nothing. A module the system fails to read (not one
+    // damaged or missing) is thrown: its reading would fail the same way.
+    uint64_t cells(size_t i) override {
+        try {
+            RasterHeader header;
+            if (ReadRasterHeader(found_[i].moduleFile.string(), header) == 2) return 0;
+            const uint64_t claimed =
+                uint64_t(std::max(header.GridWidth, 0)) * uint64_t(std::max(header.GridHeight, 0));
+            return std::min(claimed, TransferCellCapacity(header.szPathAndBase));
+        } catch (const sdts::ModuleError& e) {
+            if (e.systemFailed()) throw;
+            return 0;
+        } catch (...) {
+            return 0;
+        }
     }
 
 private:
+    std::string stagedNames(const std::string& text) const {
+        return staged_ ? staged_->describe(text) : text;
+    }
+
     const std::vector<FoundTransfer>& found_;
     const fs::path destination_;
+    const std::optional<StagedOutput>& staged_;
+};
+
+// The output: made once the transfers found pass (prepare), and the room its volume has.
+class MosaicOutput : public engine::MosaicDestination {
+public:
+    MosaicOutput(const fs::path& destination, std::function<std::string()> prepare,
+                 const std::optional<StagedOutput>& staged)
+        : destination_(destination), prepare_(std::move(prepare)), staged_(staged) {}
+
+    std::string path() override { return prepare_(); }
+
+    // Throws DestinationError naming the destination's directory when the staged output's
+    // volume has not the room for bytes.
+    void requireRoom(uint64_t bytes, const std::string& what) override {
+        uint64_t freeBytes = 0;
+        const fs::path dir =
+            destination_.parent_path().empty() ? fs::path(".") : destination_.parent_path();
+        // Room the volume cannot tell is no room to count on, as for an import.
+        if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(staged_->stagedPath().string()),
+                                        freeBytes)) {
+            throw DestinationError(dir.string() + ": cannot tell the free space for " + what +
+                                   ": " + SystemErrorText(errno));
+        }
+        if (bytes <= freeBytes) return;
+        std::string need;
+        std::string free;
+        FormatMebibytesApart(bytes, freeBytes, need, free);
+        throw DestinationError(dir.string() + ": not enough free space for " + what +
+                               ": it needs up to " + need + ", " + free + " are free");
+    }
+
+private:
+    const fs::path destination_;
+    const std::function<std::string()> prepare_;
+    const std::optional<StagedOutput>& staged_;
 };
 
 // What the mosaic shows on standard error: its phases, the members' events (json mode) and
@@ -87,10 +161,13 @@ public:
           display_(stderr, mode_, ProgressDisplay::TerminalColumns(stderr)),
           start_(std::chrono::steady_clock::now()) {}
 
+    // The members' events come one line at a time from the reading threads (the writer keeps
+    // them whole and in order).
     void started(size_t member) override {
         if (mode_ != ProgressDisplay::Mode::Json) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        PrintLine(JsonLine({{"transfer", found_[member].name}, {"event", "start"}}));
+        progress_writer::Write(
+            stderr, JsonLine({{"transfer", found_[member].name}, {"event", "start"}}) + "\n",
+            progress_writer::Line::Event);
     }
     void ended(size_t member, const engine::MosaicMemberEnd& end) override {
         if (mode_ != ProgressDisplay::Mode::Json) return;
@@ -101,8 +178,7 @@ public:
             {"transfer", found_[member].name}, {"event", "end"}, {"result", result}};
         j["seconds"] = static_cast<double>(static_cast<long>(end.seconds * 100 + 0.5)) / 100;
         if (end.result == engine::MosaicMemberEnd::Failed) j["reason"] = end.error;
-        std::lock_guard<std::mutex> lock(mutex_);
-        PrintLine(JsonLine(j));
+        progress_writer::Write(stderr, JsonLine(j) + "\n", progress_writer::Line::Event);
     }
     void progress(const std::string& task, double percent, const std::string& count) override {
         display_.update(task, percent, seconds(), count);
@@ -120,7 +196,6 @@ private:
     const ProgressDisplay::Mode mode_;
     ProgressDisplay display_;
     const std::chrono::steady_clock::time_point start_;
-    std::mutex mutex_;
 };
 
 }  // namespace
@@ -162,16 +237,22 @@ int RunMosaicCommand(const CommandLine& commandLine) {
         return staged->stagedPath().string();
     };
 
-    TransferReader reader(search.found, destination);
+    TransferReader reader(search.found, destination, staged);
+    MosaicOutput output(destination, prepare, staged);
     MosaicDisplay display(search.found, progress);
     engine::MosaicOutcome outcome;
     try {
         // The readers, the mosaic and its writer poll the flag a signal sets.
-        outcome = engine::MakeMosaic(sources, options, reader, display, *InterruptFlag(), prepare);
+        outcome = engine::MakeMosaic(sources, options, reader, display, *InterruptFlag(), output);
     } catch (const engine::MosaicError& e) {
         throw ToolError(e.message(), e.detail());
+    } catch (const engine::MosaicDestinationError& e) {
+        ThrowIfInterrupted();
+        throw DestinationError(e.message());
     } catch (const engine::MosaicWriteError& e) {
         ThrowIfInterrupted();
+        const std::string gone = staged->destinationGone();
+        if (!gone.empty()) throw DestinationError(gone);
         const FailureText text = DescribeFailure(e.inner());
         const std::string plain =
             text.namesFile ? text.plain : destination.string() + ": " + text.plain;

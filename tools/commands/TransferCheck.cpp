@@ -1,8 +1,8 @@
 #include "tools/commands/TransferCheck.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "iso8211/sio_Exception.h"
 #include "plugin/TransferAccess.h"
 #include "sdts/CellReadError.h"
+#include "sdts/ModuleError.h"
 #include "sdts/TransferModules.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/ToolError.h"
@@ -44,18 +45,19 @@ std::string sizeProblem(std::uintmax_t bytes) {
 
 // The module file as the transfer reader opens it: "" when it opens and is long enough.
 std::string moduleProblem(const std::wstring& wideName) {
-    const fs::path name(TransferFileName(wideName));
-    std::ifstream stream;
-    if (!OpenTransferModule(wideName, stream)) {
+    uint64_t bytes = 0;
+    std::string notModule;
+    if (!ProbeTransferModule(wideName, bytes, notModule)) {
+        const int error = errno;
+        const fs::path name(TransferFileName(wideName));
         std::error_code ec;
+        if (error == EXDEV) return TransferOpenFailure(error);
         if (!fs::exists(fs::symlink_status(name, ec))) return "no such file or directory";
         if (fs::is_directory(name, ec)) return "is a directory";
         return openFailure(name);
     }
-    stream.seekg(0, std::ios::end);
-    const std::streamoff size = stream.tellg();
-    if (size < 0) return "cannot be read";
-    return sizeProblem(static_cast<std::uintmax_t>(size));
+    const std::string size = sizeProblem(bytes);
+    return size.empty() ? notModule : size;
 }
 
 std::string joinProblems(const std::vector<std::string>& problems) {
@@ -77,6 +79,16 @@ std::string CheckModuleFiles(const fs::path& moduleFile) {
         return moduleFile.string() + ": " + openFailure(moduleFile);
     }
     if (!named.empty()) return moduleFile.string() + ": " + named;
+    // A file that is no ISO 8211 module at all (a DEM of the old native format under a module's
+    // name) is said to be so before anything beside it is looked for.
+    {
+        uint64_t bytes = 0;
+        std::string notModule;
+        if (ProbeTransferModule(ZlSystem::Utf8ToWide(moduleFile.string()), bytes, notModule) &&
+            !notModule.empty()) {
+            return moduleFile.string() + ": " + notModule;
+        }
+    }
 
     std::wstring pathAndBase;
     if (!TransferPathAndBase(ZlSystem::Utf8ToWide(moduleFile.string()), pathAndBase)) {
@@ -152,6 +164,12 @@ std::string DiagnoseTransfer(const fs::path& moduleFile, bool rows, TransferHead
         read.result = ReadCheckedRasterHeader(moduleFile.string(), read.raw);
     } catch (const ToolError& e) {
         return e.what();
+    } catch (const sdts::ModuleError& e) {
+        // The module at fault, in the directory of the file named.
+        if (!e.moduleFile().empty()) {
+            return (moduleFile.parent_path() / e.moduleFile()).string() + ": " + e.detail();
+        }
+        return moduleFile.string() + ": cannot read the raster header: " + PlainReaderText(e);
     } catch (const sio_Exception& e) {
         return moduleFile.string() + ": cannot read the raster header: " + PlainReaderText(e);
     }

@@ -3,15 +3,15 @@
 #include <cstdio>
 
 #include "tools/base/TextFormat.h"
+#include "tools/display/ProgressWriter.h"
 
 std::string JsonLine(const nlohmann::ordered_json& object) {
     return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void PrintLine(const std::string& line) {
-    const std::string text = line + "\n";
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    // After whatever progress waits for the reader, and waiting for it: a message is final.
+    progress_writer::WriteAndWait(line + "\n");
 }
 
 void PrintNote(ProgressChoice progress, const std::string& text) {
