@@ -5,9 +5,12 @@
 // mosaic (cell for cell where they share its system and lattice, resampled otherwise, the
 // first member holding a cell winning) and written in the store's profile.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -29,13 +32,13 @@
 #include "host/ZlSystem.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlStopFlag.h"
 #include "host/products/ZlMosaic.h"
+#include "iso8211/sio_PathBytes.h"
 #include "plugin/ImportRules.h"
-#include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
-#include "sdts/ModuleError.h"
-#include "sdts/T_ReadFromSDTS.h"
+#include "sdts/SplitPath.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
@@ -222,49 +225,27 @@ private:
     std::string destinationFailure_;
 };
 
-// The cells the members waiting to be read hold, as their headers give them, no more than their
-// cell modules have room for (a header whose claim the cells do not bear out then fails its own
-// reading, not the space check; one that cannot be read counts nothing). Read on workers
-// threads at once.
-// A module the system fails to read (not one damaged or missing) fails the mosaic, as its
-// reading would: the first such failure is thrown, in plain words (destination names the
-// output for the messages).
-uint64_t memberCells(const std::vector<MosaicMember>& members, size_t workers,
-                     const fs::path& destination) {
-    std::atomic<size_t> next{0};
-    std::atomic<uint64_t> total{0};
-    std::mutex mutex;
-    std::exception_ptr failure;
-    size_t failed = 0;
-    RunOnWorkers(workers, [&] {
-        for (size_t i = next++; i < members.size(); i = next++) {
-            if (members[i].state != State::Waiting) continue;
-            try {
-                RasterHeader header;
-                if (ReadRasterHeader(members[i].found.moduleFile.string(), header) == 2) continue;
-                const uint64_t claimed = uint64_t(std::max(header.GridWidth, 0)) *
-                                         uint64_t(std::max(header.GridHeight, 0));
-                total += std::min(claimed, CellModuleCapacity(header.szPathAndBase));
-            } catch (const sdts::ModuleError& e) {
-                // Damaged or missing: its reading says what is wrong with it.
-                if (!e.systemFailed()) continue;
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure) {
-                    failure = std::current_exception();
-                    failed = i;
-                }
-            } catch (...) {
-                // Its reading says what is wrong with it.
-            }
+// The bytes the members waiting to be read take uncompressed, forecast from their cell modules'
+// sizes alone (nothing is read): each cell of two bytes in the module, as the USGS wrote them,
+// is four uncompressed. A module that cannot be examined counts nothing (its reading says
+// why), unless the system failed to examine it: ToolError naming it.
+uint64_t memberBytes(const std::vector<MosaicMember>& members) {
+    const ZlFileSystem& files = ZlFileSystem::current();
+    uint64_t total = 0;
+    for (const MosaicMember& m : members) {
+        if (m.state != State::Waiting) continue;
+        std::wstring pathAndBase;
+        if (!sdts::FormPathAndBase(sio_BytesToWide(m.found.moduleFile.string()), pathAndBase)) {
+            continue;
         }
-    });
-    if (failure) {
-        const MosaicMember& m = members[failed];
-        const ToolError e = DescribeReadFailure(
-            failure, m.found.moduleFile,
-            DescribeInArchive(m.found.archive, m.found.moduleFile.string()), destination);
-        throw ToolError(DescribeInArchive(m.found.archive, e.what()),
-                        DescribeInArchive(m.found.archive, e.detail()));
+        const std::string cells = sio_WideToBytes(pathAndBase + L"CEL0.DDF");
+        struct stat st {};
+        if (files.status(cells, st)) {
+            total += uint64_t(std::max<off_t>(st.st_size, 0)) / 2 * sizeof(float);
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            throw ToolError(DescribeInArchive(m.found.archive, cells) +
+                            ": cannot look at it: " + SystemErrorText(errno));
+        }
     }
     return total;
 }
@@ -421,11 +402,9 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     for (const MosaicMember& m : members)
         toRead += m.state == State::Waiting;
     // The room first: the members' cells wait uncompressed beside the output (4 bytes a cell),
-    // and the GeoTIFF will take at least as many cells again.
-    requireSpace(2 * memberCells(members, WorkerCount(commandLine.jobs, toRead), destination) *
-                     sizeof(float),
-                 "the transfers' uncompressed cells and the GeoTIFF", staged.stagedPath(),
-                 destination);
+    // and the GeoTIFF will take about as many bytes again.
+    requireSpace(2 * memberBytes(members), "the transfers' uncompressed cells and the GeoTIFF",
+                 staged.stagedPath(), destination);
     {
         MemberEvents events(mode == ProgressDisplay::Mode::Json);
         MemberReader reader(members, staged, destination, heights, commandLine.skipBroken, stop,
