@@ -1,5 +1,6 @@
-// sio_Exception: the error type of the transfer reader. The ISO 8211 layers never throw it;
-// they report failures through the stream state.
+// sio_Exception: the error type of the transfer reader, which the functions exported by
+// libImportSDTS throw (ImportSDTSExports.h says which, and when). The ISO 8211 layers
+// never throw it; they report failures through the stream state.
 #pragma once
 
 #include <exception>
@@ -7,7 +8,12 @@
 
 class sio_Exception : public std::exception {
 public:
-    enum exception_type { not_found = 0, cannot_open = 1, read_error = 2, unknown_format = 4 };
+    enum exception_type {
+        not_found = 0,      // a module lacks a field or subfield
+        cannot_open = 1,    // a module file cannot be opened
+        read_error = 2,     // a value or record cannot be read, a row is not there
+        unknown_format = 4  // the cell format is none the readers know
+    };
 
     sio_Exception() = default;
     explicit sio_Exception(exception_type type) : type(type) {}

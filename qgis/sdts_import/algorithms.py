@@ -36,14 +36,13 @@ ICON_PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'icon.svg')
 RESAMPLING_METHODS = ['nearest', 'bilinear', 'cubic', 'cubicspline', 'lanczos', 'average']
 DEFAULT_RESAMPLING = RESAMPLING_METHODS.index('bilinear')
 
-# The program's --unit choices: each transfer's own (not for a mosaic, which has one unit),
-# metres, US survey feet.
-UNITS = [('', 'The transfer\'s own'), ('m', 'Metres'), ('ft', 'US survey feet')]
-MOSAIC_UNITS = UNITS[1:]
-# The program's --vertical-datum choices.
-VERTICAL_DATUMS = [('', 'The transfer\'s own'), ('NAVD88', 'NAVD 1988 (NGVD 1929 heights '
-                                                          'raised by the shift the transfer '
-                                                          'states)')]
+# The program's --unit and --vertical-datum choices, the same enumeration (numbering and
+# labels) in every algorithm; the first is the program's default, given by no option.
+UNITS = [('', 'Default: the transfer\'s own (metres for a mosaic)'), ('m', 'Metres'),
+         ('ft', 'US survey feet')]
+VERTICAL_DATUMS = [('', 'Each transfer\'s own'),
+                   ('NAVD88', 'NAVD 1988 (NGVD 1929 heights raised by the shift the transfer '
+                              'states)')]
 
 TRANSFER_FILTER = ('SDTS transfers (*.DDF *.ddf *.tar.gz *.tgz *.tar *.zip);;'
                    'All files (*)')
@@ -117,18 +116,28 @@ class SdtsAlgorithm(QgsProcessingAlgorithm):
             raise QgsProcessingException(
                 self.tr('{} could not be started: {}').format(path, e.strerror or e))
 
-    def add_target_parameters(self, resampling_text=None):
+    def add_target_parameters(self, mosaic=False):
         """The optional target system (QGIS's CRS widget), the resampling, with a target the
-        cell size (advanced), and whether a ballpark datum shift may be taken (advanced)."""
-        self.addParameter(QgsProcessingParameterCrs(
-            'T_SRS', self.tr('Target coordinate system (none: the transfer\'s own)'),
-            optional=True))
+        cell size (advanced), and whether a ballpark datum shift may be taken (advanced). A
+        mosaic's defaults differ: the system holding the most cells, the finest cell size,
+        and the resampling applies to the transfers off its grid."""
+        if mosaic:
+            srs_text = self.tr('Target coordinate system (none: the system of the transfers '
+                               'holding the most cells)')
+            resampling_text = self.tr('Resampling of the transfers off the mosaic\'s grid')
+            resolution_text = self.tr('Cell size in the target system\'s units (none: the '
+                                      'finest of the transfers\')')
+        else:
+            srs_text = self.tr('Target coordinate system (none: the transfer\'s own)')
+            resampling_text = self.tr('Resampling into the target system')
+            resolution_text = self.tr('Cell size in the target system\'s units (none: the '
+                                      'warper\'s choice)')
+        self.addParameter(QgsProcessingParameterCrs('T_SRS', srs_text, optional=True))
         self.addParameter(QgsProcessingParameterEnum(
-            'RESAMPLING', resampling_text or self.tr('Resampling into the target system'),
-            options=RESAMPLING_METHODS, defaultValue=DEFAULT_RESAMPLING))
+            'RESAMPLING', resampling_text, options=RESAMPLING_METHODS,
+            defaultValue=DEFAULT_RESAMPLING))
         resolution = QgsProcessingParameterNumber(
-            'RESOLUTION', self.tr('Cell size in the target system\'s units (none: the '
-                                  'program\'s choice)'),
+            'RESOLUTION', resolution_text,
             type=QgsProcessingParameterNumber.Double, optional=True, minValue=0.0)
         resolution.setFlags(resolution.flags() | QgsProcessingParameterDefinition.FlagAdvanced)
         self.addParameter(resolution)
@@ -163,20 +172,18 @@ class SdtsAlgorithm(QgsProcessingAlgorithm):
                 arguments += ['--resolution', repr(value)]
         return arguments + ballpark
 
-    def add_height_parameters(self, mosaic=False):
+    def add_height_parameters(self):
         """The unit of the heights and their vertical datum."""
-        units = MOSAIC_UNITS if mosaic else UNITS
         self.addParameter(QgsProcessingParameterEnum(
-            'UNIT', self.tr('Unit of the heights'), options=[self.tr(t) for _, t in units],
+            'UNIT', self.tr('Unit of the heights'), options=[self.tr(t) for _, t in UNITS],
             defaultValue=0))
         self.addParameter(QgsProcessingParameterEnum(
             'VERTICAL_DATUM', self.tr('Vertical datum of the heights'),
             options=[self.tr(t) for _, t in VERTICAL_DATUMS], defaultValue=0))
 
-    def height_arguments(self, parameters, context, mosaic=False):
-        units = MOSAIC_UNITS if mosaic else UNITS
+    def height_arguments(self, parameters, context):
         arguments = []
-        unit = units[self.parameterAsEnum(parameters, 'UNIT', context)][0]
+        unit = UNITS[self.parameterAsEnum(parameters, 'UNIT', context)][0]
         if unit:
             arguments += ['--unit', unit]
         datum = VERTICAL_DATUMS[self.parameterAsEnum(parameters, 'VERTICAL_DATUM', context)][0]
@@ -333,8 +340,8 @@ class MosaicAlgorithm(SdtsAlgorithm):
     def initAlgorithm(self, config=None):
         self.addParameter(QgsProcessingParameterMultipleLayers(
             'INPUTS', self.tr('SDTS transfers'), layerType=QgsProcessing.TypeFile))
-        self.add_target_parameters(self.tr('Resampling of the transfers off the mosaic\'s grid'))
-        self.add_height_parameters(mosaic=True)
+        self.add_target_parameters(mosaic=True)
+        self.add_height_parameters()
         self.addParameter(QgsProcessingParameterBoolean(
             'SKIP_BROKEN', self.tr('Skip transfers that cannot be read'), defaultValue=False))
         self.addParameter(QgsProcessingParameterBoolean(
@@ -350,7 +357,7 @@ class MosaicAlgorithm(SdtsAlgorithm):
         arguments = ['mosaic'] + inputs + ['--out', output, '--overwrite']
         arguments += self.target_arguments(parameters, context, feedback, resampling_alone=True,
                                            ballpark_alone=True)
-        arguments += self.height_arguments(parameters, context, mosaic=True)
+        arguments += self.height_arguments(parameters, context)
         if self.parameterAsBoolean(parameters, 'SKIP_BROKEN', context):
             arguments.append('--skip-broken')
         preview = None

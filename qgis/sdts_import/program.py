@@ -98,14 +98,15 @@ class RunResult:
 
 def run(program, arguments, feedback, on_event=None, progress=True):
     """Runs program with arguments, with --progress=json unless progress is false (info has
-    no progress), waiting until it ends.
+    no progress) and with --verbose (what the layers below reported on failure goes to the
+    feedback's log), waiting until it ends.
 
     on_event(obj) receives every JSON object of standard error but the error line and notes
     (progress, batch events); notes go to the feedback as information. A cancelled feedback
     stops the program with SIGINT. Returns a RunResult; raises OSError when the program
     cannot be started.
     """
-    argv = [program] + list(arguments) + (['--progress=json'] if progress else [])
+    argv = [program] + list(arguments) + (['--progress=json'] if progress else []) + ['--verbose']
     if feedback is not None:
         feedback.pushCommandInfo(' '.join(shlex.quote(a) for a in argv))
     process = _Process(argv)

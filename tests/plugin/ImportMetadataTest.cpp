@@ -38,8 +38,11 @@ void expectRecordedStatisticsAreExact(const std::string& path) {
                                       &recorded[3]),
               CE_None)
         << "the file records no statistics";
-    const char* validPercent = GDALGetMetadataItem(band, "STATISTICS_VALID_PERCENT", nullptr);
-    ASSERT_TRUE(validPercent);
+    // Read before GDALComputeRasterStatistics sets the item anew, which frees the text the
+    // band handed out.
+    const char* recordedValid = GDALGetMetadataItem(band, "STATISTICS_VALID_PERCENT", nullptr);
+    ASSERT_TRUE(recordedValid);
+    const double validPercent = std::atof(recordedValid);
     double exact[4] = {};
     ASSERT_EQ(GDALComputeRasterStatistics(band, FALSE, &exact[0], &exact[1], &exact[2], &exact[3],
                                           nullptr, nullptr),
@@ -52,7 +55,7 @@ void expectRecordedStatisticsAreExact(const std::string& path) {
     const std::vector<float> cells = host_test::readCells(ds.get());
     for (float v : cells)
         valid += v != kNoData;
-    EXPECT_NEAR(std::atof(validPercent), 100.0 * valid / cells.size(), 0.01);
+    EXPECT_NEAR(validPercent, 100.0 * valid / cells.size(), 0.01);
 }
 
 void expectValidCog(const std::string& path) {

@@ -6,6 +6,11 @@ a QGIS application in this process). What the algorithms write is compared with 
 program writes itself, through GDAL's Python bindings.
 
     test_plugin.py --build-dir BUILD CASE...     CASE: a test class below, e.g. ImportTest
+    test_plugin.py --build-dir BUILD --installed ROOT InstalledTest
+
+With --installed, the plugin is the one the Debian package sdts-import puts under
+ROOT/usr/share/qgis/python/plugins (an unpacked copy, tests/install), and ROOT/usr/bin comes
+first on PATH.
 
 Exits 77 (skipped) when QGIS is missing, naming what is missing, except under CI=true, where
 that is a failure; the real transfer and the program's mosaic and preview follow the same
@@ -15,6 +20,7 @@ rule.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -33,6 +39,7 @@ REAL_DEFAULT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
 REAL_TITLE = 'OREGON BASIN, WY-24000'
 
 BUILD = None  # set by main()
+INSTALLED = None  # the root the packages were unpacked into (--installed), or None
 
 
 def skip_or_fail(reason):
@@ -97,25 +104,33 @@ def make_quad(directory, prefix, size):
 
 
 class Qgis:
-    """The plugin installed from its zip into a private plugin folder and enabled in a private
-    profile, once for the process; removed at exit."""
+    """The plugin installed from its zip into a private plugin folder (or the packaged one,
+    with --installed) and enabled in a private profile, once for the process; removed at
+    exit."""
 
     root = None
     env = None
+    plugins = None
+    log = None  # the log of the last run: {'info': [the command line, ...], ...}
 
     @classmethod
     def install(cls):
         if cls.root is not None:
             return
         cls.root = tempfile.mkdtemp(prefix='sdts-qgis-')
-        plugins = os.path.join(cls.root, 'plugins')
         sys.path.insert(0, QGIS_PYTHON)
-        from pyplugin_installer.unzip import unzip  # what "Install from ZIP" runs
-        unzip(os.path.join(BUILD, 'sdts_import.zip'), plugins)
+        path = os.environ.get('PATH', '')
+        if INSTALLED:
+            cls.plugins = os.path.join(INSTALLED, 'usr', 'share', 'qgis', 'python', 'plugins')
+            path = os.path.join(INSTALLED, 'usr', 'bin') + os.pathsep + path
+        else:
+            cls.plugins = os.path.join(cls.root, 'plugins')
+            from pyplugin_installer.unzip import unzip  # what "Install from ZIP" runs
+            unzip(os.path.join(BUILD, 'sdts_import.zip'), cls.plugins)
         # QGIS's own temporary files (Qt's qt_temp-*) go with the rest of the run.
-        cls.env = dict(os.environ, QT_QPA_PLATFORM='offscreen', QGIS_PLUGINPATH=plugins,
+        cls.env = dict(os.environ, QT_QPA_PLATFORM='offscreen', QGIS_PLUGINPATH=cls.plugins,
                        QGIS_CUSTOM_CONFIG_PATH=os.path.join(cls.root, 'profile'),
-                       XDG_RUNTIME_DIR=os.path.join(cls.root, 'runtime'),
+                       XDG_RUNTIME_DIR=os.path.join(cls.root, 'runtime'), PATH=path,
                        TMPDIR=os.path.join(cls.root, 'tmp'))
         os.makedirs(cls.env['XDG_RUNTIME_DIR'], mode=0o700)
         os.makedirs(cls.env['TMPDIR'], mode=0o700)
@@ -141,8 +156,29 @@ class Qgis:
         done = subprocess.run([QGIS_PROCESS, '--json', 'run', 'sdts:' + algorithm, '--'] +
                               arguments, capture_output=True, text=True, env=cls.env,
                               stdin=subprocess.DEVNULL)
-        results = json.loads(done.stdout)['results'] if done.returncode == 0 else None
-        return done.returncode, results, done.stderr
+        output = json.loads(done.stdout) if done.returncode == 0 else {}
+        cls.log = output.get('log')
+        return done.returncode, output.get('results'), done.stderr
+
+    @classmethod
+    def help(cls, algorithm):
+        """qgis_process's description of algorithm: its parameters with their labels, enum
+        options and defaults."""
+        cls.install()
+        done = subprocess.run([QGIS_PROCESS, '--json', 'help', 'sdts:' + algorithm],
+                              capture_output=True, text=True, env=cls.env,
+                              stdin=subprocess.DEVNULL)
+        assert done.returncode == 0, done
+        return json.loads(done.stdout)
+
+    @classmethod
+    def plugin_module(cls, name):
+        """A module of the installed plugin, imported here (QGIS's Python, no application)."""
+        cls.install()
+        if cls.plugins not in sys.path:
+            sys.path.insert(0, cls.plugins)
+        import importlib
+        return importlib.import_module('sdts_import.' + name)
 
 
 class TempDirTest(unittest.TestCase):
@@ -331,7 +367,7 @@ class MosaicTest(TempDirTest):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertSameRaster(ours, theirs)
         # In US survey feet.
-        status, _, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs, UNIT=1,
+        status, _, err = Qgis.run('mosaicsdtsdems', INPUTS=inputs, UNIT=2,
                                   OUTPUT=self.path('qgis-ft.tif'))
         self.assertEqual(status, 0, err)
         done = run_program('mosaic', *inputs, '--out', self.path('program-ft.tif'), '--unit',
@@ -355,10 +391,135 @@ class PreviewTest(TempDirTest):
             self.assertEqual(png.read(8), b'\x89PNG\r\n\x1a\n')
 
 
+# Each algorithm's command, and the parameter that gives each of the command's options.
+OFFERED = {
+    'importsdtsdem': ('import', {
+        '--t-srs': 'T_SRS', '--resampling': 'RESAMPLING', '--resolution': 'RESOLUTION',
+        '--allow-ballpark': 'ALLOW_BALLPARK', '--unit': 'UNIT',
+        '--vertical-datum': 'VERTICAL_DATUM', '--preview': 'PREVIEW'}),
+    'batchimportsdtsdems': ('batch', {
+        '--out': 'OUTPUT_FOLDER', '--t-srs': 'T_SRS', '--resampling': 'RESAMPLING',
+        '--resolution': 'RESOLUTION', '--allow-ballpark': 'ALLOW_BALLPARK', '--unit': 'UNIT',
+        '--vertical-datum': 'VERTICAL_DATUM', '--skip-existing': 'SKIP_EXISTING',
+        '--overwrite': 'SKIP_EXISTING', '--previews': 'PREVIEWS'}),
+    'mosaicsdtsdems': ('mosaic', {
+        '--out': 'OUTPUT', '--t-srs': 'T_SRS', '--resampling': 'RESAMPLING',
+        '--resolution': 'RESOLUTION', '--allow-ballpark': 'ALLOW_BALLPARK', '--unit': 'UNIT',
+        '--vertical-datum': 'VERTICAL_DATUM', '--skip-broken': 'SKIP_BROKEN',
+        '--preview': 'PREVIEW'}),
+    'sdtstransferinformation': ('info', {'--check': 'CHECK'}),
+}
+# The options no parameter gives, and why.
+NOT_OFFERED = {
+    '--help': 'not a run',
+    '--progress': 'always json, which drives the feedback',
+    '--quiet': 'the feedback shows the progress',
+    '--verbose': 'always given: what the layers below reported goes to the log',
+    '--overwrite': 'always given to import and mosaic: QGIS asks before replacing an output',
+    '--force-name': 'QGIS names the outputs .tif, the provider\'s one raster extension',
+    '--jobs': 'the program\'s default, as many as there are cores',
+    '--json': 'always given to info: its outputs are read from the JSON',
+}
+
+
+# An option as CLI11's help lists it: "  -o,--out DIR", "  --unit UNIT:{m,ft}",
+# "  --resolution X [Y]:POSITIVE".
+HELP_OPTION = re.compile(r'^ +(?:-[a-z],)?(--[a-z-]+)(?: [A-Z]+(?: \[[A-Z]\])?)?(?::\{([^}]*)\})?')
+
+
+def program_options(command):
+    """The options of a command as its --help lists them, with the choices of those that
+    take one of a list ({} for the others)."""
+    done = run_program(command, '--help')
+    assert done.returncode == 0, done
+    options = {}
+    for line in done.stdout.splitlines():
+        match = HELP_OPTION.match(line)
+        if match:
+            options[match.group(1)] = match.group(2).split(',') if match.group(2) else []
+    return options
+
+
+class ParityTest(unittest.TestCase):
+    """Every option of the program's commands is a parameter of its algorithm or left out on
+    purpose; the enumerations offer the program's choices, UNIT and VERTICAL_DATUM the same
+    numbering and labels in every algorithm."""
+
+    def test_every_option_is_offered_or_left_out(self):
+        for algorithm, (command, offered) in OFFERED.items():
+            with self.subTest(algorithm):
+                options = program_options(command)
+                parameters = Qgis.help(algorithm)['parameters']
+                self.assertEqual(sorted(set(offered) - set(options)), [],
+                                 'offered but not options of ' + command)
+                self.assertEqual(sorted(set(options) - set(offered) - set(NOT_OFFERED)), [],
+                                 'options of {} that {} neither offers nor leaves out'
+                                 .format(command, algorithm))
+                self.assertEqual(sorted(set(offered.values()) - set(parameters)), [],
+                                 'parameters missing from ' + algorithm)
+
+    def test_enumerations(self):
+        algorithms = Qgis.plugin_module('algorithms')
+        tables = {'UNIT': ('--unit', algorithms.UNITS),
+                  'VERTICAL_DATUM': ('--vertical-datum', algorithms.VERTICAL_DATUMS)}
+        for algorithm, (command, offered) in OFFERED.items():
+            options = program_options(command)
+            parameters = Qgis.help(algorithm)['parameters']
+            for name, parameter in parameters.items():
+                if 'available_options' not in parameter:
+                    continue
+                with self.subTest(algorithm=algorithm, parameter=name):
+                    option = [o for o, p in offered.items() if p == name]
+                    self.assertEqual(len(option), 1)
+                    choices = options[option[0]]
+                    labels = [parameter['available_options'][str(i)]
+                              for i in range(len(parameter['available_options']))]
+                    if name in tables:
+                        # The first entry gives no option: the program's default.
+                        _, table = tables[name]
+                        self.assertEqual(labels, [label for _, label in table])
+                        self.assertEqual([value for value, _ in table], [''] + choices)
+                        self.assertEqual(parameter['default_value'], 0)
+                    else:
+                        self.assertEqual(labels, choices)
+            for name, (option, _) in tables.items():
+                if option in options:
+                    self.assertIn(name, parameters, algorithm)
+
+
+class InstalledTest(TempDirTest):
+    """The plugin as the Debian package installs it (--installed ROOT): QGIS finds it under
+    ROOT's share/qgis/python/plugins, and without a bin/ of its own it runs ROOT's program,
+    first on PATH, with the results of the build's."""
+
+    def test_runs_the_program_on_path(self):
+        if INSTALLED is None:
+            self.skipTest('needs --installed ROOT (tests/install)')
+        installed = os.path.join(INSTALLED, 'usr', 'bin', 'sdts-import')
+        make_quad(self.path('quad'), 'INST', '60x40')
+        status, results, err = Qgis.run('sdtstransferinformation', INPUT=self.path('quad'))
+        self.assertEqual(status, 0, err)
+        self.assertTrue(Qgis.log['info'][0].startswith(installed + ' info '), Qgis.log)
+        done = run_program('info', self.path('quad'), '--json')
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(json.loads(results['JSON']), json.loads(done.stdout))
+
+        ours = self.path('qgis.tif')
+        status, results, err = Qgis.run('importsdtsdem', INPUT=self.path('quad'), OUTPUT=ours,
+                                        UNIT=2)
+        self.assertEqual(status, 0, err)
+        self.assertTrue(Qgis.log['info'][0].startswith(installed + ' import '), Qgis.log)
+        done = run_program('import', self.path('quad'), self.path('program.tif'), '--unit',
+                           'ft', '--quiet')
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertSameRaster(ours, self.path('program.tif'))
+
+
 class InProcessTest(TempDirTest):
     """The provider inside a QGIS application: the imported quad opens in the project named by
-    its title; a cancel from another thread during a large import stops the program, and
-    nothing is left at the destination nor in the temporary directory."""
+    its title; a failure's detail reaches the feedback's log; a cancel from another thread
+    during a large import stops the program, and nothing is left at the destination nor in the
+    temporary directory."""
 
     app = None
 
@@ -392,6 +553,24 @@ class InProcessTest(TempDirTest):
         self.assertEqual(layer.crs().authid(), 'EPSG:26712')
         self.assertEqual((layer.width(), layer.height()), (343, 471))
         self.assertEqual(os.path.normpath(layer.source()), self.path('quad.tif'))
+
+    def test_failure_detail_reaches_the_log(self):
+        import processing
+        from qgis.core import QgsProcessingException, QgsProcessingFeedback
+        make_quad(self.path('nocells'), 'NOCL', '30x30')
+        os.remove(self.path('nocells', 'NOCLCEL0.DDF'))
+        debug = []
+
+        class Feedback(QgsProcessingFeedback):
+            def pushDebugInfo(self, info):
+                debug.append(info)
+
+        with self.assertRaises(QgsProcessingException):
+            processing.run('sdts:importsdtsdem', {'INPUT': self.path('nocells'),
+                                                  'OUTPUT': self.path('out.tif')},
+                           feedback=Feedback())
+        # What the layers below reported, which the program gives with --verbose alone.
+        self.assertTrue(any('Can\'t open file' in line for line in debug), debug)
 
     def test_cancel_stops_and_leaves_nothing(self):
         import processing
@@ -441,12 +620,14 @@ class InProcessTest(TempDirTest):
 
 
 def main():
-    global BUILD
+    global BUILD, INSTALLED
     parser = argparse.ArgumentParser()
     parser.add_argument('--build-dir', required=True)
+    parser.add_argument('--installed', metavar='ROOT')
     parser.add_argument('cases', nargs='+')
     args = parser.parse_args()
     BUILD = os.path.abspath(args.build_dir)
+    INSTALLED = os.path.abspath(args.installed) if args.installed else None
 
     missing = qgis_missing()
     if missing:
