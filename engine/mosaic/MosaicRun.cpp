@@ -159,35 +159,11 @@ private:
     std::string destinationFailure_;
 };
 
-// The cells the members waiting to be read hold (MosaicReader::cells), asked on workers
-// threads at once. A member whose file the system fails to read fails the mosaic, as its
-// reading would.
-uint64_t memberCells(const std::vector<Member>& members, MosaicReader& reader, size_t workers) {
-    std::atomic<size_t> next{0};
-    std::atomic<uint64_t> total{0};
-    std::mutex mutex;
-    std::exception_ptr failure;
-    size_t failed = 0;
-    base::RunOnWorkers(workers, [&] {
-        for (size_t i = next++; i < members.size(); i = next++) {
-            if (members[i].state != State::Waiting) continue;
-            try {
-                total += reader.cells(i);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure) {
-                    failure = std::current_exception();
-                    failed = i;
-                }
-            }
-        }
-    });
-    if (failure) {
-        std::string text;
-        std::string detail;
-        std::string destination;
-        reader.describe(failed, failure, text, detail, destination);
-        throw MosaicError(text, detail);
+// The cells the members waiting to be read hold (MosaicReader::cells).
+uint64_t memberCells(const std::vector<Member>& members, MosaicReader& reader) {
+    uint64_t total = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].state == State::Waiting) total += reader.cells(i);
     }
     return total;
 }
@@ -331,12 +307,12 @@ MosaicOutcome MakeMosaic(const std::vector<MosaicSource>& sources, const MosaicO
     const std::string path = destination.path();
 
     // Reading, into grids beside the output, once the room is there: the members' cells wait
-    // uncompressed beside the output, and the GeoTIFF will take at least as many cells again.
+    // uncompressed beside the output, and the GeoTIFF will take about as many bytes again.
     size_t toRead = 0;
     for (const Member& m : members)
         toRead += m.state == State::Waiting;
     const size_t workers = base::WorkerCount(options.jobs, toRead);
-    destination.requireRoom(2 * memberCells(members, reader, workers) * sizeof(float),
+    destination.requireRoom(2 * memberCells(members, reader) * sizeof(float),
                             "the transfers' uncompressed cells and the GeoTIFF");
     {
         MemberReading reading(members, std::filesystem::path(path).parent_path().string(), options,

@@ -59,10 +59,9 @@ public:
     // whose text is destination (the member's text unless the caller knows better).
     virtual bool describe(size_t i, const std::exception_ptr& failure, std::string& text,
                           std::string& detail, std::string& destination) = 0;
-    // The cells source i holds as its header claims them, no more than its cells have room for
-    // (0 when its header cannot be read: its reading says why). Throws only when the system
-    // fails to read one of its files, a failure describe() then says. Called from several
-    // threads at once.
+    // The cells source i holds, forecast without reading it (from the size of its cell module);
+    // 0 when that cannot be told (its reading says why). What it throws ends the mosaic and
+    // passes through MakeMosaic.
     virtual uint64_t cells(size_t i) = 0;
 };
 

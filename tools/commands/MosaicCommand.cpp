@@ -4,6 +4,8 @@
 // (engine::MakeMosaic), the members read through the plug-in's reading path, the file staged
 // beside its destination and moved into place once complete.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "base/FileSystem.h"
+#include "base/PathBytes.h"
 #include "base/StopFlag.h"
 #include "engine/mosaic/MosaicRun.h"
 #include "host/ZlSystem.h"
-#include "plugin/RasterHeader.h"
 #include "plugin/TransferAccess.h"
 #include "plugin/TransferGrid.h"
-#include "sdts/ModuleError.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
@@ -86,23 +88,24 @@ public:
         return true;
     }
 
-    // The cells as the header claims them, no more than the cell module has room for (a claim
-    // the cells do not bear out then fails the member's own reading, not the room's check); a
-    // header that cannot be read counts nothing. A module the system fails to read (not one
-    // damaged or missing) is thrown: its reading would fail the same way.
+    // The cells forecast from the cell module's size alone (nothing is read): each cell of two
+    // bytes in the module, as the USGS wrote them. A module that cannot be examined counts
+    // nothing (its reading says why), unless the system failed to examine it: ToolError naming
+    // it.
     uint64_t cells(size_t i) override {
-        try {
-            RasterHeader header;
-            if (ReadRasterHeader(found_[i].moduleFile.string(), header) == 2) return 0;
-            const uint64_t claimed =
-                uint64_t(std::max(header.GridWidth, 0)) * uint64_t(std::max(header.GridHeight, 0));
-            return std::min(claimed, TransferCellCapacity(header.szPathAndBase));
-        } catch (const sdts::ModuleError& e) {
-            if (e.systemFailed()) throw;
-            return 0;
-        } catch (...) {
+        const FoundTransfer& found = found_[i];
+        std::wstring pathAndBase;
+        if (!TransferPathAndBase(base::BytesToWide(found.moduleFile.string()), pathAndBase)) {
             return 0;
         }
+        const std::string cellModule = base::WideToBytes(pathAndBase + L"CEL0.DDF");
+        struct stat st {};
+        if (base::FileSystem::current().status(cellModule, st)) {
+            return uint64_t(std::max<off_t>(st.st_size, 0)) / 2;
+        }
+        if (errno == ENOENT || errno == ENOTDIR) return 0;
+        throw ToolError(DescribeInArchive(found.archive, cellModule) +
+                        ": cannot look at it: " + SystemErrorText(errno));
     }
 
 private:

@@ -42,16 +42,16 @@ void walk(const fs::path& dir, bool followLinks, std::set<std::pair<dev_t, ino_t
     std::vector<fs::path> below;
     for (fs::directory_iterator it(dir, options, ec), end; !ec && it != end; it.increment(ec)) {
         ThrowIfInterrupted();
+        // The entry's type as the directory gives it (a link's looked up): no call a file.
         std::error_code typeError;
-        const fs::file_status status = it->status(typeError);
-        if (fs::is_directory(status)) {
+        if (it->is_directory(typeError)) {
             if (!followLinks && it->is_symlink(typeError)) continue;
             struct stat st {};
             if (::stat(it->path().c_str(), &st) != 0) continue;
             if (seen.insert({st.st_dev, st.st_ino}).second) below.push_back(it->path());
             continue;
         }
-        if (!fs::is_regular_file(status)) continue;
+        if (!it->is_regular_file(typeError)) continue;
         if (IsArchiveName(it->path())) {
             archives.push_back(it->path());
         } else {
