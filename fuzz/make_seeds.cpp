@@ -7,7 +7,8 @@
 //                      module of the cut real transfer the harness reads (fuzz::CutTransfer)
 //                      or one the writer made for a grid of the same size;
 //   archive_input      a small writer-made transfer as .tar, .tar.gz and .zip, and tars
-//                      with directories, links (symbolic and hard), a FIFO and long names.
+//                      with directories, links (symbolic and hard), a FIFO and long names,
+//                      and one tar for each shape of links whose target moves with them.
 // Usage: fuzz_make_seeds <corpus> [<real transfer directory>]
 #include <cstdint>
 #include <cstdio>
@@ -149,6 +150,43 @@ void writeArchiveSeeds(const fs::path& dir, const fs::path& scratch) {
     kinds.push_back({"d/pipe", "", Kind::Fifo});
     kinds.push_back({"d/" + std::string(200, 'n') + "/ARCHIDEN.DDF", "x"});
     tools_test::WriteArchive(dir / "kinds.tar", kinds, false);
+
+    // The shapes of links whose target changes with where they stand: a hard link to a
+    // symbolic link (one level up, and twelve), a chain of links, a link through a link to a
+    // directory, ".." after a link, a hard link that closes a loop. Each a seed of its own, so
+    // that mutations start from every shape.
+    std::string twelve;
+    std::string up12;
+    for (int i = 0; i < 12; ++i) {
+        twelve += "d" + std::to_string(i) + "/";
+        up12 += "../";
+    }
+    const std::vector<std::pair<const char*, std::vector<ArchiveEntry>>> shapes = {
+        {"hardlink-to-symlink",
+         {{"ARCHDDOM.DDF", "ddom"},
+          {"a/ARCHXREF.DDF", "../ARCHDDOM.DDF", Kind::Symlink},
+          {"ARCHXREF.DDF", "a/ARCHXREF.DDF", Kind::Hardlink}}},
+        {"hardlink-to-symlink-12",
+         {{twelve + "ARCHXREF.DDF", up12 + "ARCHDDOM.DDF", Kind::Symlink},
+          {"ARCHXREF.DDF", twelve + "ARCHXREF.DDF", Kind::Hardlink}}},
+        {"symlink-chain",
+         {{"ARCHDDOM.DDF", "ddom"},
+          {"ARCHXREF.DDF", "ARCHLDEF.DDF", Kind::Symlink},
+          {"ARCHLDEF.DDF", "a/ARCHSPDM.DDF", Kind::Symlink},
+          {"a/ARCHSPDM.DDF", "../ARCHDDOM.DDF", Kind::Symlink}}},
+        {"through-directory-link",
+         {{"a/ARCHDDOM.DDF", "ddom"},
+          {"ARCHIDEN.DDF", "a", Kind::Symlink},
+          {"ARCHXREF.DDF", "ARCHIDEN.DDF/ARCHDDOM.DDF", Kind::Symlink}}},
+        {"dotdot-after-link",
+         {{"a/ARCHIDEN.DDF", "..", Kind::Symlink},
+          {"a/ARCHXREF.DDF", "ARCHIDEN.DDF/../ARCHDDOM.DDF", Kind::Symlink}}},
+        {"hardlink-loop",
+         {{"ARCHXREF.DDF", "ARCHLDEF.DDF", Kind::Symlink},
+          {"ARCHLDEF.DDF", "ARCHXREF.DDF", Kind::Hardlink}}},
+    };
+    for (const auto& [name, entries] : shapes)
+        tools_test::WriteArchive(dir / (std::string("links-") + name + ".tar"), entries, false);
 }
 
 }  // namespace

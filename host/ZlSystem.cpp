@@ -71,15 +71,17 @@ std::string ZlSystem::WideToUtf8(const std::wstring& text) {
 }
 
 bool ZlSystem::FileExists(const std::wstring& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::path(WideToUtf8(path)), ec);
+    if (path.empty()) return false;
+    // A name the system cannot examine is not taken for absent: the open then says why.
+    struct stat st {};
+    return ZlFileSystem::current().status(WideToUtf8(path), st) || errno != ENOENT;
 }
 
 bool ZlSystem::CanOpenForReading(const std::wstring& path) {
     // POSIX opens never lock others out, so a plain read-only open is the shared open. It does
     // not wait (a FIFO would, for a writer); only a regular file can be read as one: neither a
     // directory nor a FIFO, device or socket.
-    const int fd = ::open(WideToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ZlFileSystem::current().openForReading(WideToUtf8(path));
     if (fd < 0) return false;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -11,6 +11,9 @@
 namespace ImportRules {
 
 constexpr int32_t kRowsPerBlock = 128;
+// The most a block of rows takes, converted to float: a wide grid is copied in fewer rows at a
+// time, so that the block's size is bounded by bytes, not by the header's width.
+constexpr uint64_t kBlockBytes = uint64_t{16} << 20;
 constexpr int32_t kMaxTileSize = 128;
 constexpr uint32_t kStoreKind = 0x40200;   // kind passed to SpatialAPI::Create
 constexpr uint32_t kRasterKind = 0x40203;  // kind of RasterInfo and ForecastSize
@@ -19,7 +22,6 @@ constexpr double kDataError = 0.0;
 constexpr int kPyramidScale = 100;
 constexpr int kReprojectMethod = 1;  // bilinear
 constexpr const wchar_t* kTempFilePrefix = L"glt";
-constexpr size_t kTempDirectoryMaxChars = 259;
 
 // Bytes to ask for: the store's forecast size times 5/3 (computed in double and truncated),
 // plus 1024. Saturates at the largest 64-bit value instead of overflowing.
@@ -30,6 +32,14 @@ uint64_t RequiredLength(uint64_t forecast);
 // written. A negative size counts as 0.
 inline uint64_t ReprojectionCopyBytes(int32_t width, int32_t height) {
     return uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * sizeof(float);
+}
+
+// The rows of one block for a grid of width cells: kRowsPerBlock, fewer where that many rows
+// would take more than kBlockBytes, at least one.
+inline int32_t RowsPerBlock(int32_t width) {
+    const uint64_t rowBytes = uint64_t(std::max(width, 1)) * sizeof(float);
+    return static_cast<int32_t>(
+        std::clamp<uint64_t>(kBlockBytes / rowBytes, 1, uint64_t(kRowsPerBlock)));
 }
 
 inline uint32_t TileSize(int32_t cells) {

@@ -10,6 +10,7 @@
 
 #include "host/ATBox.h"
 #include "sdts/ImportSDTSExports.h"
+#include "sdts/ReadLeaderFromSDTS.h"
 
 struct RasterHeader {
     wchar_t szPathAndBase[512] = {};
@@ -30,6 +31,8 @@ struct RasterHeader {
     int nZone = 0;
     char Format[20] = {};
     char Msg[80] = {};
+    // With a result of 1 or 2, the module Msg is about and what is wrong in it.
+    sdts::HeaderProblem problem;
 };
 
 // Reads the header of the transfer that holds the module file sourceName (UTF-8) and returns

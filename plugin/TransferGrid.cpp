@@ -11,11 +11,15 @@
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
 #include "host/ZlGridGeoreference.h"
+#include "host/ZlSystem.h"
 #include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlCreateFileException.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
+#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "sdts/CellStream.h"
+#include "sdts/ModuleError.h"
 #include "sdts/TransferMetadata.h"
 
 namespace {
@@ -60,14 +64,24 @@ TransferGrid ReadTransferGrid(const std::string& moduleFile, const std::string& 
 
     const VoidValues voids(header);
     const float noData = ImportRules::kNoData;
+    // The first row is looked at before anything is sized by the header's width; the room for
+    // the cells before they are written.
+    sdts::CellStream cells(header.szPathAndBase, width, height);
+    const uint64_t bytes = ImportRules::ReprojectionCopyBytes(width, height);
+    uint64_t freeBytes = 0;
+    if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(directory), freeBytes)) {
+        throw ZlCreateFileException(directory, "the free space of its volume cannot be told",
+                                    errno);
+    }
+    if (bytes > freeBytes) throw ZlNotEnoughFreeDiskSpaceException(freeBytes, bytes);
     grid.cells = std::make_unique<ZlRawGrid>(directory, static_cast<uint32_t>(width),
                                              static_cast<uint32_t>(height));
-    const int32_t blockRows = std::min(height, ImportRules::kRowsPerBlock);
+    const int32_t rowsPerBlock = ImportRules::RowsPerBlock(width);
+    const int32_t blockRows = std::min(height, rowsPerBlock);
     std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
-    sdts::CellStream cells(header.szPathAndBase, width, height);
     for (int32_t r = 0; r < height;) {
         if (ZlStopRequested(stop)) throw ProcessTerminatedException();
-        const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
+        const int32_t n = std::min(height - r, rowsPerBlock);
         cells.readRows(n, voids.values, noData, block.data(), block.size(), grid.heights.transform);
         grid.cells->writeRows(static_cast<uint32_t>(r), static_cast<uint32_t>(n), block.data());
         r += n;
@@ -80,6 +94,10 @@ TransferDescription ReadTransferDescription(const wchar_t* pathAndBase,
     sdts::TransferMetadata meta;
     try {
         meta = sdts::ReadTransferMetadata(pathAndBase);
+    } catch (const sdts::ModuleError& e) {
+        // A module the system failed to read fails the import: its texts would be missing.
+        if (e.systemFailed()) throw;
+        meta = sdts::TransferMetadata();
     } catch (const std::exception&) {
         meta = sdts::TransferMetadata();
     }

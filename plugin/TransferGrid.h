@@ -52,7 +52,8 @@ IMPORTSDTS_API TransferPlacement ReadTransferPlacement(const std::string& module
 
 // Reads the transfer holding the module file moduleFile (UTF-8) into a raw grid made in
 // directory (UTF-8, "" for the current one), its heights as request asks. stop, when set, is
-// looked at before each block of rows.
+// looked at before each block of rows. Throws ZlNotEnoughFreeDiskSpaceException, before the
+// grid is made, when directory's volume has not the room for its cells (4 bytes each).
 IMPORTSDTS_API TransferGrid ReadTransferGrid(const std::string& moduleFile,
                                              const std::string& directory,
                                              const HeightRequest& request = HeightRequest(),

@@ -1,7 +1,10 @@
 // The two questions the host asks before an import: can this file be imported, and does the
 // destination volume have room for the new layer.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <exception>
 
 #include "host/GeoCoorSys.h"
@@ -10,6 +13,7 @@
 #include "host/ReprojectionNet.h"
 #include "host/ZlSystem.h"
 #include "host/base/ZlFileNotFoundException.h"
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlIncorrectFileFormatException.h"
 #include "host/base/ZlOpenFileException.h"
 #include "host/base/ZlReprojectionImpossibleException.h"
@@ -17,6 +21,7 @@
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/ZlImportSDTS.h"
+#include "sdts/CellStream.h"
 
 namespace {
 
@@ -42,7 +47,12 @@ bool ZlImportSDTS::CanImportFile(const std::string& sourceName) {
     if (lowerExtension(sourceName) != ".ddf") return false;
 
     const std::wstring widePath = ZlSystem::Utf8ToWide(sourceName);
-    if (!ZlSystem::FileExists(widePath)) throw ZlFileNotFoundException(sourceName);
+    // A file the system cannot examine (not one that is absent) cannot be opened either.
+    struct stat st {};
+    if (!ZlFileSystem::current().status(sourceName, st)) {
+        if (errno == ENOENT || errno == ENOTDIR) throw ZlFileNotFoundException(sourceName);
+        throw ZlOpenFileException(sourceName);
+    }
     if (!ZlSystem::CanOpenForReading(widePath)) throw ZlOpenFileException(sourceName);
 
     RasterHeader header;
@@ -84,7 +94,12 @@ bool ZlImportSDTS::CheckImportFileSize(const std::string& sourceName, const std:
 
         uint64_t freeBytes = 0;
         if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(destName), freeBytes)) return false;
-        return length <= freeBytes;
+        if (length <= freeBytes) return true;
+        // A grid too large for the volume may be a claim of the header that the cells do not
+        // bear out: that is the transfer's fault, and said as such.
+        RequireCellCapacity(header);
+        const sdts::CellStream firstRow(header.szPathAndBase, header.GridWidth, header.GridHeight);
+        return false;
     } catch (...) {
         throw ZlIncorrectFileFormatException();
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,8 +96,12 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     const VoidValues voids(header);
 
     // The grid size is the transfer's claim: one its cell module cannot hold is refused before
-    // a store and a block buffer are made for it.
+    // a store and a block buffer are made for it, and so is one whose first row does not hold
+    // the width (the cell stream looks at it as it opens): nothing is sized by the header's
+    // claims before the cells bear them out.
     RequireCellCapacity(header);
+    if (terminate->stopRequested()) throw ProcessTerminatedException();
+    sdts::CellStream cells(header.szPathAndBase, width, height);
     // What the transfer says about itself, and what is done to its heights: a request the
     // transfer cannot meet is refused before anything is made.
     const TransferDescription description = ReadTransferDescription(header.szPathAndBase, heights);
@@ -158,24 +161,22 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         // The grid goes to the warper, not into a file of its own: the store keeps it
         // uncompressed.
         m_grid->PrepareForReprojection();
-        run.tempFile =
-            ZlSystem::CreateUniqueFile(destDirectory.substr(0, ImportRules::kTempDirectoryMaxChars),
-                                       ImportRules::kTempFilePrefix);
+        // In the destination's directory, named whole however long it is.
+        run.tempFile = ZlSystem::CreateUniqueFile(destDirectory, ImportRules::kTempFilePrefix);
     }
 
     // The copy, one block of rows at a time, through the import's own single pass over the
     // cell module (the same cells as the row reader gives, each row checked to hold the grid's
     // width). The buffer is zeroed once. A grid lower than a block needs no more rows than it
-    // has.
+    // has; a wide one takes fewer rows a block.
     {
-        const int32_t blockRows = std::min(height, ImportRules::kRowsPerBlock);
+        const int32_t rowsPerBlock = ImportRules::RowsPerBlock(width);
+        const int32_t blockRows = std::min(height, rowsPerBlock);
         std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
-        std::optional<sdts::CellStream> cells;  // opened after the first look at the stop flag
         for (int32_t r = 0; r < height;) {
             if (terminate->stopRequested()) throw ProcessTerminatedException();
-            if (!cells) cells.emplace(header.szPathAndBase, width, height);
-            const int32_t n = std::min(height - r, ImportRules::kRowsPerBlock);
-            cells->readRows(n, voids.values, noData, block.data(), block.size(), transform);
+            const int32_t n = std::min(height - r, rowsPerBlock);
+            cells.readRows(n, voids.values, noData, block.data(), block.size(), transform);
             m_grid->UpdateRect(0, static_cast<uint32_t>(r), static_cast<uint32_t>(r + n - 1), 0,
                                static_cast<uint32_t>(width - 1), block.data());
             m_grid->FreeCache();

@@ -1,8 +1,8 @@
 #include "sdts/CellStream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <limits>
@@ -16,6 +16,8 @@
 #include "iso8211/sio_8211DR.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/CellValues.h"
+#include "sdts/ModuleDamage.h"
+#include "sdts/ModuleFile.h"
 #include "sdts/SDTSMessages.h"
 #include "sdts/SDTSModule.h"
 #include "sdts/SplitPath.h"
@@ -229,22 +231,15 @@ bool hasUsualLayout(const sio_8211Reader::schema_type& schema, const sio_8211Bin
            sf.getConverter() == kind.converter && sf.getLength() / 8 == kind.bytes;
 }
 
-// The file name part of a module path, for the user. A drive with no directory after it
-// ("C:8821CEL0.DDF") stays in the name: nothing separates it from the file's own name.
-std::string fileNameOf(const std::wstring& path) {
-    const SplitPathParts parts = SplitPath(path);
-    return ToFileSystemName((parts.dir.empty() ? parts.drive : std::wstring()) + parts.fname +
-                            parts.ext);
-}
-
-std::ifstream openCellModule(const std::wstring& fileName) {
-    std::ifstream in;
-    if (!OpenModule(fileName, in)) {
+std::unique_ptr<ModuleFile> openCellModule(const std::wstring& fileName) {
+    auto file = std::make_unique<ModuleFile>();
+    if (!OpenModule(fileName, *file)) {
+        const int error = errno;
         throw CellReadError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
-                            "the cell module " + fileNameOf(fileName) + " cannot be opened",
-                            fileNameOf(fileName));
+                            "cannot be opened: " + OpenFailureReason(error),
+                            ModuleFileName(fileName), error);
     }
-    return in;
+    return file;
 }
 
 }  // namespace
@@ -255,26 +250,32 @@ public:
         : width_(usableSize(width, height, width)),
           height_(usableSize(width, height, height)),
           cellFile_(pathAndBase + L"CEL0.DDF"),
+          layerFile_(ModuleFileName(pathAndBase + L"LDEF.DDF")),
           kind_(readKind(pathAndBase)),
           dictionary_(CellDictionary(kind_)),
           file_(openCellModule(cellFile_)),
-          chunks_(*file_.rdbuf()),
+          chunks_(file_->buffer()),
           in_(&chunks_) {
-        in_.seekg(0, std::ios::end);
-        fileSize_ = static_cast<int64_t>(in_.tellg());
-        in_.seekg(0);
+        fileSize_ = static_cast<int64_t>(file_->size());
         reader_ = std::make_unique<sio_8211Reader>(in_, &dictionary_);
+        if (in_.fail()) {
+            throw CellReadError(sio_Exception::read_error, msgError_Read_Data,
+                                DescribeUnreadableStart(*file_), ModuleFileName(cellFile_));
+        }
         usualLayout_ = hasUsualLayout(reader_->getSchema(), kind_);
         recordStart_ = static_cast<int64_t>(in_.tellg());
         it_ = std::make_unique<sio_8211ForwardIterator>(*reader_);
+        // The first row, measured before anyone sizes a buffer by the header's width.
+        measure();
     }
 
-    // Reads the next `count` rows into `cells` (or, without cells, only checks them).
+    // Reads the next `count` rows into `cells` (or, without cells, only checks them: with
+    // convert, every cell converted).
     void rows(int32_t count, const float* voidValues, float noValue, float* cells,
-              const CellTransform& transform = CellTransform()) {
+              const CellTransform& transform = CellTransform(), bool convert = false) {
         for (int32_t i = 0; i < count; ++i)
             row(voidValues, noValue, cells ? cells + static_cast<std::size_t>(i) * width_ : nullptr,
-                transform);
+                transform, convert);
     }
 
     // The stream's first failure, thrown again by every call after it.
@@ -285,7 +286,7 @@ public:
     // A read_error about the cell module with `detail`.
     CellReadError error(const std::string& detail) const {
         return CellReadError(sio_Exception::read_error, msgError_Read_Data, detail,
-                             fileNameOf(cellFile_));
+                             ModuleFileName(cellFile_));
     }
 
     // A call for more rows than are left, a mistake of the caller: throws read_error and
@@ -324,51 +325,72 @@ private:
     }
 
     static const sio_8211BinaryKind& readKind(const std::wstring& pathAndBase) {
-        const std::string ddsh = fileNameOf(pathAndBase + L"DDSH.DDF");
+        const std::string ddsh = ModuleFileName(pathAndBase + L"DDSH.DDF");
         std::string fmt;
         try {
             fmt = ReadCellFormatText(pathAndBase);
+        } catch (const ModuleError& e) {
+            throw CellReadError(e.type, e.message, e.detail(),
+                                e.moduleFile().empty() ? ddsh : e.moduleFile(), e.systemError());
         } catch (const sio_Exception& e) {
             throw CellReadError(e.type, e.message,
                                 e.type == sio_Exception::read_error
-                                    ? "the cell format in " + ddsh + " is not text"
-                                    : "the cell format cannot be read from " + ddsh,
+                                    ? "the cell format (FMT) is not text"
+                                    : "the cell format cannot be read",
                                 ddsh);
         }
         try {
             return CellKind(fmt);
         } catch (const sio_Exception& e) {
-            throw CellReadError(
-                e.type, e.message,
-                "the cell format \"" + fmt + "\" of " + ddsh + " is not one of the binary formats",
-                ddsh);
+            throw CellReadError(e.type, e.message,
+                                "the cell format \"" + fmt + "\" is not one of the binary formats",
+                                ddsh);
         }
     }
 
-    // Delivers row next_ into `out` (or only checks it), then moves on.
-    void row(const float* voidValues, float noValue, float* out, const CellTransform& transform) {
+    // Delivers row next_ into `out` (or, without out, only checks it: with convert, every cell
+    // converted as readRows converts it), then moves on.
+    void row(const float* voidValues, float noValue, float* out, const CellTransform& transform,
+             bool convert = false) {
         if (next_ > 0) {
             recordStart_ = static_cast<int64_t>(in_.tellg());
             ++*it_;
         }
+        const std::size_t cells = measure();
+        if (usualLayout_) {
+            // Fixed binary cells: every one converts; a check has nothing more to do.
+            if (out) decodeUsual(voidValues, noValue, out, transform);
+        } else if (out) {
+            decodeThroughRecord(voidValues, noValue, out, cells, transform);
+        } else if (convert) {
+            // Into a row of the cells the record really holds, never the header's width.
+            scratch_.resize(cells);
+            decodeThroughRecord(voidValues, noValue, scratch_.data(), cells, transform);
+        }
+        ++next_;
+    }
+
+    // Looks at the record of row next_, already read: it must be there, read completely and
+    // hold exactly the grid's width of cells (laid out in spans_ in the usual layout, decoded
+    // into record_ otherwise). The number of cells; fails the stream otherwise.
+    std::size_t measure() {
         if (!*it_) {
-            fail(next_ == 0 ? "the cell module holds no rows"
-                            : "the cell module ends after row " + std::to_string(next_) + " of " +
-                                  std::to_string(height_));
+            fail(next_ == 0
+                     ? "the cell module holds no rows"
+                     : "the cell module ends after row " + std::to_string(next_) + " of " +
+                           std::to_string(height_) + " (the height " + layerFile_ + " gives)");
         }
         if (!it_->complete()) {
+            if (file_->readError()) fail(rowText() + " " + DescribeReadError(file_->readError()));
             if (truncated()) {
                 fail(rowText() + " ends early: the file stops at byte " +
                      std::to_string(fileSize_));
             }
             fail(rowText() + " cannot be decoded");
         }
-        if (usualLayout_) {
-            decodeUsual(voidValues, noValue, out, transform);
-        } else {
-            decodeThroughRecord(voidValues, noValue, out, transform);
-        }
-        ++next_;
+        const std::size_t cells = usualLayout_ ? measureUsual() : measureThroughRecord();
+        expectWidth(cells);
+        return cells;
     }
 
     // Whether the record that failed to read runs past the end of the file.
@@ -391,16 +413,15 @@ private:
     void expectWidth(std::size_t cells) {
         if (cells != static_cast<std::size_t>(width_)) {
             fail(rowText() + " holds " + std::to_string(cells) + " cells instead of " +
-                 std::to_string(width_));
+                 std::to_string(width_) + " (the width " + layerFile_ + " gives)");
         }
     }
 
-    // The CVLS fields straight from the record's bytes. A field's repetitions follow the
-    // record reader's rule: each takes the kind's bytes, and a single byte left over that is
-    // the field terminator is stepped over; any other rest, or an empty field, fails the
-    // record.
-    void decodeUsual(const float* voidValues, float noValue, float* out,
-                     const CellTransform& transform) {
+    // The CVLS fields straight from the record's bytes, laid out in spans_. A field's
+    // repetitions follow the record reader's rule: each takes the kind's bytes, and a single
+    // byte left over that is the field terminator is stepped over; any other rest, or an empty
+    // field, fails the record.
+    std::size_t measureUsual() {
         const std::size_t bytes = static_cast<std::size_t>(kind_.bytes);
         spans_.clear();
         std::size_t total = 0;
@@ -420,8 +441,12 @@ private:
             spans_.emplace_back(reinterpret_cast<const unsigned char*>(data.data()), cells);
             total += cells;
         }
-        expectWidth(total);
-        if (!out) return;
+        return total;
+    }
+
+    // The cells of spans_ into out, void cells replaced, valid ones transformed.
+    void decodeUsual(const float* voidValues, float noValue, float* out,
+                     const CellTransform& transform) {
         const float void0 = voidValues ? voidValues[0] : std::numeric_limits<float>::quiet_NaN();
         const float void1 = voidValues ? voidValues[1] : std::numeric_limits<float>::quiet_NaN();
         const std::size_t kind = static_cast<std::size_t>(&kind_ - sio_8211BinaryKinds);
@@ -433,17 +458,21 @@ private:
         }
     }
 
-    // Any other layout: the record decoded into containers, converted as the readers do, then
-    // the valid cells transformed.
-    void decodeThroughRecord(const float* voidValues, float noValue, float* out,
-                             const CellTransform& transform) {
+    // Any other layout: the record decoded into containers (memory as the record's own bytes
+    // take), its CVLS fields counted.
+    std::size_t measureThroughRecord() {
         if (!it_->get(record_)) fail(rowText() + " cannot be decoded");
         std::size_t cells = 0;
         for (const sc_Field& field : record_) {
             if (field.getMnemonic() == kCellValues) ++cells;
         }
-        expectWidth(cells);
-        if (!out) return;
+        return cells;
+    }
+
+    // Any other layout: the decoded record converted as the readers do, then the valid cells
+    // transformed.
+    void decodeThroughRecord(const float* voidValues, float noValue, float* out, std::size_t cells,
+                             const CellTransform& transform) {
         std::size_t k = 0;
         cells::ConvertRecord(record_, voidValues, out, noValue, cells, k);
         if (transform.isIdentity()) return;
@@ -453,9 +482,10 @@ private:
     }
 
     std::wstring cellFile_;
+    std::string layerFile_;  // the module whose size the rows are held to, for the messages
     const sio_8211BinaryKind& kind_;
     sio_8211ConverterDictionary dictionary_;
-    std::ifstream file_;
+    std::unique_ptr<ModuleFile> file_;
     ChunkedInput chunks_;
     std::istream in_;
     int64_t fileSize_ = 0;
@@ -465,6 +495,7 @@ private:
     bool usualLayout_ = false;
     sc_Record record_;
     std::vector<std::pair<const unsigned char*, std::size_t>> spans_;
+    std::vector<float> scratch_;  // a checked row of the other layout, converted
     std::optional<CellReadError> failure_;
 };
 
@@ -503,11 +534,8 @@ void CellStream::checkRows(int32_t count) {
     imp_->throwIfFailed();
     if (count <= 0) return;
     imp_->requireRowsLeft(count);
-    // Each row is converted into the one row kept here, so that a cell the converters refuse
-    // fails as it fails readRows.
-    std::vector<float> row(static_cast<std::size_t>(imp_->width_));
-    for (int32_t i = 0; i < count; ++i)
-        imp_->rows(1, nullptr, 0.0f, row.data());
+    // Every cell converted, so that a cell the converters refuse fails as it fails readRows.
+    imp_->rows(count, nullptr, 0.0f, nullptr, CellTransform(), true);
 }
 
 void CellStream::checkRemainingRows() {

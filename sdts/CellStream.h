@@ -24,26 +24,18 @@
 #include <string>
 
 #include "iso8211/sio_Exception.h"
+#include "sdts/ModuleError.h"
 
 namespace sdts {
 
 // A failure of the cell stream: `type` and `message` as the cell readers give them
 // (read_error "Error during reading data", unknown_format "Unknown elevation format ",
 // cannot_open "Can't open file ", or a DDSH lookup's own), and a detail for the user, e.g.
-// "row 12 of 471 holds 342 cells instead of 343". Rows are counted from 1.
-class CellReadError : public sio_Exception {
+// "row 12 of 471 holds 342 cells instead of 343", with the module at fault (moduleFile(): the
+// file name without directory, e.g. "8821CEL0.DDF"). Rows are counted from 1.
+class CellReadError : public ModuleError {
 public:
-    CellReadError(exception_type type, const std::string& message, const std::string& detail,
-                  const std::string& moduleFile)
-        : sio_Exception(type, message), detail_(detail), moduleFile_(moduleFile) {}
-
-    const std::string& detail() const { return detail_; }
-    // The file name (without directory) of the module at fault, e.g. "8821CEL0.DDF".
-    const std::string& moduleFile() const { return moduleFile_; }
-
-private:
-    std::string detail_;
-    std::string moduleFile_;
+    using ModuleError::ModuleError;
 };
 
 // What is done to each valid cell as it is delivered: value x scale + offset, worked out in
@@ -58,8 +50,11 @@ struct CellTransform {
 class CellStream {
 public:
     // Reads the cell format and opens the cell module of the transfer at `pathAndBase` for a
-    // grid of `width` x `height` cells (the header's; both at least 1). Throws CellReadError
-    // for an unreadable or unknown format and for a cell module that cannot be opened.
+    // grid of `width` x `height` cells (the header's; both at least 1), and looks at its first
+    // row: the width is the header's claim, and nothing is sized by it before a row is seen to
+    // hold that many cells. Throws CellReadError for an unreadable or unknown format, for a
+    // cell module that cannot be opened or read (naming what is wrong: "not an ISO 8211 file
+    // (its first bytes are text)"), and for a first row that does not hold `width` cells.
     CellStream(const std::wstring& pathAndBase, int32_t width, int32_t height);
     CellStream(const CellStream&) = delete;
     CellStream& operator=(const CellStream&) = delete;
@@ -79,6 +74,7 @@ public:
 
     // Reads the next `count` rows as readRows does, every cell converted, keeping none of
     // them; throws as readRows does (rows past the grid's height too), at the first bad row.
+    // Takes no memory by the header's width: only what the rows themselves hold.
     void checkRows(int32_t count);
 
     // Reads every row not delivered yet, keeping no cells; throws at the first bad one.

@@ -32,6 +32,9 @@ std::string commentsOf(const std::wstring& fileName, const std::string& tag) {
             }
         }
         return joined;
+    } catch (const ModuleError& e) {
+        if (e.systemFailed()) throw;  // there, but unread: not to be taken for absent
+        return {};
     } catch (const sio_Exception&) {
         return {};
     }

@@ -91,6 +91,13 @@ int datumNumber(const std::string& hdat) {
     return 104;                     // WGS 84
 }
 
+// A number as the messages give it: up to 17 significant digits, no trailing zeros.
+std::string numberText(double v) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return buffer;
+}
+
 bool usableCellSize(double size) {
     return std::isfinite(size) && size > 0.0;
 }
@@ -119,10 +126,12 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
                        int32_t& GridHeight, double& dXmin, double& dXmax, double& dYmin,
                        double& dYmax, double& dCellSizeX, double& dCellSizeY, char* CoordSysStr,
                        double& dMinZVal, double& dMaxZVal, double* arrVoidVal, char* pszZUnitName,
-                       int& nZone, char* Format, char* Msg) {
+                       int& nZone, char* Format, char* Msg, HeaderProblem* found) {
     int result = 0;
-    // Level 2 always takes the message; level 1 only while nothing was reported before.
-    const auto problem = [&](int level, const char* message) {
+    // Level 2 always takes the message; level 1 only while nothing was reported before. The
+    // module concerned and what is wrong in it go with the message.
+    const auto problem = [&](int level, const char* message, const std::string& module,
+                             const std::string& detail) {
         if (level == 2) {
             result = 2;
         } else if (result == 0) {
@@ -131,6 +140,7 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
             return;
         }
         copyText(Msg, kMsgCapacity, message);
+        if (found) *found = HeaderProblem{module, detail};
     };
 
     // Path-and-base. Without a usable one no module can be named: stop at once.
@@ -138,7 +148,8 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     const bool formed = FormPathAndBase(pszSDTSFilePath ? pszSDTSFilePath : L"", pathAndBase);
     if (!formed || pathAndBase.size() >= static_cast<std::size_t>(kPathAndBaseCapacity)) {
         if (szPathAndBase) szPathAndBase[0] = L'\0';
-        problem(2, formed ? msgError_PathTooLong : msgError_ShortBaseName);
+        problem(2, formed ? msgError_PathTooLong : msgError_ShortBaseName, "",
+                formed ? msgError_PathTooLong : msgError_ShortBaseName);
         copyText(Format, kFormatCapacity, msgWarning_UnknownFormat);
         return result;
     }
@@ -150,14 +161,20 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // LDEF: the grid size; a grid needs at least one row and one column.
     {
         const DecodedModule file(pathAndBase + L"LDEF.DDF");
-        if (!getSubfieldByNames(file.records(), "Layer Definition", "NROW").getI(GridHeight) ||
-            GridHeight <= 0) {
-            problem(2, msgError_ReadFile_LDEF);
-        }
-        if (!getSubfieldByNames(file.records(), "Layer Definition", "NCOL").getI(GridWidth) ||
-            GridWidth <= 0) {
-            problem(2, msgError_ReadFile_LDEF);
-        }
+        const auto size = [&](const char* label, int32_t& value, const char* what) {
+            const sc_Subfield subfield = file.lookUp(
+                [&] { return getSubfieldByNames(file.records(), "Layer Definition", label); });
+            if (!subfield.getI(value)) {
+                problem(2, msgError_ReadFile_LDEF, file.fileName(),
+                        std::string("its ") + label + " is not an integer");
+            } else if (value <= 0) {
+                problem(2, msgError_ReadFile_LDEF, file.fileName(),
+                        std::string("its ") + label + " is " + std::to_string(value) +
+                            ": a grid needs at least one " + what);
+            }
+        };
+        size("NROW", GridHeight, "row");
+        size("NCOL", GridWidth, "column");
     }
 
     // SPDM: the extremes of the domain's corner points.
@@ -167,11 +184,15 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
         const DecodedModule file(pathAndBase + L"SPDM.DDF");
         const auto extremes = [&](const char* label, double& lo, double& hi) {
             std::vector<sc_Subfield> values;
-            getSubfieldVectorByNames(file.records(), "Domain Spatial Address", label, values);
+            file.lookUp([&] {
+                return getSubfieldVectorByNames(file.records(), "Domain Spatial Address", label,
+                                                values);
+            });
             for (const sc_Subfield& subfield : values) {
                 double v = 0.0;
                 if (!subfield.getR(v)) {
-                    problem(2, msgError_ReadFile_SPDM);
+                    problem(2, msgError_ReadFile_SPDM, file.fileName(),
+                            std::string("a corner's ") + label + " is not a real number");
                     continue;
                 }
                 if (v < lo) lo = v;
@@ -185,16 +206,21 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // IREF: the cell size, which must be finite and positive to snap the extent to.
     {
         const DecodedModule file(pathAndBase + L"IREF.DDF");
-        if (!getSubfieldByNames(file.records(), "Internal Spacial Reference", "XHRS")
-                 .getR(dCellSizeX) ||
-            !usableCellSize(dCellSizeX)) {
-            problem(2, msgError_ReadFile_IREF);
-        }
-        if (!getSubfieldByNames(file.records(), "Internal Spacial Reference", "YHRS")
-                 .getR(dCellSizeY) ||
-            !usableCellSize(dCellSizeY)) {
-            problem(2, msgError_ReadFile_IREF);
-        }
+        const auto cellSize = [&](const char* label, double& value) {
+            const sc_Subfield subfield = file.lookUp([&] {
+                return getSubfieldByNames(file.records(), "Internal Spacial Reference", label);
+            });
+            if (!subfield.getR(value)) {
+                problem(2, msgError_ReadFile_IREF, file.fileName(),
+                        std::string("its ") + label + " is not a real number");
+            } else if (!usableCellSize(value)) {
+                problem(2, msgError_ReadFile_IREF, file.fileName(),
+                        std::string("its ") + label + " gives a cell size of " + numberText(value) +
+                            ": a cell size must be finite and above 0");
+            }
+        };
+        cellSize("XHRS", dCellSizeX);
+        cellSize("YHRS", dCellSizeY);
     }
 
     snapToCells(xlo, xhi, dCellSizeX, dXmin, dXmax);
@@ -204,29 +230,37 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     std::string hdat;
     {
         const DecodedModule file(pathAndBase + L"XREF.DDF");
+        const auto reference = [&](const char* label) {
+            return file.lookUp([&] {
+                return getSubfieldByNames(file.records(), "External Spatial Reference", label);
+            });
+        };
         std::string zone;
-        if (getSubfieldByNames(file.records(), "External Spatial Reference", "ZONE").getA(zone)) {
+        if (reference("ZONE").getA(zone)) {
             nZone = zoneFromText(zone);
         } else {
-            problem(2, msgError_ReadFile_XREF);
+            problem(2, msgError_ReadFile_XREF, file.fileName(), "its ZONE is not text");
         }
-        if (!getSubfieldByNames(file.records(), "External Spatial Reference", "HDAT").getA(hdat)) {
-            problem(2, msgError_ReadFile_XREF);
+        if (!reference("HDAT").getA(hdat)) {
+            problem(2, msgError_ReadFile_XREF, file.fileName(), "its HDAT is not text");
         }
         // The clause below is a UTM zone's: a transfer that names another reference system is
         // refused. One that names none is read as UTM.
-        std::optional<sc_Subfield> reference;
+        std::optional<sc_Subfield> system;
         try {
-            reference = getSubfieldByNames(file.records(), "External Spatial Reference", "RSNM");
+            system = getSubfieldByNames(file.records(), "External Spatial Reference", "RSNM");
         } catch (const sio_Exception& e) {
             if (e.type != sio_Exception::not_found) throw;
         }
         std::string rsnm;
-        if (reference && !reference->getA(rsnm)) {
-            problem(2, msgError_ReadFile_XREF);
-        } else if (reference && TrimTrailingBlanks(rsnm) != "UTM") {
-            problem(2, (msgError_NotUTM_Before + TrimTrailingBlanks(rsnm) + msgError_NotUTM_After)
-                           .c_str());
+        if (system && !system->getA(rsnm)) {
+            problem(2, msgError_ReadFile_XREF, file.fileName(), "its RSNM is not text");
+        } else if (system && TrimTrailingBlanks(rsnm) != "UTM") {
+            const std::string message =
+                msgError_NotUTM_Before + TrimTrailingBlanks(rsnm) + msgError_NotUTM_After;
+            problem(2, message.c_str(), file.fileName(),
+                    "names the reference system " + TrimTrailingBlanks(rsnm) +
+                        ", not UTM: only UTM transfers can be imported");
         }
     }
     // 64-bit arithmetic: a zone text far out of range must not overflow.
@@ -239,41 +273,53 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     // further VALUE records are read and checked but not stored.
     {
         const DecodedModule module(pathAndBase + L"DDOM.DDF", DecodedModule::Texts::kept);
+        const std::string& name = module.fileName();
         std::vector<sc_Field> fields, texts;
-        getFieldVectorByMnemonic(module.records(), "DDOM", fields);
-        getFieldVectorByMnemonic(module.texts(), "DDOM", texts);  // field for field
+        module.lookUp([&] { return getFieldVectorByMnemonic(module.records(), "DDOM", fields); });
+        module.lookUp([&] { return getFieldVectorByMnemonic(module.texts(), "DDOM", texts); });
         int slot = 0;
         std::string unit;
         my_sc_Field domain, domainText;
         for (std::size_t f = 0; f < fields.size(); ++f) {
             domain.field = fields[f];
             domainText.field = texts[f];
-            const auto value = [&](double& v) {
-                const sc_Subfield dval = domain.findSFByMnemonic("DVAL");
-                return readDomainValue(dval, domainText.findSFByMnemonic("DVAL"), v);
+            const auto subfield = [&](const my_sc_Field& in, const char* label) {
+                return module.lookUp([&] { return in.findSFByMnemonic(label); });
             };
+            const auto value = [&](double& v) {
+                return readDomainValue(subfield(domain, "DVAL"), subfield(domainText, "DVAL"), v);
+            };
+            const std::string which = "field " + std::to_string(f + 1);
             std::string rava;
-            if (!domain.findSFByMnemonic("RAVA").getA(rava)) problem(1, msgError_ReadFile_DDOM);
+            if (!subfield(domain, "RAVA").getA(rava)) {
+                problem(1, msgError_ReadFile_DDOM, name,
+                        "the RAVA of DDOM " + which + " is not text");
+            }
             if (rava == "VALUE") {
                 double v = 0.0;
                 if (value(v)) {
                     if (arrVoidVal && slot < kVoidValueSlots) arrVoidVal[slot] = v;
                 } else {
-                    problem(1, msgError_ReadFile_DDOM);
+                    problem(1, msgError_ReadFile_DDOM, name,
+                            "the void value (DVAL) of DDOM " + which + " is not a number");
                 }
                 if (slot < kVoidValueSlots) ++slot;
             } else if (rava == "MIN" || rava == "MAX") {
                 std::string admu;
-                if (domain.findSFByMnemonic("ADMU").getA(admu)) {
+                if (subfield(domain, "ADMU").getA(admu)) {
                     unit = admu;
                 } else {
-                    problem(1, msgError_ReadFile_DDOM);
+                    problem(1, msgError_ReadFile_DDOM, name,
+                            "the unit (ADMU) of DDOM " + which + " is not text");
                 }
                 if (!value(rava == "MIN" ? dMinZVal : dMaxZVal)) {
-                    problem(1, msgError_ReadFile_DDOM);
+                    problem(1, msgError_ReadFile_DDOM, name,
+                            "the " + rava + " value (DVAL) of DDOM " + which + " is not a number");
                 }
             } else {
-                problem(1, msgError_Unknown_DDOM_Desc);
+                problem(
+                    1, msgError_Unknown_DDOM_Desc, name,
+                    "the RAVA of DDOM " + which + " is \"" + rava + "\", not VALUE, MIN or MAX");
             }
         }
         copyText(pszZUnitName, kUnitNameCapacity, unit);
@@ -283,8 +329,13 @@ int ReadLeaderFromSDTS(const wchar_t* pszSDTSFilePath, wchar_t* szPathAndBase, i
     {
         std::string fmt;
         const DecodedModule module(pathAndBase + L"DDSH.DDF");
-        if (!getSubfieldByNames(module.records(), "Data Dictionary/Schema", "FMT").getA(fmt)) {
-            problem(2, msgError_ReadFile_DDSH);
+        if (!module
+                 .lookUp([&] {
+                     return getSubfieldByNames(module.records(), "Data Dictionary/Schema", "FMT");
+                 })
+                 .getA(fmt)) {
+            problem(2, msgError_ReadFile_DDSH, module.fileName(),
+                    "its cell format (FMT) is not text");
         }
         copyText(Format, kFormatCapacity,
                  isReportedFormat(fmt) ? fmt.c_str() : msgWarning_UnknownFormat);

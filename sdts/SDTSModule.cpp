@@ -1,6 +1,7 @@
 #include "sdts/SDTSModule.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -9,9 +10,13 @@
 #include <unistd.h>
 
 #include "iso8211/sc_Record.h"
+#include "iso8211/sio_ConfinedDirectory.h"
 #include "iso8211/sio_Exception.h"
+#include "iso8211/sio_FileSystem.h"
 #include "iso8211/sio_PathBytes.h"
 #include "iso8211/sio_Reader.h"
+#include "sdts/ModuleDamage.h"
+#include "sdts/SplitPath.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +26,17 @@ std::string ToFileSystemName(const std::wstring& path) {
     return sio_WideToBytes(path);
 }
 
+std::string ModuleFileName(const std::wstring& path) {
+    const SplitPathParts parts = SplitPath(path);
+    return ToFileSystemName((parts.dir.empty() ? parts.drive : std::wstring()) + parts.fname +
+                            parts.ext);
+}
+
 namespace {
 
-bool isRegularFile(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return sio_FileSystem::current().status(path, st) && S_ISREG(st.st_mode);
 }
 
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
@@ -46,7 +57,7 @@ fs::path findIgnoringCase(const fs::path& wanted) {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path candidate = it->path();
         if (equalIgnoringAsciiCase(candidate.filename().string(), name) &&
-            isRegularFile(candidate)) {
+            isRegularFile(candidate.string())) {
             matches.push_back(candidate);
         }
     }
@@ -54,25 +65,62 @@ fs::path findIgnoringCase(const fs::path& wanted) {
     return *std::min_element(matches.begin(), matches.end());
 }
 
+// The offset the stream stands at, or -1.
+int64_t positionOf(std::istream& in) {
+    return in.fail() ? -1 : static_cast<int64_t>(in.tellg());
+}
+
 // Opens the module and hands every data record, in file order, to `visit` until it returns
 // false. With `text`, the record's unconverted text form is decoded into *text before each
 // visit. The records are examined as delivered: the decoding's success flag is not looked at,
 // and a record that fails to decode holds what the one before left beyond the failure (one
-// working record for each form).
+// working record for each form). Gives why the reader stopped before the end of the file
+// ("" when it did not, or when visit stopped it).
 template <class Visit>
-void forEachRecord(const std::wstring& fileName, Visit visit, sc_Record* text = nullptr) {
-    std::ifstream in;
-    if (!OpenModule(fileName, in)) {
-        throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
-    }
+std::string forEachRecord(const std::wstring& fileName, Visit visit, sc_Record* text = nullptr) {
+    ModuleFile file;
+    if (!OpenModule(fileName, file)) throw CannotOpenModule(fileName, errno);
+    std::istream& in = file.stream();
     const sio_8211ConverterDictionary dictionary;
     sio_8211Reader reader(in, &dictionary);
+    // What the system failed to read is no damage of the module: it fails the lookup.
+    const auto requireRead = [&] {
+        if (file.readError()) {
+            throw ModuleError(sio_Exception::read_error, "Error during reading data",
+                              DescribeReadError(file.readError()), ModuleFileName(fileName),
+                              file.readError());
+        }
+    };
+    requireRead();
+    if (in.fail()) return DescribeUnreadableStart(file);
     sc_Record record;
+    long index = 0;
+    int64_t start = positionOf(in);  // where the record the iterator reads next starts
+    long broken = 0;
+    int64_t brokenAt = -1;
+    long undecoded = 0;
     for (sio_8211ForwardIterator it(reader); it; ++it) {
-        it.get(record);
+        ++index;
+        if (!it.complete() && !broken) {
+            broken = index;
+            brokenAt = start;
+        }
+        const bool decoded = it.get(record);
+        if (!decoded && it.complete() && !undecoded) undecoded = index;
         if (text) it.getAsText(*text);
-        if (!visit(record)) return;
+        if (!visit(record)) return "";
+        start = positionOf(in);
     }
+    requireRead();
+    if (broken) return DescribeBrokenRecord(file, static_cast<uint64_t>(brokenAt), broken);
+    if (undecoded) {
+        return "record " + std::to_string(undecoded) + " cannot be decoded by its field formats";
+    }
+    if (index == 0) {
+        return "holds no data record: the file ends after its descriptive record, at byte " +
+               std::to_string(file.size());
+    }
+    return "";
 }
 
 }  // namespace
@@ -82,31 +130,64 @@ std::string TrimTrailingBlanks(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-bool OpenModule(const std::wstring& fileName, std::ifstream& stream) {
-    fs::path path(ToFileSystemName(fileName));
-    if (!isRegularFile(path)) {
+bool OpenModule(const std::wstring& fileName, ModuleFile& file) {
+    std::string path = ToFileSystemName(fileName);
+    struct stat named {};
+    const bool examined = sio_FileSystem::current().status(path, named);
+    // Only a name that is not there, or not a regular file, is looked for in another case: a
+    // name the system cannot examine is not taken for absent.
+    if (!examined && errno != ENOENT) return false;
+    if (!examined || !S_ISREG(named.st_mode)) {
         const fs::path other = findIgnoringCase(path);
-        if (!other.empty()) path = other;
+        if (!other.empty()) path = other.string();
     }
-    if (!isRegularFile(path)) return false;
-    // Opened without waiting and checked again to be a regular file, then read through the
-    // descriptor's own name: a file swapped for a FIFO meanwhile is refused, not waited on.
-    // (Where the system does not name descriptors, by its path.)
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Opened without waiting and checked to be a regular file through the descriptor: a file
+    // swapped for a FIFO meanwhile is refused, not waited on.
+    const int fd = sio_ConfinedDirectory::openForReading(path);
     if (fd < 0) return false;
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular) {
-        stream.open("/proc/self/fd/" + std::to_string(fd), std::ios::in | std::ios::binary);
-        if (!stream.is_open()) stream.open(path, std::ios::in | std::ios::binary);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        ::close(fd);
+        errno = error;
+        return false;
     }
-    ::close(fd);
-    return regular && stream.is_open() && stream.good();
+    // A regular file's reads never wait: back to blocking reads.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file.open(fd, static_cast<uint64_t>(st.st_size));
+    return true;
+}
+
+std::string OpenFailureReason(int error) {
+    switch (error) {
+        case EISDIR:
+            return "is a directory";
+        case ENXIO:
+            return "is not a regular file (a FIFO, device or socket)";
+        case EXDEV:
+            return "is a link leading out of the directory the transfer is read in (an archive's "
+                   "unpacked tree)";
+        default:
+            return SystemText(error);
+    }
+}
+
+ModuleError CannotOpenModule(const std::wstring& fileName, int error) {
+    return ModuleError(sio_Exception::cannot_open, "Couldn't open file ", OpenFailureReason(error),
+                       ModuleFileName(fileName), error);
 }
 
 }  // namespace sdts
 
 namespace {
+
+using sdts::ModuleError;
+
+// A not_found of the lookups: its message as the lookups give it, its detail in plain words.
+[[noreturn]] void notFound(const std::string& message, const std::string& detail) {
+    throw ModuleError(sio_Exception::not_found, message, detail, "");
+}
 
 // The lookups, on records handed out by `forEach(visit)`, which calls visit(record) for each
 // record in file order until visit returns false.
@@ -126,15 +207,14 @@ sc_Subfield subfieldByNames(ForEach forEach, const std::string& fieldName,
                     return false;
                 }
             }
-            throw sio_Exception(
-                sio_Exception::not_found,
-                "Field " + fieldName + " does not contain a subfield " + subfieldName);
+            notFound("Field " + fieldName + " does not contain a subfield " + subfieldName,
+                     "its field " + fieldName + " has no subfield " + subfieldName);
         }
         return true;
     });
     if (!found) {
-        throw sio_Exception(sio_Exception::not_found,
-                            "Field " + fieldName + " is not found in the file ");
+        notFound("Field " + fieldName + " is not found in the file ",
+                 "holds no field " + fieldName);
     }
     return result;
 }
@@ -153,8 +233,8 @@ int subfieldVectorByNames(ForEach forEach, const std::string& fieldName,
         return true;
     });
     if (subfieldVector.empty()) {
-        throw sio_Exception(sio_Exception::not_found,
-                            "Field " + fieldName + " is not found in the file ");
+        notFound("Field " + fieldName + " is not found in the file ",
+                 "holds no field " + fieldName + " with a subfield " + subfieldName);
     }
     return static_cast<int>(subfieldVector.size());
 }
@@ -169,15 +249,16 @@ int fieldVectorByMnemonic(ForEach forEach, const std::string& mnemonic,
         return true;
     });
     if (fieldVector.empty()) {
-        throw sio_Exception(sio_Exception::not_found,
-                            "No subfields " + mnemonic + " are found in the file ");
+        notFound("No subfields " + mnemonic + " are found in the file ",
+                 "holds no field " + mnemonic);
     }
     return static_cast<int>(fieldVector.size());
 }
 
-// Record sources for the lookups: a module file read as the lookup goes, and a decoded module.
-auto recordsOf(const std::wstring& fileName) {
-    return [&fileName](auto visit) { sdts::forEachRecord(fileName, visit); };
+// Record sources for the lookups: a module file read as the lookup goes (its damage, when the
+// reader stopped early, kept in *damage), and a decoded module.
+auto recordsOf(const std::wstring& fileName, std::string* damage) {
+    return [&fileName, damage](auto visit) { *damage = sdts::forEachRecord(fileName, visit); };
 }
 
 auto recordsOf(const std::vector<sc_Record>& records) {
@@ -188,12 +269,27 @@ auto recordsOf(const std::vector<sc_Record>& records) {
     };
 }
 
+// A lookup on the module file fileName: its failure names the module, and says what damage
+// stopped the reader where there was any.
+template <class Lookup>
+auto inFile(const std::wstring& fileName, Lookup lookup) {
+    std::string damage;
+    try {
+        return lookup(recordsOf(fileName, &damage));
+    } catch (const ModuleError& e) {
+        if (!e.moduleFile().empty()) throw;
+        throw ModuleError(e.type, e.message, damage.empty() ? e.detail() : damage,
+                          sdts::ModuleFileName(fileName));
+    }
+}
+
 }  // namespace
 
-sdts::DecodedModule::DecodedModule(const std::wstring& fileName, Texts texts) {
+sdts::DecodedModule::DecodedModule(const std::wstring& fileName, Texts texts)
+    : fileName_(ModuleFileName(fileName)) {
     const bool keepTexts = texts == Texts::kept;
     sc_Record text;
-    forEachRecord(
+    damage_ = forEachRecord(
         fileName,
         [&](const sc_Record& record) {
             records_.push_back(record);
@@ -203,9 +299,19 @@ sdts::DecodedModule::DecodedModule(const std::wstring& fileName, Texts texts) {
         keepTexts ? &text : nullptr);
 }
 
+sdts::ModuleError sdts::DecodedModule::blame(const sio_Exception& e) const {
+    if (const auto* known = dynamic_cast<const ModuleError*>(&e)) {
+        if (!known->moduleFile().empty()) return *known;
+        return ModuleError(e.type, e.message, damage_.empty() ? known->detail() : damage_,
+                           fileName_);
+    }
+    return ModuleError(e.type, e.message, damage_.empty() ? e.message : damage_, fileName_);
+}
+
 sc_Subfield getSubfieldByNames(const std::wstring& fileName, const std::string& fieldName,
                                const std::string& subfieldName) {
-    return subfieldByNames(recordsOf(fileName), fieldName, subfieldName);
+    return inFile(fileName,
+                  [&](auto records) { return subfieldByNames(records, fieldName, subfieldName); });
 }
 
 sc_Subfield getSubfieldByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
@@ -216,7 +322,9 @@ sc_Subfield getSubfieldByNames(const std::vector<sc_Record>& records, const std:
 int getSubfieldVectorByNames(const std::wstring& fileName, const std::string& fieldName,
                              const std::string& subfieldName,
                              std::vector<sc_Subfield>& subfieldVector) {
-    return subfieldVectorByNames(recordsOf(fileName), fieldName, subfieldName, subfieldVector);
+    return inFile(fileName, [&](auto records) {
+        return subfieldVectorByNames(records, fieldName, subfieldName, subfieldVector);
+    });
 }
 
 int getSubfieldVectorByNames(const std::vector<sc_Record>& records, const std::string& fieldName,
@@ -227,7 +335,9 @@ int getSubfieldVectorByNames(const std::vector<sc_Record>& records, const std::s
 
 int getFieldVectorByMnemonic(const std::wstring& fileName, const std::string& mnemonic,
                              std::vector<sc_Field>& fieldVector) {
-    return fieldVectorByMnemonic(recordsOf(fileName), mnemonic, fieldVector);
+    return inFile(fileName, [&](auto records) {
+        return fieldVectorByMnemonic(records, mnemonic, fieldVector);
+    });
 }
 
 int getFieldVectorByMnemonic(const std::vector<sc_Record>& records, const std::string& mnemonic,

@@ -1,8 +1,8 @@
 #include "sdts/T_ReadFromSDTS.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "iso8211/sio_Exception.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/CellValues.h"
+#include "sdts/ModuleFile.h"
 #include "sdts/SDTSMessages.h"
 #include "sdts/SDTSModule.h"
 
@@ -17,6 +18,35 @@ namespace {
 
 [[noreturn]] void throwReadError() {
     throw sio_Exception(sio_Exception::read_error, msgError_Read_Data);
+}
+
+// The cell format of the transfer's DDSH module; its failures name the module.
+const sio_8211BinaryKind& cellKindOf(const std::wstring& pathAndBase) {
+    const std::string ddsh = sdts::ModuleFileName(pathAndBase + L"DDSH.DDF");
+    std::string fmt;
+    try {
+        fmt = sdts::ReadCellFormatText(pathAndBase);
+    } catch (const sdts::ModuleError&) {
+        throw;
+    } catch (const sio_Exception& e) {
+        throw sdts::ModuleError(e.type, e.message, "the cell format (FMT) is not text", ddsh);
+    }
+    try {
+        return sdts::CellKind(fmt);
+    } catch (const sio_Exception& e) {
+        throw sdts::ModuleError(e.type, e.message,
+                                "the cell format \"" + fmt + "\" is not one of the binary formats",
+                                ddsh);
+    }
+}
+
+// Opens the transfer's cell module into file; its failure names the module and why.
+void openCells(const std::wstring& pathAndBase, sdts::ModuleFile& file) {
+    if (sdts::OpenModule(pathAndBase + L"CEL0.DDF", file)) return;
+    const int error = errno;
+    throw sdts::ModuleError(sio_Exception::cannot_open, msgWarning_CanNotReadFile,
+                            "cannot be opened: " + sdts::OpenFailureReason(error),
+                            sdts::ModuleFileName(pathAndBase + L"CEL0.DDF"), error);
 }
 
 // Both readers: every record (wholeModule) or rows RowBeg..RowEnd.
@@ -29,14 +59,11 @@ void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoVa
     const std::wstring pathAndBase = szPathAndBase;
     if (!grd) capacity = 0;
 
-    const sio_8211ConverterDictionary dictionary =
-        sdts::CellDictionary(sdts::CellKind(sdts::ReadCellFormatText(pathAndBase)));
+    const sio_8211ConverterDictionary dictionary = sdts::CellDictionary(cellKindOf(pathAndBase));
 
-    std::ifstream in;
-    if (!sdts::OpenModule(pathAndBase + L"CEL0.DDF", in)) {
-        throw sio_Exception(sio_Exception::cannot_open, msgWarning_CanNotReadFile);
-    }
-    sio_8211Reader reader(in, &dictionary);
+    sdts::ModuleFile file;
+    openCells(pathAndBase, file);
+    sio_8211Reader reader(file.stream(), &dictionary);
     sio_8211ForwardIterator it(reader);
     sc_Record record;
     std::size_t k = 0;
@@ -108,15 +135,10 @@ void T_ReadRowFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd
 std::uint64_t CellModuleCapacity(const wchar_t* szPathAndBase) {
     if (!szPathAndBase) throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
     const std::wstring pathAndBase = szPathAndBase;
-    const sio_8211BinaryKind& format = sdts::CellKind(sdts::ReadCellFormatText(pathAndBase));
-    std::ifstream in;
-    if (!sdts::OpenModule(pathAndBase + L"CEL0.DDF", in)) {
-        throw sio_Exception(sio_Exception::cannot_open, msgWarning_CanNotReadFile);
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) throwReadError();
-    return static_cast<std::uint64_t>(size) / static_cast<std::uint64_t>(format.bytes);
+    const sio_8211BinaryKind& format = cellKindOf(pathAndBase);
+    sdts::ModuleFile file;
+    openCells(pathAndBase, file);
+    return file.size() / static_cast<std::uint64_t>(format.bytes);
 }
 
 #define SDTS_INSTANTIATE_READERS(T)                                                       \

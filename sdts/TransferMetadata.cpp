@@ -14,10 +14,14 @@ namespace sdts {
 
 namespace {
 
-// A module read once; absent when it cannot be opened.
+// A module read once; absent when it is not there or cannot be opened as a module. One the
+// system fails to read fails the reading: it is there, and its texts are not to be left out.
 std::optional<DecodedModule> readModule(const std::wstring& fileName) {
     try {
         return DecodedModule(fileName);
+    } catch (const ModuleError& e) {
+        if (e.systemFailed()) throw;
+        return std::nullopt;
     } catch (const sio_Exception&) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tools/Messages.h"
+#include "tools/ProgressWriter.h"
 #include "tools/base/TextFormat.h"
 
 namespace {
@@ -21,18 +22,20 @@ BatchProgress::BatchProgress(std::FILE* out, ProgressDisplay::Mode mode, int col
     : out_(out), mode_(mode), columns_(columns), total_(total) {}
 
 void BatchProgress::printAbove(const std::string& line) {
+    std::string text;
     if (mode_ == ProgressDisplay::Mode::Terminal && !live_.empty()) {
-        std::fputs("\r\x1b[K", out_);
+        text = "\r\x1b[K";
         live_.clear();
     }
-    std::fputs((ShownText(line) + "\n").c_str(), out_);
+    progress_writer::Write(out_, text + ShownText(line) + "\n", progress_writer::Line::Event);
     if (mode_ == ProgressDisplay::Mode::Terminal) drawLive();
-    std::fflush(out_);
 }
 
 void BatchProgress::drawLive() {
     if (running_.empty()) {
-        if (!live_.empty()) std::fputs("\r\x1b[K", out_);
+        if (!live_.empty()) {
+            progress_writer::Write(out_, "\r\x1b[K", progress_writer::Line::Progress);
+        }
         live_.clear();
         return;
     }
@@ -48,7 +51,7 @@ void BatchProgress::drawLive() {
     line = FitToWidth(line, static_cast<size_t>(std::max(columns_, 20) - 1));
     if (line == live_) return;
     live_ = line;
-    std::fprintf(out_, "\r%s\x1b[K", line.c_str());
+    progress_writer::Write(out_, "\r" + line + "\x1b[K", progress_writer::Line::Progress);
 }
 
 void BatchProgress::started(const std::string& transfer) {
@@ -56,10 +59,9 @@ void BatchProgress::started(const std::string& transfer) {
     std::lock_guard<std::mutex> lock(mutex_);
     running_[transfer];
     if (mode_ == ProgressDisplay::Mode::Json) {
-        std::fprintf(
-            out_, "%s\n",
-            JsonLine({{"transfer", transfer}, {"event", "start"}, {"total", total_}}).c_str());
-        std::fflush(out_);
+        progress_writer::Write(
+            out_, JsonLine({{"transfer", transfer}, {"event", "start"}, {"total", total_}}) + "\n",
+            progress_writer::Line::Event);
         return;
     }
     printAbove("start " + transfer);
@@ -68,14 +70,14 @@ void BatchProgress::started(const std::string& transfer) {
 void BatchProgress::progress(const std::string& transfer, const std::string& task, double percent) {
     if (mode_ == ProgressDisplay::Mode::Quiet || mode_ == ProgressDisplay::Mode::Plain) return;
     std::lock_guard<std::mutex> lock(mutex_);
+    std::string lines;
     for (const PhaseTracker::Step& step : running_[transfer].update(task, percent)) {
         if (mode_ == ProgressDisplay::Mode::Json) {
-            std::fprintf(out_, "%s\n",
-                         FormatJsonProgress(transfer, step.phase, step.percent).c_str());
+            lines += FormatJsonProgress(transfer, step.phase, step.percent) + "\n";
         }
     }
+    if (!lines.empty()) progress_writer::Write(out_, lines, progress_writer::Line::Progress);
     if (mode_ == ProgressDisplay::Mode::Terminal) drawLive();
-    std::fflush(out_);
 }
 
 void BatchProgress::ended(const std::string& transfer, const End& end) {
@@ -89,10 +91,12 @@ void BatchProgress::ended(const std::string& transfer, const End& end) {
     auto it = running_.find(transfer);
     if (mode_ == ProgressDisplay::Mode::Json) {
         if (it != running_.end() && end.result == "ok") {
+            std::string lines;
             for (const PhaseTracker::Step& step : it->second.complete()) {
-                std::fprintf(out_, "%s\n",
-                             FormatJsonProgress(transfer, step.phase, step.percent).c_str());
+                lines += FormatJsonProgress(transfer, step.phase, step.percent) + "\n";
             }
+            if (!lines.empty())
+                progress_writer::Write(out_, lines, progress_writer::Line::Progress);
         }
         nlohmann::ordered_json j{{"transfer", transfer}, {"event", "end"}, {"result", end.result}};
         j["seconds"] = std::round(end.seconds * 100) / 100;
@@ -101,8 +105,7 @@ void BatchProgress::ended(const std::string& transfer, const End& end) {
         if (!end.error.empty()) j["error"] = end.error;
         j["ended"] = ended_;
         j["total"] = total_;
-        std::fprintf(out_, "%s\n", JsonLine(j).c_str());
-        std::fflush(out_);
+        progress_writer::Write(out_, JsonLine(j) + "\n", progress_writer::Line::Event);
     }
     if (it != running_.end()) running_.erase(it);
     if (mode_ == ProgressDisplay::Mode::Json) return;
@@ -120,9 +123,6 @@ void BatchProgress::ended(const std::string& transfer, const End& end) {
 void BatchProgress::finish() {
     if (mode_ != ProgressDisplay::Mode::Terminal) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!live_.empty()) {
-        std::fputs("\r\x1b[K", out_);
-        std::fflush(out_);
-    }
+    if (!live_.empty()) progress_writer::Write(out_, "\r\x1b[K", progress_writer::Line::Event);
     live_.clear();
 }

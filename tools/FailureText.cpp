@@ -1,6 +1,7 @@
 #include "tools/FailureText.h"
 
 #include <cerrno>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +19,7 @@
 #include "host/base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
 #include "plugin/ImportTexts.h"
-#include "sdts/CellStream.h"
+#include "sdts/ModuleError.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/InputFiles.h"
@@ -43,6 +44,10 @@ std::string trimmed(const std::string& text) {
     const size_t end = text.find_last_not_of(" \t\n");
     return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
+
+// What an allocation the system refused is called.
+constexpr const char* kOutOfMemory =
+    "not enough memory (the system refused an allocation; see ulimit -v and the memory free)";
 
 // The errors a file operation reports that a person can act on.
 constexpr int kSystemErrors[] = {ENOSPC, EDQUOT,  EFBIG,  EROFS,  EACCES,       EPERM, EIO,
@@ -119,6 +124,8 @@ FailureText describe(const std::exception_ptr& failure) {
                 out.plain = "not an SDTS module file";
             } else if (m.empty()) {
                 out.plain = "not a transfer the import can read" + cause;
+            } else if (m == msgError_Importing && e.inner() && IsMemoryFailure(e.inner())) {
+                out.plain = inner.plain;
             } else if (m == msgError_Importing && !inner.moduleFile.empty()) {
                 // The reader's own words say it all: which row of which module, and what.
                 out.plain = inner.plain;
@@ -134,15 +141,19 @@ FailureText describe(const std::exception_ptr& failure) {
             out.plain = e.message() + cause;
         }
         return out;
-    } catch (const sdts::CellReadError& e) {
-        // The cell reader names the module and the row and says what is wrong with it.
-        out.plain = e.detail();
+    } catch (const sdts::ModuleError& e) {
+        // The reader names the module and says what is wrong in it (the row, for the cells).
+        out.plain = e.moduleFile().empty() ? PlainReaderText(e) : e.detail();
         out.moduleFile = e.moduleFile();
         out.detail = describeDetail(e);
         return out;
     } catch (const sio_Exception& e) {
         out.plain = PlainReaderText(e);
         out.detail = describeDetail(e);
+        return out;
+    } catch (const std::bad_alloc& e) {
+        out.plain = kOutOfMemory;
+        out.detail = e.what();
         return out;
     } catch (const std::exception& e) {
         out.plain = e.what();
@@ -205,6 +216,52 @@ bool IsSourceFailure(const std::exception_ptr& failure) {
         return true;
     } catch (const ZlIncorrectFileFormatException&) {
         return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsMemoryFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const BaseException& e) {
+        return e.inner() && IsMemoryFailure(e.inner());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsModuleMissing(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const sio_Exception& e) {
+        return e.type == sio_Exception::cannot_open;
+    } catch (const BaseException& e) {
+        return e.inner() && IsModuleMissing(e.inner());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsDestinationFailure(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    const auto ofTheVolume = [](int error) {
+        return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES;
+    };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ZlNotEnoughFreeDiskSpaceException&) {
+        return true;
+    } catch (const ZlCreateFileException& e) {
+        return ofTheVolume(e.systemError());
+    } catch (const ZlWriteFileException& e) {
+        return ofTheVolume(e.systemError());
+    } catch (const BaseException& e) {
+        return e.inner() && IsDestinationFailure(e.inner());
     } catch (...) {
         return false;
     }

@@ -45,6 +45,19 @@ std::string SystemReasonIn(const std::string& text);
 // cannot read. The program then looks at the transfer itself to say what is wrong.
 bool IsSourceFailure(const std::exception_ptr& failure);
 
+// True when the failure is an allocation the system refused (std::bad_alloc), itself or as the
+// cause of the host's exception.
+bool IsMemoryFailure(const std::exception_ptr& failure);
+
+// True when the failure is the transfer reader's finding a module it cannot open (missing, a
+// directory, a FIFO, ...): the program's checks of the transfer then say what is missing.
+bool IsModuleMissing(const std::exception_ptr& failure);
+
+// True when the failure is the destination's rather than this output's: its volume full (also
+// by quota) or read-only, its directory not writable, as the system's error of a file that
+// cannot be created or written says. Every other output into it would fail alike.
+bool IsDestinationFailure(const std::exception_ptr& failure);
+
 // True when the failure concerns the output: not enough free space, a file that cannot be
 // created or written.
 bool IsOutputFailure(const std::exception_ptr& failure);

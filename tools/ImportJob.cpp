@@ -8,8 +8,11 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "host/MapSystem.h"
 #include "host/ZlSystem.h"
+#include "host/base/ZlFileSystem.h"
 #include "plugin/ImportRules.h"
 #include "plugin/RasterHeader.h"
 #include "plugin/TransferGrid.h"
@@ -157,6 +160,8 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
     bool fits = importer.CheckImportFileSize(source, dest, length);
     uint64_t freeBytes = 0;
     const bool known = ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(dest), freeBytes);
+    // Room the volume cannot tell is no room to count on.
+    fits = fits && known;
     if (fits && reprojecting) {
         RasterHeader header;
         ReadRasterHeader(source, header);
@@ -169,10 +174,35 @@ void checkFreeSpace(ZlImportSDTS& importer, const std::string& source, const std
     std::string needed;
     std::string free;
     FormatMebibytesApart(length, freeBytes, needed, free);
-    throw ToolError(dir.string() + ": not enough free space for the GeoTIFF" +
-                    (reprojecting ? " and the uncompressed copy the reprojection reads" : "") +
-                    ": it needs up to " + needed +
-                    (known ? ", " + free + " are free" : ", free space unknown"));
+    // The destination's lack: every other output there would lack the room as well.
+    throw DestinationError(
+        dir.string() + ": not enough free space for the GeoTIFF" +
+        (reprojecting ? " and the uncompressed copy the reprojection reads" : "") +
+        ": it needs up to " + needed +
+        (known ? ", " + free + " are free" : ", free space unknown"));
+}
+
+// Throws ToolError naming destination unless written (the staged file) begins as a TIFF does:
+// the import object reports success even when it could not move its reprojected grid into
+// place, and what then stands at the staged name must not replace anything.
+void requireGeoTiff(const fs::path& written, const fs::path& destination) {
+    const ZlFileSystem& files = ZlFileSystem::current();
+    const int fd = files.openForReading(written.string());
+    unsigned char magic[4] = {};
+    const long long got = fd >= 0 ? files.readAt(fd, magic, sizeof magic, 0) : -1;
+    const int error = got < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (got < 0) {
+        throw ToolError(destination.string() +
+                        ": cannot read the finished GeoTIFF back: " + SystemErrorText(error));
+    }
+    const bool tiff = got == 4 && magic[0] == 'I' && magic[1] == 'I' &&
+                      (magic[2] == 42 || magic[2] == 43) && magic[3] == 0;
+    if (!tiff) {
+        throw ToolError(destination.string() +
+                        ": the import object wrote no GeoTIFF there (its file could not be moved "
+                        "into place)");
+    }
 }
 
 // beforeImport runs once the host's two questions are answered, before the cells are read.
@@ -235,6 +265,41 @@ void runImportObject(ZlImportSDTS& importer, const std::string& source, const st
     if (observer) observer(importer.GetTaskDescription(), importer.GetProgress());
 }
 
+// Throws the failure of an import as the user reads it: a ToolError naming the files as the user
+// knows them, or, when the failure is the destination's (its directory gone, its volume full,
+// read-only or not writable), a DestinationError: every other output there would fail alike.
+[[noreturn]] void throwDescribed(const std::exception_ptr& failure, const ImportRequest& request,
+                                 const std::string& sourceName, const StagedOutput& staged,
+                                 const std::function<std::string(const std::string&)>& describe) {
+    const std::string gone = staged.destinationGone();
+    if (!gone.empty()) throw DestinationError(gone);
+    std::string text;
+    std::string detail;
+    bool destination = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OutputExists&) {
+        throw;  // the destination was taken meanwhile: a run that skips existing outputs counts it
+    } catch (const DestinationError& e) {
+        text = e.what();
+        detail = e.detail();
+        destination = true;
+    } catch (const ToolError& e) {
+        text = e.what();
+        detail = e.detail();
+    } catch (...) {
+        const ToolError e =
+            DescribeReadFailure(failure, request.moduleFile, sourceName, request.destination);
+        text = e.what();
+        detail = e.detail();
+        destination = IsDestinationFailure(failure);
+    }
+    text = describe(staged.describe(text));
+    detail = describe(staged.describe(detail));
+    if (destination) throw DestinationError(text, detail);
+    throw ToolError(text, detail);
+}
+
 }  // namespace
 
 void RequireAcceptable(ZlImportSDTS& importer, const std::string& source) {
@@ -251,8 +316,10 @@ ToolError DescribeReadFailure(const std::exception_ptr& failure, const fs::path&
     std::string plain;
     // The plug-in's own text says little about a transfer it could not read, and its reader's
     // cause names no file unless it names the module at fault: what the program finds wrong
-    // with the transfer says it in plain words, naming the module.
-    if (IsSourceFailure(failure) && text.moduleFile.empty()) {
+    // with the transfer says it in plain words, naming the module. A module that cannot be
+    // opened is told so too, beside what else is missing.
+    if (IsSourceFailure(failure) && !IsMemoryFailure(failure) &&
+        (text.moduleFile.empty() || IsModuleMissing(failure))) {
         plain = DiagnoseTransfer(moduleFile, true);
     }
     if (plain.empty() && !text.moduleFile.empty()) {
@@ -307,14 +374,15 @@ void RunImport(const ImportRequest& request, const ProgressObserver& observer) {
         throw;
     } catch (const UsageError&) {
         throw;
-    } catch (const ToolError& e) {
-        throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));
     } catch (...) {
-        const ToolError e = DescribeReadFailure(std::current_exception(), request.moduleFile,
-                                                sourceName, request.destination);
-        throw ToolError(describe(staged.describe(e.what())), describe(staged.describe(e.detail())));
+        throwDescribed(std::current_exception(), request, sourceName, staged, describe);
     }
     // A signal that came as the import finished still drops the output.
     ThrowIfInterrupted();
-    staged.commit();
+    try {
+        requireGeoTiff(staged.stagedPath(), request.destination);
+        staged.commit();
+    } catch (...) {
+        throwDescribed(std::current_exception(), request, sourceName, staged, describe);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/ProgressWriter.h"
 #include "tools/base/TextFormat.h"
 
 std::string JsonLine(const nlohmann::ordered_json& object) {
@@ -9,9 +10,8 @@ std::string JsonLine(const nlohmann::ordered_json& object) {
 }
 
 void PrintLine(const std::string& line) {
-    const std::string text = line + "\n";
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    // After whatever progress waits for the reader, and waiting for it: a message is final.
+    progress_writer::WriteAndWait(line + "\n");
 }
 
 void PrintNote(ProgressChoice progress, const std::string& text) {

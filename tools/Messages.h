@@ -24,7 +24,7 @@ void PrintError(ProgressChoice progress, const std::string& text, const std::str
 std::string JsonLine(const nlohmann::ordered_json& object);
 
 // Writes line (as it is: a JSON line, or a text already shown) and a newline to standard
-// error at once, and flushes it.
+// error, after the progress lines that wait for the reader, waiting for it as long as it takes.
 void PrintLine(const std::string& line);
 
 // Writes text, shown through ShownText, and a newline to standard output: the program's result

@@ -5,11 +5,16 @@
 // mosaic (cell for cell where they share its system and lattice, resampled otherwise, the
 // first member holding a cell winning) and written in the store's profile.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,11 +29,16 @@
 #include "host/ReprojectionNet.h"
 #include "host/TaskTexts.h"
 #include "host/ZlCoordinateOperation.h"
+#include "host/ZlSystem.h"
 #include "host/ZlTaskText.h"
 #include "host/base/ProcessTerminatedException.h"
+#include "host/base/ZlFileSystem.h"
 #include "host/base/ZlStopFlag.h"
 #include "host/products/ZlMosaic.h"
+#include "iso8211/sio_PathBytes.h"
+#include "plugin/ImportRules.h"
 #include "plugin/TransferGrid.h"
+#include "sdts/SplitPath.h"
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/ImportJob.h"
@@ -36,6 +46,7 @@
 #include "tools/Messages.h"
 #include "tools/PreviewFile.h"
 #include "tools/ProgressDisplay.h"
+#include "tools/ProgressWriter.h"
 #include "tools/ReprojectionCheck.h"
 #include "tools/StagedOutput.h"
 #include "tools/TargetSystem.h"
@@ -99,14 +110,15 @@ void runPolled(const std::function<void()>& work, const std::function<void()>& p
     if (failure) std::rethrow_exception(failure);
 }
 
-// The json events of the members, one line at a time from the reading threads.
+// The json events of the members, one line at a time from the reading threads (the writer
+// keeps them whole and in order).
 class MemberEvents {
 public:
     explicit MemberEvents(bool json) : json_(json) {}
     void started(const std::string& name) {
         if (!json_) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        PrintLine(JsonLine({{"transfer", name}, {"event", "start"}}));
+        progress_writer::Write(stderr, JsonLine({{"transfer", name}, {"event", "start"}}) + "\n",
+                               progress_writer::Line::Event);
     }
     void ended(const MosaicMember& m) {
         if (!json_) return;
@@ -116,24 +128,25 @@ public:
         nlohmann::ordered_json j{{"transfer", m.found.name}, {"event", "end"}, {"result", result}};
         j["seconds"] = static_cast<double>(static_cast<long>(m.seconds * 100 + 0.5)) / 100;
         if (m.state == State::Failed) j["reason"] = m.error;
-        std::lock_guard<std::mutex> lock(mutex_);
-        PrintLine(JsonLine(j));
+        progress_writer::Write(stderr, JsonLine(j) + "\n", progress_writer::Line::Event);
     }
 
 private:
     bool json_;
-    std::mutex mutex_;
 };
 
 // Reads the members, workers at a time, into raw grids in directory. Without skipBroken the
 // first failure stops the others.
 class MemberReader {
 public:
-    MemberReader(std::vector<MosaicMember>& members, const std::string& directory,
+    // staged: the output, in whose private directory the members' grids are made (its names
+    // in messages turned into the user's).
+    MemberReader(std::vector<MosaicMember>& members, const StagedOutput& staged,
                  const fs::path& destination, const HeightRequest& heights, bool skipBroken,
                  ZlStopFlag& stop, MemberEvents& events)
         : members_(members),
-          directory_(directory),
+          directory_(staged.stagedPath().parent_path().string()),
+          staged_(staged),
           destination_(destination),
           heights_(heights),
           skipBroken_(skipBroken),
@@ -144,6 +157,9 @@ public:
         RunOnWorkers(workers, [this] { work(); });
     }
     size_t done() const { return done_; }
+    // The failure of the destination that stopped the reading (whatever --skip-broken says:
+    // no member could be read there); "" when none.
+    const std::string& destinationFailure() const { return destinationFailure_; }
 
 private:
     void work() {
@@ -177,8 +193,16 @@ private:
                     failure, m.found.moduleFile,
                     DescribeInArchive(archive, m.found.moduleFile.string()), destination_);
                 m.state = State::Failed;
-                m.error = DescribeInArchive(archive, e.what());
-                m.detail = DescribeInArchive(archive, e.detail());
+                m.error = staged_.describe(DescribeInArchive(archive, e.what()));
+                m.detail = staged_.describe(DescribeInArchive(archive, e.detail()));
+                const std::string gone = staged_.destinationGone();
+                if (!gone.empty() || IsDestinationFailure(failure)) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (destinationFailure_.empty()) {
+                        destinationFailure_ = gone.empty() ? m.error : gone;
+                    }
+                    halted_ = true;
+                }
                 if (!skipBroken_) halted_ = true;
             }
         }
@@ -188,6 +212,7 @@ private:
 
     std::vector<MosaicMember>& members_;
     const std::string directory_;
+    const StagedOutput& staged_;
     const fs::path destination_;
     const HeightRequest heights_;
     const bool skipBroken_;
@@ -196,7 +221,54 @@ private:
     std::atomic<size_t> next_{0};
     std::atomic<size_t> done_{0};
     std::atomic<bool> halted_{false};
+    std::mutex mutex_;
+    std::string destinationFailure_;
 };
+
+// The bytes the members waiting to be read take uncompressed, forecast from their cell modules'
+// sizes alone (nothing is read): each cell of two bytes in the module, as the USGS wrote them,
+// is four uncompressed. A module that cannot be examined counts nothing (its reading says
+// why), unless the system failed to examine it: ToolError naming it.
+uint64_t memberBytes(const std::vector<MosaicMember>& members) {
+    const ZlFileSystem& files = ZlFileSystem::current();
+    uint64_t total = 0;
+    for (const MosaicMember& m : members) {
+        if (m.state != State::Waiting) continue;
+        std::wstring pathAndBase;
+        if (!sdts::FormPathAndBase(sio_BytesToWide(m.found.moduleFile.string()), pathAndBase)) {
+            continue;
+        }
+        const std::string cells = sio_WideToBytes(pathAndBase + L"CEL0.DDF");
+        struct stat st {};
+        if (files.status(cells, st)) {
+            total += uint64_t(std::max<off_t>(st.st_size, 0)) / 2 * sizeof(float);
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            throw ToolError(DescribeInArchive(m.found.archive, cells) +
+                            ": cannot look at it: " + SystemErrorText(errno));
+        }
+    }
+    return total;
+}
+
+// Throws DestinationError naming destination's directory when the volume of staged has not
+// room for needed bytes; what is for tells what they are.
+void requireSpace(uint64_t needed, const std::string& what, const fs::path& staged,
+                  const fs::path& destination) {
+    uint64_t freeBytes = 0;
+    const fs::path dir =
+        destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
+    // Room the volume cannot tell is no room to count on, as for an import.
+    if (!ZlSystem::GetFreeDiskSpace(ZlSystem::Utf8ToWide(staged.string()), freeBytes)) {
+        throw DestinationError(dir.string() + ": cannot tell the free space for " + what + ": " +
+                               SystemErrorText(errno));
+    }
+    if (needed <= freeBytes) return;
+    std::string need;
+    std::string free;
+    FormatMebibytesApart(needed, freeBytes, need, free);
+    throw DestinationError(dir.string() + ": not enough free space for " + what +
+                           ": it needs up to " + need + ", " + free + " are free");
+}
 
 std::string transfersText(size_t n) {
     return std::to_string(n) + (n == 1 ? " transfer" : " transfers");
@@ -329,10 +401,14 @@ int RunMosaicCommand(const CommandLine& commandLine) {
     size_t toRead = 0;
     for (const MosaicMember& m : members)
         toRead += m.state == State::Waiting;
+    // The room first: the members' cells wait uncompressed beside the output (4 bytes a cell),
+    // and the GeoTIFF will take about as many bytes again.
+    requireSpace(2 * memberBytes(members), "the transfers' uncompressed cells and the GeoTIFF",
+                 staged.stagedPath(), destination);
     {
         MemberEvents events(mode == ProgressDisplay::Mode::Json);
-        MemberReader reader(members, staged.stagedPath().parent_path().string(), destination,
-                            heights, commandLine.skipBroken, stop, events);
+        MemberReader reader(members, staged, destination, heights, commandLine.skipBroken, stop,
+                            events);
         const size_t workers = WorkerCount(commandLine.jobs, toRead);
         runPolled([&] { reader.run(workers); },
                   [&] {
@@ -341,6 +417,9 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                                      secondsSince(start),
                                      std::to_string(done) + " of " + std::to_string(toRead));
                   });
+        ThrowIfInterrupted();
+        if (!reader.destinationFailure().empty())
+            throw DestinationError(reader.destinationFailure());
     }
     ThrowIfInterrupted();
     if (!commandLine.skipBroken) {
@@ -373,6 +452,21 @@ int RunMosaicCommand(const CommandLine& commandLine) {
                         " found could be read; nothing to mosaic");
     }
     display.finish();
+    // The room the writing takes, beside what the members' grids took already: the GeoTIFF, as
+    // the host forecasts the files it writes, and the members warped onto the lattice, each into
+    // an uncompressed grid.
+    {
+        const uint64_t warped = mosaic->resampledCells() * sizeof(float);
+        const uint64_t file = ZlSystem::ForecastSize(
+            ImportRules::kRasterKind,
+            static_cast<int32_t>(std::min<uint32_t>(mosaic->width(), INT32_MAX)),
+            static_cast<int32_t>(std::min<uint32_t>(mosaic->height(), INT32_MAX)));
+        requireSpace(file + warped,
+                     warped > 0 ? "the GeoTIFF and the uncompressed cells of the transfers it "
+                                  "resamples"
+                                : "the GeoTIFF",
+                     staged.stagedPath(), destination);
+    }
     const size_t resampled = mosaic->resampledCount();
     const std::string resampledText = std::to_string(resampled) + " of " +
                                       transfersText(placed.size()) + " resampled into it (" +
@@ -444,6 +538,8 @@ int RunMosaicCommand(const CommandLine& commandLine) {
             [&] { display.update(task.get(), percent.load(), secondsSince(start)); });
     } catch (...) {
         ThrowIfInterrupted();
+        const std::string gone = staged.destinationGone();
+        if (!gone.empty()) throw DestinationError(gone);
         const FailureText text = DescribeFailure(std::current_exception());
         const std::string plain =
             text.namesFile ? text.plain : destination.string() + ": " + text.plain;

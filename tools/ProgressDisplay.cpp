@@ -15,6 +15,7 @@
 #include "host/TaskTexts.h"
 #include "plugin/ImportTexts.h"
 #include "tools/Messages.h"
+#include "tools/ProgressWriter.h"
 #include "tools/base/TextFormat.h"
 
 namespace {
@@ -218,12 +219,13 @@ void ProgressDisplay::show(const PhaseTracker::Step& step, double seconds) {
             return;
         case Mode::Plain: {
             const int reached = static_cast<int>(step.percent / 10.0);
+            std::string lines;
             for (int s = lastStep_ + 1; s <= reached; ++s) {
-                std::fprintf(out_, "%s\n", FormatPlainProgress(step.phase, s * 10).c_str());
+                lines += FormatPlainProgress(step.phase, s * 10) + "\n";
             }
             if (reached > lastStep_) {
                 lastStep_ = reached;
-                std::fflush(out_);
+                progress_writer::Write(out_, lines, progress_writer::Line::Progress);
             }
             return;
         }
@@ -231,9 +233,9 @@ void ProgressDisplay::show(const PhaseTracker::Step& step, double seconds) {
             const double rounded = oneDecimal(step.percent);
             if (!step.starts && rounded == lastJson_) return;
             lastJson_ = rounded;
-            std::fprintf(out_, "%s\n",
-                         FormatJsonProgress(transfer_, step.phase, step.percent).c_str());
-            std::fflush(out_);
+            progress_writer::Write(out_,
+                                   FormatJsonProgress(transfer_, step.phase, step.percent) + "\n",
+                                   progress_writer::Line::Progress);
             return;
         }
         case Mode::Terminal: {
@@ -244,8 +246,7 @@ void ProgressDisplay::show(const PhaseTracker::Step& step, double seconds) {
             if (line == lastLine_) return;
             lastLine_ = line;
             // Back to the line's start, the new text, then clear what the old one left.
-            std::fprintf(out_, "\r%s\x1b[K", line.c_str());
-            std::fflush(out_);
+            progress_writer::Write(out_, "\r" + line + "\x1b[K", progress_writer::Line::Progress);
             return;
         }
     }
@@ -253,8 +254,7 @@ void ProgressDisplay::show(const PhaseTracker::Step& step, double seconds) {
 
 void ProgressDisplay::endLine() {
     if (mode_ == Mode::Terminal && !lastLine_.empty()) {
-        std::fprintf(out_, "\n");
-        std::fflush(out_);
+        progress_writer::Write(out_, "\n", progress_writer::Line::Event);
     }
     lastLine_.clear();
 }

@@ -11,6 +11,9 @@
 
 #include "host/ZlLayer.h"
 #include "host/ZlSystem.h"
+#include "host/base/ZlFileSystem.h"
+#include "tools/RunRecord.h"
+#include "tools/base/FileDescriptor.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/InputFiles.h"
@@ -36,18 +39,11 @@ std::string appearedText(const fs::path& to) {
     return to.string() + ": appeared while the import ran; add --overwrite to replace it";
 }
 
-// One step that refuses an existing target: renameat2's RENAME_NOREPLACE, or, where the file
-// system does not offer it, link(2) (which never replaces) and the removal of the old name.
-// Returns 0 or the errno of the failure.
-int moveNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
+// Removes path through the file system layer, trying once more when the system refuses: what
+// an output leaves behind goes whatever one call says.
+void removeFile(const fs::path& path) {
+    const ZlFileSystem& files = ZlFileSystem::current();
+    if (!files.remove(path.string())) files.remove(path.string());
 }
 
 }  // namespace
@@ -63,33 +59,54 @@ void CheckDestination(const fs::path& destination, bool overwrite, const InputFi
                             "; name another output");
         }
     }
-    std::error_code ec;
-    const fs::file_status status = fs::status(destination, ec);
-    if (fs::is_directory(status)) {
-        throw ToolError(destination.string() + ": is a directory; name the GeoTIFF file to write");
+    const ZlFileSystem& files = ZlFileSystem::current();
+    // The name itself, a symbolic link not followed: a link, even one to nothing, is a name
+    // that exists, replaced (never written through) only when overwriting is asked for.
+    struct stat named {};
+    const bool exists = files.status(destination.string(), named, false);
+    if (!exists && errno != ENOENT && errno != ENOTDIR) {
+        throw ToolError(destination.string() + ": cannot look at it: " + SystemErrorText(errno));
     }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        throw ToolError(destination.string() +
-                        ": is not a regular file (a device, pipe or socket); name the GeoTIFF "
-                        "file to write");
+    struct stat target = named;
+    const bool link = exists && S_ISLNK(named.st_mode);
+    const bool resolves = link && files.status(destination.string(), target, true);
+    if (exists && (!link || resolves)) {
+        if (S_ISDIR(target.st_mode)) {
+            throw ToolError(destination.string() +
+                            ": is a directory; name the GeoTIFF file to write");
+        }
+        if (!S_ISREG(target.st_mode)) {
+            throw ToolError(destination.string() +
+                            ": is not a regular file (a device, pipe or socket); name the GeoTIFF "
+                            "file to write");
+        }
     }
-    if (fs::exists(status) && !overwrite) {
-        throw OutputExists(ExistsAlreadyText(destination));
+    if (exists && !overwrite) {
+        throw OutputExists(link && !resolves
+                               ? destination.string() +
+                                     ": exists already, a symbolic link to nothing; add "
+                                     "--overwrite to replace the link"
+                               : ExistsAlreadyText(destination));
     }
     const fs::path dir = directoryOf(destination);
-    if (fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) != 0) {
+    struct stat directory {};
+    if (!files.status(dir.string(), directory)) {
+        // A missing directory passes (it is made); one the system cannot look at does not.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            throw DestinationError(dir.string() + ": cannot look at it: " + SystemErrorText(errno));
+        }
+    } else if (S_ISDIR(directory.st_mode) && ::access(dir.c_str(), W_OK | X_OK) != 0) {
         throw DestinationError(dir.string() +
                                ": cannot write in this directory: " + SystemErrorText(errno));
     }
 }
 
 void MoveNoReplace(const fs::path& from, const fs::path& to) {
-    const int error = moveNoReplace(from, to);
+    if (ZlFileSystem::current().moveNoReplace(from.string(), to.string())) return;
+    const int error = errno;
     if (error == EEXIST) throw OutputExists(appearedText(to));
-    if (error != 0) {
-        throw ToolError(to.string() +
-                        ": cannot move the finished GeoTIFF there: " + SystemErrorText(error));
-    }
+    throw ToolError(to.string() +
+                    ": cannot move the finished GeoTIFF there: " + SystemErrorText(error));
 }
 
 TempDirectory& StagingArea::directory() {
@@ -123,20 +140,21 @@ StagedOutput::StagedOutput(const fs::path& destination, bool overwrite, const In
 }
 
 StagedOutput::~StagedOutput() {
-    if (!own_ && !committed_) removeStaged();
+    if (committed_) return;
+    run_record::Removed(destination_);
+    if (!own_) removeStaged();
 }
 
 void StagedOutput::removeStaged() noexcept {
     const std::string stagedName = staged_.filename().string();
+    removeFile(staged_);
     std::error_code ec;
-    fs::remove(staged_, ec);
     for (fs::directory_iterator it(directory_->reference(), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() > stagedName.size() &&
             name.compare(0, stagedName.size(), stagedName) == 0 && name[stagedName.size()] == '.') {
-            std::error_code removeError;
-            fs::remove(it->path(), removeError);
+            removeFile(it->path());
         }
     }
 }
@@ -148,13 +166,27 @@ void StagedOutput::commit() {
         if (!ZlLayer::RenameLayerFiles(ZlSystem::Utf8ToWide(staged_.string()),
                                        ZlSystem::Utf8ToWide(destination_.string()), nullptr,
                                        nullptr, nullptr)) {
-            throw ToolError(destination_.string() + ": cannot move the finished GeoTIFF there");
+            const int error = errno;
+            const std::string gone = destinationGone();
+            if (!gone.empty()) throw DestinationError(gone);
+            throw ToolError(destination_.string() + ": cannot move the finished GeoTIFF there" +
+                            (error ? ": " + SystemErrorText(error) : ""));
         }
         committed_ = true;
+        run_record::Kept(destination_);
         return;
     }
-    MoveNoReplace(staged_, destination_);
+    try {
+        MoveNoReplace(staged_, destination_);
+    } catch (const OutputExists&) {
+        throw;
+    } catch (const ToolError&) {
+        const std::string gone = destinationGone();
+        if (!gone.empty()) throw DestinationError(gone);
+        throw;
+    }
     committed_ = true;
+    run_record::Kept(destination_);
     // Side files GDAL may have kept beside the staged file (staged + ".aux.xml", ...) follow
     // it under the same suffix; the destination was free, so what they replace can only
     // have described another file.
@@ -164,9 +196,8 @@ void StagedOutput::commit() {
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, stagedName.size(), stagedName) != 0) continue;
-        std::error_code moveError;
-        fs::rename(it->path(), destination_.string() + name.substr(stagedName.size() - 1),
-                   moveError);
+        ZlFileSystem::current().rename(it->path().string(),
+                                       destination_.string() + name.substr(stagedName.size() - 1));
     }
 }
 
@@ -208,23 +239,44 @@ std::string StagedOutput::describe(const std::string& text) const {
     return out;
 }
 
+std::string StagedOutput::destinationGone() const {
+    // The private directory's parent, as it is now, against what the destination's directory
+    // names now.
+    struct stat parent {};
+    struct stat named {};
+    const FileDescriptor up(
+        ::openat(directory_->descriptor(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const fs::path dir = directoryOf(destination_);
+    struct stat self {};
+    const bool removed = ::fstat(directory_->descriptor(), &self) == 0 && self.st_nlink == 0;
+    const bool moved = up.get() >= 0 && ::fstat(up.get(), &parent) == 0 &&
+                       (::stat(dir.c_str(), &named) != 0 || named.st_dev != parent.st_dev ||
+                        named.st_ino != parent.st_ino);
+    if (!removed && !moved && ::stat(dir.c_str(), &named) == 0) return "";
+    return dir.string() + ": was removed or renamed while the run went on";
+}
+
 OutputDirectory::OutputDirectory(const fs::path& directory) {
     if (directory.empty()) return;
-    std::error_code ec;
-    const fs::file_status status = fs::status(directory, ec);
-    if (fs::is_directory(status)) return;
-    if (fs::exists(status)) {
+    const ZlFileSystem& files = ZlFileSystem::current();
+    struct stat st {};
+    if (files.status(directory.string(), st)) {
+        if (S_ISDIR(st.st_mode)) return;
         throw ToolError(directory.string() + ": exists and is not a directory");
+    }
+    if (errno != ENOENT) {
+        throw ToolError(directory.string() + ": cannot look at it: " + SystemErrorText(errno));
     }
     // The missing ancestors, outermost first, made one by one so that each made is known.
     std::vector<fs::path> missing;
     for (fs::path p = directory; !p.empty(); p = p.parent_path()) {
-        if (fs::exists(fs::symlink_status(p, ec))) break;
+        struct stat ancestor {};
+        if (files.status(p.string(), ancestor, false) || errno != ENOENT) break;
         missing.insert(missing.begin(), p);
         if (p == p.parent_path()) break;
     }
     for (const fs::path& p : missing) {
-        if (::mkdir(p.c_str(), 0777) == 0) {
+        if (files.makeDirectory(p.string(), 0777)) {
             made_.push_back(p);
         } else if (errno != EEXIST) {  // EEXIST: another run made it meanwhile
             const int error = errno;
@@ -240,8 +292,12 @@ OutputDirectory::~OutputDirectory() {
 }
 
 void OutputDirectory::removeEmpty() noexcept {
+    const ZlFileSystem& files = ZlFileSystem::current();
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-        if (::rmdir(it->c_str()) != 0) break;  // not empty: an output is there
+        // A directory that is not empty holds an output, and stays; any other refusal is tried
+        // once more.
+        if (files.remove(it->string())) continue;
+        if (errno == ENOTEMPTY || errno == EEXIST || !files.remove(it->string())) break;
     }
     made_.clear();
 }

@@ -73,13 +73,20 @@ public:
 
     // Moves the finished file, and any side files GDAL keeps beside it, to the destination.
     // Throws ToolError when the destination appeared meanwhile (and overwrite is false) or
-    // the move fails; the destination is then as it was.
+    // the move fails, DestinationError when the destination's directory is gone; the
+    // destination is then as it was.
     void commit();
 
     // text with the staged path, and any other file of the private directory (the
     // reprojection's and the mosaic's own files), replaced by the destination, and the private
     // directory itself by the destination's directory, for messages.
     std::string describe(const std::string& text) const;
+
+    // The real reason when the destination's directory was removed or renamed since the
+    // private directory was made in it (writing there then fails in odd words: EPERM for a
+    // nameless file, ENOENT for a rename): "DIR: was removed or renamed while the run went on";
+    // "" while it is still where it was.
+    std::string destinationGone() const;
 
 private:
     // The staged file and the side files named after it (staged name + ".").

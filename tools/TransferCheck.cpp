@@ -1,8 +1,8 @@
 #include "tools/TransferCheck.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -12,6 +12,8 @@
 #include "iso8211/sio_Exception.h"
 #include "plugin/ImportRules.h"
 #include "sdts/CellStream.h"
+#include "sdts/ModuleDamage.h"
+#include "sdts/ModuleFile.h"
 #include "sdts/SDTSModule.h"
 #include "sdts/SplitPath.h"
 #include "sdts/T_ReadFromSDTS.h"
@@ -47,18 +49,18 @@ std::string sizeProblem(std::uintmax_t bytes) {
 
 // The module file as the transfer reader opens it: "" when it opens and is long enough.
 std::string moduleProblem(const std::wstring& wideName) {
-    const fs::path name(sdts::ToFileSystemName(wideName));
-    std::ifstream stream;
-    if (!sdts::OpenModule(wideName, stream)) {
+    sdts::ModuleFile file;
+    if (!sdts::OpenModule(wideName, file)) {
+        const int error = errno;
+        const fs::path name(sdts::ToFileSystemName(wideName));
         std::error_code ec;
+        if (error == EXDEV) return sdts::OpenFailureReason(error);
         if (!fs::exists(fs::symlink_status(name, ec))) return "no such file or directory";
         if (fs::is_directory(name, ec)) return "is a directory";
         return openFailure(name);
     }
-    stream.seekg(0, std::ios::end);
-    const std::streamoff size = stream.tellg();
-    if (size < 0) return "cannot be read";
-    return sizeProblem(static_cast<std::uintmax_t>(size));
+    const std::string size = sizeProblem(file.size());
+    return size.empty() ? sdts::NotIso8211Reason(file) : size;
 }
 
 std::string joinProblems(const std::vector<std::string>& problems) {
@@ -80,6 +82,15 @@ std::string CheckModuleFiles(const fs::path& moduleFile) {
         return moduleFile.string() + ": " + openFailure(moduleFile);
     }
     if (!named.empty()) return moduleFile.string() + ": " + named;
+    // A file that is no ISO 8211 module at all (a DEM of the old native format under a module's
+    // name) is said to be so before anything beside it is looked for.
+    {
+        sdts::ModuleFile file;
+        if (sdts::OpenModule(ZlSystem::Utf8ToWide(moduleFile.string()), file)) {
+            const std::string notModule = sdts::NotIso8211Reason(file);
+            if (!notModule.empty()) return moduleFile.string() + ": " + notModule;
+        }
+    }
 
     std::wstring pathAndBase;
     if (!sdts::FormPathAndBase(ZlSystem::Utf8ToWide(moduleFile.string()), pathAndBase)) {
@@ -145,7 +156,7 @@ std::string FindFirstBadRow(const RasterHeader& header) {
         sdts::CellStream cells(header.szPathAndBase, width, height);
         while (cells.nextRow() < height) {
             ThrowIfInterrupted();
-            cells.checkRows(std::min(ImportRules::kRowsPerBlock, height - cells.nextRow()));
+            cells.checkRows(std::min(ImportRules::RowsPerBlock(width), height - cells.nextRow()));
         }
     } catch (const sdts::CellReadError& e) {
         const fs::path base(sdts::ToFileSystemName(header.szPathAndBase));
@@ -162,6 +173,12 @@ std::string DiagnoseTransfer(const fs::path& moduleFile, bool rows, TransferHead
         read.result = ReadCheckedRasterHeader(moduleFile.string(), read.raw);
     } catch (const ToolError& e) {
         return e.what();
+    } catch (const sdts::ModuleError& e) {
+        // The module at fault, in the directory of the file named.
+        if (!e.moduleFile().empty()) {
+            return (moduleFile.parent_path() / e.moduleFile()).string() + ": " + e.detail();
+        }
+        return moduleFile.string() + ": cannot read the raster header: " + PlainReaderText(e);
     } catch (const sio_Exception& e) {
         return moduleFile.string() + ": cannot read the raster header: " + PlainReaderText(e);
     }

@@ -1,6 +1,7 @@
 #include "tools/TransferHeader.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
@@ -26,6 +27,13 @@ std::string CoordinateSystemName(const std::string& clause) {
 int ReadCheckedRasterHeader(const std::string& moduleFile, RasterHeader& raw) {
     const int result = ReadRasterHeader(moduleFile, raw);
     if (result == 2) {
+        // The module at fault, in the directory of the file named, and what is wrong in it.
+        const sdts::HeaderProblem& problem = raw.problem;
+        if (!problem.moduleFile.empty()) {
+            const std::filesystem::path named(moduleFile);
+            throw ToolError((named.parent_path() / problem.moduleFile).string() + ": " +
+                            problem.detail);
+        }
         throw ToolError(moduleFile + ": cannot read the transfer's raster header: " +
                         (raw.Msg[0] ? raw.Msg : "a required value is unreadable"));
     }

@@ -10,6 +10,8 @@
 #include "tools/Commands.h"
 #include "tools/FailureText.h"
 #include "tools/Messages.h"
+#include "tools/ProgressWriter.h"
+#include "tools/RunRecord.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
@@ -32,13 +34,14 @@ int runCommand(const CommandLine& commandLine) {
     return ExitStatus::kUsage;
 }
 
-int interrupted(const CommandLine& commandLine, const char* text) {
+// The error line of a run a signal stopped, saying what stays and what went.
+int interrupted(const CommandLine& commandLine, const std::string& text) {
     std::fflush(stdout);
-    PrintError(commandLine.progress, text, "", false);
+    PrintError(commandLine.progress, text + "; " + run_record::Summary(), "", false);
     return ExitStatus::kSignalBase + InterruptSignal();
 }
 
-constexpr const char* kStopped = "interrupted; the unfinished output was removed";
+constexpr const char* kStopped = "interrupted";
 
 }  // namespace
 
@@ -67,12 +70,13 @@ int main(int argc, char** argv) {
     InstallInterruptHandlers();
     try {
         const int status = runCommand(commandLine);
+        // What progress still waits for the reader is written before the run ends.
+        progress_writer::WriteAndWait("");
         // A signal that came as the command ended (standard output closed under it, a
         // hangup) still ends the run as interrupted; what it wrote is complete by then.
         std::fflush(stdout);
         if (InterruptRequested()) {
-            return interrupted(commandLine,
-                               "interrupted as the run ended; what it wrote is complete");
+            return interrupted(commandLine, "interrupted as the run ended");
         }
         return status;
     } catch (const Interrupted&) {

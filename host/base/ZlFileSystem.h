@@ -1,60 +1,9 @@
 // The file-system services through which the host measures, makes, fills, moves and deletes its
-// files, behind one interface, as SQLite's VFS:
-// this class is the POSIX default, and every host service reaches the file system through
-// ZlFileSystem::current(). A test derives from it, overrides what it wants to fail or watch (a
-// full volume, a rename refused, each write of a file), calls the default for the rest, and
-// makes its file system the current one for a scope with ZlFileSystem::Use. Nothing else in the
-// process changes with it, and production never installs one.
-//
-// Paths are UTF-8. Failures are reported as the system reports them (false or -1 with errno
-// set); nothing is thrown, and a failed call leaves nothing behind beyond what the system did.
+// files: the one replaceable layer of the process, which the transfer reader opens its modules
+// through too, and so lives in the lowest room (iso8211/sio_FileSystem.h). The host knows it by
+// its own name.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include "iso8211/sio_FileSystem.h"
 
-class ZlFileSystem {
-public:
-    ZlFileSystem() = default;
-    virtual ~ZlFileSystem() = default;
-    ZlFileSystem(const ZlFileSystem&) = delete;
-    ZlFileSystem& operator=(const ZlFileSystem&) = delete;
-
-    // statvfs(3): the bytes available to the unprivileged user on the volume holding path;
-    // false (bytes untouched) when it cannot be examined.
-    virtual bool freeSpace(const std::string& path, uint64_t& bytes) const;
-    // mkstemps(3): makes a new file from pathTemplate ("dir/prefixXXXXXXsuffix", whose six X are
-    // replaced in place) that nobody else holds; its descriptor, or -1.
-    virtual int makeUniqueFile(std::string& pathTemplate, int suffixLength) const;
-    // rename(2): moves from to to, replacing what is there; false when it cannot (EXDEV across
-    // volumes).
-    virtual bool rename(const std::string& from, const std::string& to) const;
-    // remove(3): deletes a file (or an empty directory); true when nothing is left at path,
-    // also when nothing was there.
-    virtual bool remove(const std::string& path) const;
-    // open(2) of a file to be written whole: made when missing (mode 0666 before the umask),
-    // emptied when there; its descriptor, or -1.
-    virtual int openForWriting(const std::string& path) const;
-    // Writes all size bytes of data at fd's position, going on after an interrupted call; false
-    // on failure (errno EIO when the file takes no more bytes).
-    virtual bool writeAll(int fd, const void* data, size_t size) const;
-    // The same at offset, the position left as it was (pwrite(2)).
-    virtual bool writeAllAt(int fd, const void* data, size_t size, uint64_t offset) const;
-
-    // The file system the host's services use: the POSIX default unless a Use is alive.
-    static const ZlFileSystem& current();
-
-    // Makes fileSystem the current one while alive, the one before coming back at its end.
-    // Installed while no host service runs (a test's set-up), from one thread at a time.
-    class Use {
-    public:
-        explicit Use(const ZlFileSystem& fileSystem);
-        ~Use();
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-
-    private:
-        const ZlFileSystem* previous_;
-    };
-};
+using ZlFileSystem = sio_FileSystem;

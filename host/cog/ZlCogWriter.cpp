@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -74,7 +75,7 @@ struct Level {
     uint32_t nextTileRow = 0;
 
     std::deque<std::shared_ptr<Job>> jobs;  // not yet taken by the caller; under the mutex
-    std::vector<uint32_t> tiles;            // the spill's number of each tile; caller only
+    std::vector<uint32_t> tiles;            // the spill's number of each tile written; caller only
 };
 
 std::string formatted(const char* format, double value) {
@@ -261,7 +262,9 @@ void ZlCogWriterImp::drain_() {
                 job = std::move(level.jobs.front());
                 level.jobs.pop_front();
             }
+            // The index grows with the rows of tiles written, never by the grid's height.
             const size_t first = size_t{job->tileRow} * level.across;
+            if (level.tiles.size() < first + level.across) level.tiles.resize(first + level.across);
             for (uint32_t t = 0; t < level.across; ++t) {
                 level.tiles[first + t] = spill.put(std::move(job->framed[t]));
             }
@@ -277,6 +280,8 @@ void ZlCogWriterImp::waitForTasks_() {
         group.wait();
     } catch (const ZlWriteFileException&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw;  // memory, not the file: said as such
     } catch (const std::exception& e) {
         throw ZlWriteFileException(path, e.what());
     } catch (...) {
@@ -445,7 +450,6 @@ ZlCogWriter::ZlCogWriter(std::string path, const ZlCogProfile& requested,
         level.across = (level.width + profile.tileWidth - 1) / profile.tileWidth;
         level.down = (level.height + profile.tileHeight - 1) / profile.tileHeight;
         level.padded = size_t{level.across} * profile.tileWidth;
-        level.tiles.assign(size_t{level.across} * level.down, 0);
         if (l > 0) {
             const Level& above = imp.levels[l - 1];
             level.averager = std::make_unique<ZlOverviewLevel>(

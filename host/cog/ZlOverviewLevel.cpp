@@ -15,31 +15,39 @@ ZlOverviewLevel::ZlOverviewLevel(uint32_t sourceWidth, uint32_t sourceHeight, ui
       halving_(sourceWidth == 2 * uint64_t{width}),
       columnWeights_(),
       columns_(spans_(sourceWidth, width, columnWeights_)),
-      rowWeights_(),
-      rows_(spans_(sourceHeight, height, rowWeights_)),
       out_(width) {}
+
+uint32_t ZlOverviewLevel::firstOf_(uint32_t sourceSize, uint32_t size, uint32_t i) {
+    const double ratio = static_cast<double>(sourceSize) / size;
+    // The small tolerance keeps a boundary that rounding put just beside a cell edge on it.
+    return static_cast<uint32_t>(i * ratio + 1e-8);
+}
+
+ZlOverviewLevel::Span ZlOverviewLevel::span_(uint32_t sourceSize, uint32_t size, uint32_t i,
+                                             std::vector<double>& weights) {
+    const double ratio = static_cast<double>(sourceSize) / size;
+    const double start = i * ratio;
+    const double end = (i + 1) * ratio;
+    const uint32_t first = firstOf_(sourceSize, size, i);
+    auto last = static_cast<uint32_t>(std::ceil(end - 1e-8));
+    if (last <= first) last = first + 1;
+    last = std::min(last, sourceSize);
+    Span span;
+    span.first = first;
+    span.count = last - first;
+    span.weights = static_cast<uint32_t>(weights.size());
+    for (uint32_t s = first; s < last; ++s) {
+        const double overlap = std::min(s + 1.0, end) - std::max(static_cast<double>(s), start);
+        weights.push_back(std::clamp(overlap, 0.0, 1.0));
+    }
+    return span;
+}
 
 std::vector<ZlOverviewLevel::Span> ZlOverviewLevel::spans_(uint32_t sourceSize, uint32_t size,
                                                            std::vector<double>& weights) {
     std::vector<Span> spans(size);
-    const double ratio = static_cast<double>(sourceSize) / size;
-    for (uint32_t i = 0; i < size; ++i) {
-        const double start = i * ratio;
-        const double end = (i + 1) * ratio;
-        // The small tolerance keeps a boundary that rounding put just beside a cell edge on it.
-        auto first = static_cast<uint32_t>(start + 1e-8);
-        auto last = static_cast<uint32_t>(std::ceil(end - 1e-8));
-        if (last <= first) last = first + 1;
-        last = std::min(last, sourceSize);
-        Span& span = spans[i];
-        span.first = first;
-        span.count = last - first;
-        span.weights = static_cast<uint32_t>(weights.size());
-        for (uint32_t s = first; s < last; ++s) {
-            const double overlap = std::min(s + 1.0, end) - std::max(static_cast<double>(s), start);
-            weights.push_back(std::clamp(overlap, 0.0, 1.0));
-        }
-    }
+    for (uint32_t i = 0; i < size; ++i)
+        spans[i] = span_(sourceSize, size, i, weights);
     return spans;
 }
 
@@ -50,6 +58,10 @@ void ZlOverviewLevel::openRow_(uint32_t row) {
         spare_.pop_back();
     }
     sum.row = row;
+    sum.overlaps.clear();
+    const Span span = span_(sourceHeight_, height_, row, sum.overlaps);
+    sum.first = span.first;
+    sum.count = span.count;
     sum.sum.assign(width_, 0.0);
     sum.weight.assign(width_, 0.0);
     open_.push_back(std::move(sum));
@@ -58,16 +70,15 @@ void ZlOverviewLevel::openRow_(uint32_t row) {
 void ZlOverviewLevel::push(const float* source, const std::function<void(const float*)>& emit) {
     if (nextSource_ >= sourceHeight_) return;
     const uint32_t s = nextSource_++;
-    while (nextOpen_ < height_ && rows_[nextOpen_].first <= s)
+    while (nextOpen_ < height_ && firstOf_(sourceHeight_, height_, nextOpen_) <= s)
         openRow_(nextOpen_++);
 
     const float noData = noData_;
     const bool hasNoData = hasNoData_;
     auto valid = [&](float v) { return !std::isnan(v) && !(hasNoData && v == noData); };
     for (RowSum& acc : open_) {
-        const Span& rowSpan = rows_[acc.row];
-        if (s < rowSpan.first || s >= rowSpan.first + rowSpan.count) continue;
-        const double wy = rowWeights_[rowSpan.weights + (s - rowSpan.first)];
+        if (s < acc.first || s >= acc.first + acc.count) continue;
+        const double wy = acc.overlaps[s - acc.first];
         double* sum = acc.sum.data();
         double* weight = acc.weight.data();
         if (halving_) {
@@ -95,8 +106,7 @@ void ZlOverviewLevel::push(const float* source, const std::function<void(const f
     const float empty = hasNoData ? noData : std::numeric_limits<float>::quiet_NaN();
     while (!open_.empty()) {
         RowSum& oldest = open_.front();
-        const Span& rowSpan = rows_[oldest.row];
-        if (rowSpan.first + rowSpan.count > s + 1) break;
+        if (oldest.first + oldest.count > s + 1) break;
         for (uint32_t i = 0; i < width_; ++i) {
             out_[i] = oldest.weight[i] > 0.0 ? static_cast<float>(oldest.sum[i] / oldest.weight[i])
                                              : empty;

@@ -5,8 +5,9 @@
 // to the no-data value and NaN cells are left out and the weights of the rest renormalised. A
 // cell without any valid source gets the no-data value (NaN without one). Sums are taken in
 // double in GDAL's order (source rows, then columns), so results equal GDAL's to float rounding.
-// Holds only the rows of the destination being summed (two or three of them). Not thread-safe:
-// one feeder at a time. Nothing can fail but allocation.
+// Holds only the rows of the destination being summed (two or three of them), and what each
+// column covers; what each row covers is worked out as the row opens, so that no memory goes by
+// the grid's height. Not thread-safe: one feeder at a time. Nothing can fail but allocation.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +32,20 @@ private:
     };
     struct RowSum {
         uint32_t row = 0;
+        uint32_t first = 0;            // first source row covered
+        uint32_t count = 0;            // source rows covered
+        std::vector<double> overlaps;  // the weight of each of them
         std::vector<double> sum;
         std::vector<double> weight;
     };
 
+    // What destination index i of size covers of sourceSize: its span, its weights appended to
+    // weights (the span's weights index: where they start).
+    static Span span_(uint32_t sourceSize, uint32_t size, uint32_t i, std::vector<double>& weights);
     static std::vector<Span> spans_(uint32_t sourceSize, uint32_t size,
                                     std::vector<double>& weights);
+    // The first source index destination index i of size covers.
+    static uint32_t firstOf_(uint32_t sourceSize, uint32_t size, uint32_t i);
     void openRow_(uint32_t row);
 
     uint32_t sourceWidth_;
@@ -49,8 +58,6 @@ private:
     // Each weight table comes before the spans that fill it.
     std::vector<double> columnWeights_;
     std::vector<Span> columns_;
-    std::vector<double> rowWeights_;
-    std::vector<Span> rows_;
 
     uint32_t nextSource_ = 0;   // index of the next source row
     uint32_t nextOpen_ = 0;     // first destination row not yet opened

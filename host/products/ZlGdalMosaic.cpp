@@ -93,6 +93,9 @@ struct GdalMosaic : ZlMosaicImp {
     const double* planGeoTransform() const override { return layout.geoTransform; }
     size_t planSystemCount() const override { return systemCount; }
     size_t planResampledCount() const override { return layout.resampledCount(); }
+    uint32_t planWidth() const override { return layout.width; }
+    uint32_t planHeight() const override { return layout.height; }
+    uint64_t planResampledCells() const override { return layout.resampledCells(); }
     bool planCellSizesDiffer() const override { return layout.cellSizesDiffer; }
     std::vector<std::pair<ZlCoordinateOperation, size_t>> planDatumShifts() const override;
     double writtenValidPercent() const override { return validPercent; }
@@ -321,27 +324,38 @@ std::unique_ptr<std::vector<ZlMosaic::Member>> GdalMosaic::warpMembers(
     }
     warped.clear();
     warped.resize(n);
+    uint64_t totalRows = 0;
     for (size_t i : toWarp) {
         const ZlMosaicWindow& p = layout.windows[i];
         warped[i] = std::make_unique<ZlRawGrid>(directory, static_cast<uint32_t>(p.columns),
                                                 static_cast<uint32_t>(p.rows));
+        totalRows += static_cast<uint64_t>(p.rows);
     }
 
-    // Each warped dataset warps its blocks as they are read, whoever reads them: read whole,
-    // once, the member's cells are those the mosaic's bands would have read from it.
+    // Each warped dataset warps its blocks as they are read, whoever reads them: read once,
+    // in strips of whole rows of its blocks, the member's cells are those the mosaic's bands
+    // would have read from it. Between strips, and within each through GDAL's progress
+    // callback, the stop flag is looked at, and the progress rises with the rows warped.
     std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
+    std::atomic<uint64_t> rowsDone{0};
     std::mutex mutex;
     std::exception_ptr failure;
+    // What GDAL's progress callback of one strip sees: whether to go on, and where the
+    // progress stands with the strip's share done.
+    struct Watch {
+        const std::function<bool()>* stopped;
+        std::function<void(double)> advance;  // the strip's fraction done
+    };
+    const std::function<bool()> stoppedOrFailed = [&] {
+        if (stopped()) return true;
+        std::lock_guard<std::mutex> lock(mutex);
+        return failure != nullptr;
+    };
     const auto work = [&] {
         try {
             zl_gdal::ErrorTrap trap;
             std::vector<float> cells;
-            for (size_t k = next++; k < toWarp.size() && !stopped(); k = next++) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    if (failure) return;
-                }
+            for (size_t k = next++; k < toWarp.size() && !stoppedOrFailed(); k = next++) {
                 const size_t i = toWarp[k];
                 const ZlMosaicWindow& p = layout.windows[i];
                 Dataset dataset(GDALOpen(plans[i].c_str(), GA_ReadOnly));
@@ -349,18 +363,48 @@ std::unique_ptr<std::vector<ZlMosaic::Member>> GdalMosaic::warpMembers(
                     throw ZlMosaicMemberError(
                         i, "no transformation into " + crsName + ": " + trap.text());
                 }
-                cells.resize(static_cast<size_t>(p.columns) * static_cast<size_t>(p.rows));
-                if (GDALRasterIO(GDALGetRasterBand(static_cast<GDALDatasetH>(dataset.get()), 1),
-                                 GF_Read, 0, 0, static_cast<int>(p.columns),
-                                 static_cast<int>(p.rows), cells.data(),
-                                 static_cast<int>(p.columns), static_cast<int>(p.rows), GDT_Float32,
-                                 0, 0) != CE_None) {
-                    throw ZlReprojectionImpossibleException("the mosaic's rows cannot be read: " +
-                                                            trap.text());
+                GDALRasterBandH band =
+                    GDALGetRasterBand(static_cast<GDALDatasetH>(dataset.get()), 1);
+                int blockWidth = 0;
+                int blockHeight = 0;
+                GDALGetBlockSize(band, &blockWidth, &blockHeight);
+                const int columns = static_cast<int>(p.columns);
+                const int rows = static_cast<int>(p.rows);
+                // Strips of whole rows of blocks, of about kStripCells cells.
+                constexpr int64_t kStripCells = int64_t{4} << 20;
+                const int unit = std::max(blockHeight, 1);
+                const int strip = static_cast<int>(std::clamp<int64_t>(
+                    kStripCells / std::max(columns, 1) / unit * unit, unit, std::max(rows, unit)));
+                cells.resize(static_cast<size_t>(columns) * static_cast<size_t>(strip));
+                Watch watch{&stoppedOrFailed, nullptr};
+                GDALRasterIOExtraArg extra;
+                INIT_RASTERIO_EXTRA_ARG(extra);
+                extra.pfnProgress = [](double complete, const char*, void* data) -> int {
+                    const Watch& w = *static_cast<Watch*>(data);
+                    if (w.advance) w.advance(complete);
+                    return (*w.stopped)() ? FALSE : TRUE;
+                };
+                extra.pProgressData = &watch;
+                for (int row = 0; row < rows; row += strip) {
+                    if (stoppedOrFailed()) return;
+                    const int count = std::min(strip, rows - row);
+                    watch.advance = [&, count](double complete) {
+                        if (!progress) return;
+                        const double done = static_cast<double>(rowsDone.load()) + complete * count;
+                        progress->store(progressTo * std::min(done / totalRows, 1.0));
+                    };
+                    if (GDALRasterIOEx(band, GF_Read, 0, row, columns, count, cells.data(), columns,
+                                       count, GDT_Float32, 0, 0, &extra) != CE_None) {
+                        if (stoppedOrFailed()) return;
+                        throw ZlReprojectionImpossibleException(
+                            "the mosaic's rows cannot be read: " + trap.text());
+                    }
+                    warped[i]->writeRows(static_cast<uint32_t>(row), static_cast<uint32_t>(count),
+                                         cells.data());
+                    const uint64_t done = rowsDone += static_cast<uint64_t>(count);
+                    if (progress)
+                        progress->store(progressTo * static_cast<double>(done) / totalRows);
                 }
-                warped[i]->writeRows(0, static_cast<uint32_t>(p.rows), cells.data());
-                const size_t count = ++done;
-                if (progress) progress->store(progressTo * count / toWarp.size());
             }
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex);

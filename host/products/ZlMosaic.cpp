@@ -30,6 +30,9 @@ struct HostMosaic : ZlMosaicImp {
     const double* planGeoTransform() const override { return layout.geoTransform; }
     size_t planSystemCount() const override { return 1; }
     size_t planResampledCount() const override { return 0; }
+    uint32_t planWidth() const override { return layout.width; }
+    uint32_t planHeight() const override { return layout.height; }
+    uint64_t planResampledCells() const override { return 0; }
     bool planCellSizesDiffer() const override { return layout.cellSizesDiffer; }
     std::vector<std::pair<ZlCoordinateOperation, size_t>> planDatumShifts() const override {
         return {};
@@ -98,6 +101,18 @@ const double* ZlMosaic::geoTransform() const {
 size_t ZlMosaic::systemCount() const {
     return imp_->planSystemCount();
 }
+uint32_t ZlMosaic::width() const {
+    return imp_->planWidth();
+}
+
+uint32_t ZlMosaic::height() const {
+    return imp_->planHeight();
+}
+
+uint64_t ZlMosaic::resampledCells() const {
+    return imp_->planResampledCells();
+}
+
 size_t ZlMosaic::resampledCount() const {
     return imp_->planResampledCount();
 }

@@ -94,6 +94,11 @@ public:
     const double* geoTransform() const;  // six values, GDAL's order
     size_t systemCount() const;          // distinct systems among the members
     size_t resampledCount() const;       // members warped onto the lattice
+    uint32_t width() const;              // the mosaic's size in cells
+    uint32_t height() const;
+    // The cells of the resampled members' windows: each is warped into an uncompressed grid of
+    // its own (4 bytes a cell) beside the output before the mosaic is written.
+    uint64_t resampledCells() const;
     // Members in the mosaic's system whose cell sizes differ (the finest was taken).
     bool cellSizesDiffer() const;
     // The distinct datum shifts the members outside the mosaic's system are carried by (each

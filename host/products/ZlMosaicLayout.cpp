@@ -38,6 +38,14 @@ size_t ZlMosaicLayout::resampledCount() const {
                                              [](const ZlMosaicWindow& w) { return w.resampled; }));
 }
 
+uint64_t ZlMosaicLayout::resampledCells() const {
+    uint64_t cells = 0;
+    for (const ZlMosaicWindow& w : windows) {
+        if (w.resampled) cells += uint64_t(w.columns) * uint64_t(w.rows);
+    }
+    return cells;
+}
+
 ZlMosaicLayout ZlLayOutMosaic(const std::vector<ZlMosaic::Member>& members,
                               const std::vector<bool>& native,
                               const std::vector<ZlMosaicBounds>& footprints,

@@ -33,6 +33,8 @@ struct ZlMosaicLayout {
     std::vector<ZlMosaicWindow> windows;  // one per member
 
     size_t resampledCount() const;
+    // The cells of the resampled members' windows.
+    uint64_t resampledCells() const;
 };
 
 // The layout of members, native[i] telling whether member i is in the mosaic's system,

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,10 @@ struct ZlMosaicImp {
     virtual const double* planGeoTransform() const = 0;
     virtual size_t planSystemCount() const = 0;
     virtual size_t planResampledCount() const = 0;
+    // The mosaic's size in cells, and the cells of the members' windows that are resampled.
+    virtual uint32_t planWidth() const = 0;
+    virtual uint32_t planHeight() const = 0;
+    virtual uint64_t planResampledCells() const = 0;
     virtual bool planCellSizesDiffer() const = 0;
     virtual std::vector<std::pair<ZlCoordinateOperation, size_t>> planDatumShifts() const = 0;
     virtual double writtenValidPercent() const = 0;

@@ -4,6 +4,7 @@
 // missing or unwritable destination, a file-size limit) are tested as such, not through these.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,8 @@ public:
     std::function<void(size_t size)> beforeWrite;
     // Called before each positioned write (the host's uncompressed grids are written so).
     std::function<void(uint64_t offset, size_t size)> beforeWriteAt;
+    // The volume fills once this many bytes are written: every write past it fails (ENOSPC).
+    std::optional<uint64_t> bytesUntilFull;
 
     bool freeSpace(const std::string& path, uint64_t& bytes) const override {
         if (freeSpaceFails) return false;
@@ -64,14 +67,23 @@ public:
     }
     bool writeAll(int fd, const void* data, size_t size) const override {
         if (beforeWrite) beforeWrite(size);
-        return ZlFileSystem::writeAll(fd, data, size);
+        return !full(size) && ZlFileSystem::writeAll(fd, data, size);
     }
     bool writeAllAt(int fd, const void* data, size_t size, uint64_t offset) const override {
         if (beforeWriteAt) beforeWriteAt(offset, size);
-        return ZlFileSystem::writeAllAt(fd, data, size, offset);
+        return !full(size) && ZlFileSystem::writeAllAt(fd, data, size, offset);
     }
 
 private:
+    // True (errno ENOSPC) when size more bytes do not fit before the volume is full.
+    bool full(size_t size) const {
+        if (!bytesUntilFull) return false;
+        if (written_.fetch_add(size) + size <= *bytesUntilFull) return false;
+        errno = ENOSPC;
+        return true;
+    }
+
+    mutable std::atomic<uint64_t> written_{0};
     Use use_;
 };
 

@@ -422,8 +422,16 @@ TEST_F(CogWriterTest, FileSizeLimitIsThrownAndLeavesNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The destination fails at finish(); the spill fails while the rows stream in.
     for (size_t budget : {size_t{16} << 20, size_t{64} << 10}) {
-        EXPECT_EXIT(std::_Exit(writeUnderFileSizeLimit(dir.path(), budget)),
-                    ::testing::ExitedWithCode(0), "")
+        // The child runs the test afresh, its own directory with it, which it removes itself:
+        // it ends without running destructors.
+        EXPECT_EXIT(
+            {
+                const int status = writeUnderFileSizeLimit(dir.path(), budget);
+                std::error_code ec;
+                std::filesystem::remove_all(dir.path(), ec);
+                std::_Exit(status);
+            },
+            ::testing::ExitedWithCode(0), "")
             << "memory budget " << budget;
     }
 }

@@ -4,6 +4,7 @@
 // not a number included.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "host/gdal/ZlGdalServices.h"
 #include "host/products/ZlMosaic.h"
 #include "host/products/ZlMosaicPlan.h"
+#include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
 
@@ -130,6 +132,51 @@ TEST(MosaicComposition, MembersWarpedSideBySideGiveTheSameFileEachTime) {
             EXPECT_TRUE(bytes == first) << "the second mosaic differs from the first";
         }
     }
+}
+
+// The members warped onto the lattice are read in strips, the stop flag polled between them and
+// within them (GDAL's progress callback): a stop asked for as the first strips are warped ends
+// the writing there, long before the warps are done, and the progress has risen meanwhile.
+TEST(MosaicComposition, AStopEndsTheMembersWarpsWithinAStrip) {
+    sdts_test::TempDir tmp;
+    constexpr uint32_t kSize = 1200;
+    std::vector<std::unique_ptr<ZlRawGrid>> grids;
+    std::vector<ZlMosaic::Member> members;
+    for (const char* crs : {"EPSG:26913", "EPSG:26912"}) {
+        grids.push_back(std::make_unique<ZlRawGrid>(tmp.path().string(), kSize, kSize));
+        const std::vector<float> cells = cog_test::terrain(kSize, kSize, true);
+        grids.back()->writeRows(0, kSize, cells.data());
+        ZlMosaic::Member m;
+        m.cells = grids.back().get();
+        const double gt[6] = {std::string(crs) == "EPSG:26913" ? 258000.0 : 740010.0,
+                              30.0,
+                              0.0,
+                              4431000.0,
+                              0.0,
+                              -30.0};
+        std::copy(gt, gt + 6, m.geoTransform);
+        m.crsWkt = crs;
+        members.push_back(m);
+    }
+    ZlMosaic mosaic(members, ZlMosaic::Options());
+    ASSERT_EQ(mosaic.resampledCount(), 1u);
+    std::atomic<double> progress{0.0};
+    int polls = 0;
+    double stoppedAt = -1;
+    sdts_test::ObservedStop stop([&] {
+        ++polls;
+        // Once the warps have begun to report progress, at their first strip.
+        if (stoppedAt < 0 && progress.load() > 0.0) {
+            stoppedAt = progress.load();
+            stop = true;
+        }
+    });
+    EXPECT_FALSE(
+        mosaic.write((tmp / "m.tif").string(), ZlGridMetadata(), nullptr, &progress, &stop));
+    EXPECT_GT(stoppedAt, 0.0);
+    // Within the first strip: the warps' share of the progress (50) not yet used up.
+    EXPECT_LT(stoppedAt, 50.0);
+    EXPECT_GT(polls, 1);
 }
 
 }  // namespace

@@ -369,7 +369,16 @@ TEST_F(StoreTest, WriteFailureIsThrown) {
     // The store's worker threads do not survive a plain fork: the child starts afresh.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto path = dir / "limited.tif";
-    EXPECT_EXIT(std::_Exit(writeUnderFileSizeLimit(path)), ::testing::ExitedWithCode(0), "");
+    // The child runs the test afresh, its own directory with it, which it removes itself: it
+    // ends without running destructors.
+    EXPECT_EXIT(
+        {
+            const int status = writeUnderFileSizeLimit(path);
+            std::error_code ec;
+            std::filesystem::remove_all(dir.path(), ec);
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -263,10 +263,10 @@ TEST_F(PipelineTest, DamagedCellModulesFailAsImportingError) {
          "gives"},
         // LDEF claims half the columns: a block of rows overruns the block buffer.
         {"rows too long", [](sdts::TransferParams& s) { s.subfieldTexts["NCOL"] = "30"; }, 60, 200,
-         "row 1 of 200 holds 60 cells instead of 30"},
+         "row 1 of 200 holds 60 cells instead of 30 (the width TESTLDEF.DDF gives)"},
         // LDEF claims one column more than each row holds: rows would land shifted.
         {"rows too short", [](sdts::TransferParams& s) { s.subfieldTexts["NCOL"] = "61"; }, 60, 50,
-         "row 1 of 50 holds 60 cells instead of 61"},
+         "row 1 of 50 holds 60 cells instead of 61 (the width TESTLDEF.DDF gives)"},
         {"unknown cell format", [](sdts::TransferParams& s) { s.subfieldTexts["FMT"] = "A"; }, 60,
          50, nullptr},
     };

@@ -127,10 +127,13 @@ class Qgis:
             cls.plugins = os.path.join(cls.root, 'plugins')
             from pyplugin_installer.unzip import unzip  # what "Install from ZIP" runs
             unzip(os.path.join(BUILD, 'sdts_import.zip'), cls.plugins)
+        # QGIS's own temporary files (Qt's qt_temp-*) go with the rest of the run.
         cls.env = dict(os.environ, QT_QPA_PLATFORM='offscreen', QGIS_PLUGINPATH=cls.plugins,
                        QGIS_CUSTOM_CONFIG_PATH=os.path.join(cls.root, 'profile'),
-                       XDG_RUNTIME_DIR=os.path.join(cls.root, 'runtime'), PATH=path)
+                       XDG_RUNTIME_DIR=os.path.join(cls.root, 'runtime'), PATH=path,
+                       TMPDIR=os.path.join(cls.root, 'tmp'))
         os.makedirs(cls.env['XDG_RUNTIME_DIR'], mode=0o700)
+        os.makedirs(cls.env['TMPDIR'], mode=0o700)
         done = subprocess.run([QGIS_PROCESS, 'plugins', 'enable', 'sdts_import'],
                               capture_output=True, text=True, env=cls.env,
                               stdin=subprocess.DEVNULL)

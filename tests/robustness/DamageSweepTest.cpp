@@ -2,6 +2,9 @@
 // single bits flipped at many positions, imported as the host imports. Each import either
 // succeeds, leaving exactly the destination file, or fails with one of the system's own
 // exception types, leaving nothing; it never crashes (the sanitizer builds run this too).
+// The header modules are swept once more through the program's own import: a failure they
+// cause names the module that was damaged (for at least 95 % of them), so the user knows which
+// file to fetch again.
 //
 // The sweep is split into shards, one ctest test each, so that ctest -j runs them side by
 // side.
@@ -16,6 +19,8 @@
 #include "tests/common/RealData.h"
 #include "tests/common/TempDir.h"
 #include "tests/robustness/RobustnessSupport.h"
+#include "tools/ImportJob.h"
+#include "tools/base/ToolError.h"
 
 using namespace robustness;
 
@@ -123,23 +128,40 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << path;
 }
 
+// A writable copy of the real transfer's modules in tmp/in, the module of the shard's under
+// test (rewritten for every case), and tmp/out for the outputs.
+class SweptTransfer {
+public:
+    explicit SweptTransfer(const Shard& shard)
+        : in(tmp / "in"),
+          out(tmp / "out"),
+          module(in / sdts_test::realModule(shard.module).filename()) {
+        fs::create_directories(in);
+        fs::create_directories(out);
+        for (const auto& entry : fs::directory_iterator(sdts_test::realTransferDir())) {
+            if (entry.path().extension() == ".DDF") {
+                writeFile(in / entry.path().filename(), readFile(entry.path()));
+            }
+        }
+        original = readFile(module);
+    }
+
+    sdts_test::TempDir tmp;
+    const fs::path in;
+    const fs::path out;
+    const fs::path module;
+    std::string original;
+};
+
 class DamageSweep : public ::testing::TestWithParam<Shard> {};
 
 TEST_P(DamageSweep, ImportSucceedsOrFailsTypedAndLeavesNothingOnFailure) {
     REQUIRE_REAL_TRANSFER();
     const Shard& shard = GetParam();
-    sdts_test::TempDir tmp;
-    const fs::path in = tmp / "in";
-    const fs::path out = tmp / "out";
-    fs::create_directories(in);
-    // A writable copy of the transfer: the module under test is rewritten for every case.
-    for (const auto& entry : fs::directory_iterator(sdts_test::realTransferDir())) {
-        if (entry.path().extension() == ".DDF") {
-            writeFile(in / entry.path().filename(), readFile(entry.path()));
-        }
-    }
-    const fs::path module = in / sdts_test::realModule(shard.module).filename();
-    const std::string original = readFile(module);
+    const SweptTransfer swept(shard);
+    const fs::path& out = swept.out;
+    const fs::path& module = swept.module;
+    const std::string& original = swept.original;
     ASSERT_FALSE(original.empty()) << module;
     const std::string dest = (out / "out.tif").string();
 
@@ -177,6 +199,67 @@ INSTANTIATE_TEST_SUITE_P(RealTransfer, DamageSweep, ::testing::ValuesIn(allShard
                              return std::string(s.module) +
                                     (s.damage == Damage::Cut ? "_cut_" : "_flip_") +
                                     std::to_string(s.index);
+                         });
+
+// The header modules, each cut and flipped at every byte, imported by the program's own
+// import: of the failures, at least 95 % name the damaged module in their message.
+std::vector<Shard> headerShards() {
+    std::vector<Shard> shards;
+    for (const ModuleSweep& m : kModules) {
+        if (m.use != Use::Header) continue;
+        for (Damage d : {Damage::Cut, Damage::Flip})
+            shards.push_back({m.module, d, 0, 1});
+    }
+    return shards;
+}
+
+class BlameSweep : public ::testing::TestWithParam<Shard> {};
+
+TEST_P(BlameSweep, FailuresNameTheDamagedModule) {
+    REQUIRE_REAL_TRANSFER();
+    const Shard& shard = GetParam();
+    const SweptTransfer swept(shard);
+    const fs::path& in = swept.in;
+    const fs::path& out = swept.out;
+    const fs::path& module = swept.module;
+    const std::string& original = swept.original;
+    const std::string named = module.filename().string();
+    ASSERT_FALSE(original.empty()) << module;
+
+    int failures = 0;
+    std::vector<std::string> unnamed;
+    for (size_t at = 0; at < original.size(); ++at) {
+        writeFile(module, damaged(original, shard.damage, at));
+        ImportRequest request;
+        request.moduleFile = in / "8821CEL0.DDF";
+        request.destination = out / "o.tif";
+        request.overwrite = true;
+        try {
+            RunImport(request, nullptr);
+        } catch (const ToolError& e) {
+            ++failures;
+            const std::string text = e.what();
+            if (text.find(named) == std::string::npos) {
+                unnamed.push_back("at " + std::to_string(at) + ": " + text);
+            }
+        }
+    }
+    ASSERT_GT(failures, 0) << "no damage of " << named << " failed the import";
+    const int blamed = failures - static_cast<int>(unnamed.size());
+    RecordProperty("failures", failures);
+    RecordProperty("named", blamed);
+    std::string examples;
+    for (size_t i = 0; i < unnamed.size() && i < 5; ++i)
+        examples += "\n  " + unnamed[i];
+    EXPECT_GE(blamed * 100, failures * 95)
+        << blamed << " of " << failures << " failures name " << named << examples;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealTransfer, BlameSweep, ::testing::ValuesIn(headerShards()),
+                         [](const ::testing::TestParamInfo<Shard>& info) {
+                             const Shard& s = info.param;
+                             return std::string(s.module) +
+                                    (s.damage == Damage::Cut ? "_cut" : "_flip");
                          });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 
+#include "sdts/CellStream.h"
 #include "tests/common/HostProbes.h"
 #include "tests/plugin/PluginTestSupport.h"
 #include "tests/robustness/RobustnessSupport.h"
@@ -90,6 +91,68 @@ TEST_F(HostileSizes, GridClaimsBeyondTheCellModuleAreRefusedBeforeAnythingIsMade
         ZlImportSDTS import;
         EXPECT_EQ(importAsHost(import, source, busy.string()).text(),
                   "ZlIncorrectFileFormatException \"Importing error\"");
+    }
+}
+
+TEST_F(HostileSizes, ClaimsASparseCellModuleMakesRoomForAreRefusedByTheRows) {
+    // The cell module (6 x 200 cells: more than a block of rows, so that the store is made) a
+    // sparse file just large enough for every cell claimed, so that its size alone does not
+    // refuse the claim: nothing is sized by the claim (the block by the width, the store's tile
+    // index and overview rows by the height) before the rows bear it out.
+    constexpr long kClaimRssLimitKb = 256L * 1024L;
+    const struct {
+        const char* what;
+        const char* rows;
+        const char* columns;
+        uint64_t cells;
+        const char* reason;  // the reader's, which the import's failure carries
+    } cases[] = {
+        {"2,147,483,647 rows", "2147483647", "6", 2147483647ull * 6,
+         "row 201 of 2147483647 cannot be decoded"},  // the sparse file's zeros
+        {"200 rows of 3,000,000 columns", "200", "3000000", 200ull * 3000000,
+         "row 1 of 200 holds 6 cells instead of 3000000 (the width TESTLDEF.DDF gives)"},
+        {"1 row of 2,147,483,647 columns", "1", "2147483647", 2147483647ull,
+         "row 1 of 1 holds 6 cells instead of 2147483647 (the width TESTLDEF.DDF gives)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sdts::TransferParams params = plugin_test::paramsOf(6, 200);
+        params.subfieldTexts["NROW"] = c.rows;
+        params.subfieldTexts["NCOL"] = c.columns;
+        const std::string source = writeTransfer(params, plugin_test::terrain(6, 200), c.what);
+        const fs::path cells =
+            fs::path(source).parent_path() / sdts::ModuleFileName(params, "CEL0");
+        fs::resize_file(cells, c.cells * 2);  // BI16
+
+        // The import's failure and the reason it carries, from a child under the limits.
+        const ChildResult child = runInChild(
+            [] {
+                if (!ROBUSTNESS_SANITIZED) setLimit(RLIMIT_AS, kAddressSpaceLimit);
+                setLimit(RLIMIT_CPU, kCpuSecondsLimit);
+            },
+            [&] {
+                sdts_test::TestFileSystem fileSystem;
+                fileSystem.freeBytes = std::numeric_limits<uint64_t>::max();
+                ZlImportSDTS import;
+                std::string report = importAsHost(import, source, dest()).text();
+                try {
+                    import.ImportData(source, dest());
+                } catch (const BaseException& e) {
+                    try {
+                        if (e.inner()) std::rethrow_exception(e.inner());
+                    } catch (const sdts::CellReadError& reason) {
+                        report += "\n" + reason.detail();
+                    } catch (const std::exception& other) {
+                        report += "\n" + std::string(other.what());
+                    }
+                }
+                return report;
+            });
+        EXPECT_TRUE(child.exited && child.status == 0) << child.status;
+        EXPECT_EQ(child.report,
+                  std::string("ZlIncorrectFileFormatException \"Importing error\"\n") + c.reason);
+        EXPECT_LT(child.peakRssKb, kClaimRssLimitKb);
+        EXPECT_TRUE(destFiles().empty());
     }
 }
 

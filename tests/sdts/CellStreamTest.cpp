@@ -313,9 +313,11 @@ TEST(CellStream, FailuresSayWhichRowAndWhat) {
     Transfer t;
     t.write(20, 130, [](int32_t r, int32_t c) { return r + c; });
     EXPECT_EQ(detailOf(readAll(t, 20, 140)),
-              "the cell module ends after row 130 of 140 | TESTCEL0.DDF");
+              "the cell module ends after row 130 of 140 (the height TESTLDEF.DDF gives) | "
+              "TESTCEL0.DDF");
     EXPECT_EQ(detailOf(readAll(t, 21, 130)),
-              "row 1 of 130 holds 20 cells instead of 21 | TESTCEL0.DDF");
+              "row 1 of 130 holds 20 cells instead of 21 (the width TESTLDEF.DDF gives) | "
+              "TESTCEL0.DDF");
     {
         sdts::CellStream stream(t.pathAndBase(), 20, 130);
         stream.readRows(2, voids, kNoValue, cells.data(), cells.size());
@@ -375,12 +377,11 @@ TEST(CellStream, FailuresSayWhichRowAndWhat) {
         unknown.params.subfieldTexts = {{"FMT", "BI12"}};
         sdts_test::writeSmallGrid(unknown);
         EXPECT_EQ(detailOf(readAll(unknown, 4, 3)),
-                  "the cell format \"BI12\" of TESTDDSH.DDF is not one of the binary formats | "
-                  "TESTDDSH.DDF");
+                  "the cell format \"BI12\" is not one of the binary formats | TESTDDSH.DDF");
         Transfer missing;
         missing.params.omitModules = {"CEL0"};
         sdts_test::writeSmallGrid(missing);
         EXPECT_EQ(detailOf(readAll(missing, 4, 3)),
-                  "the cell module TESTCEL0.DDF cannot be opened | TESTCEL0.DDF");
+                  "cannot be opened: no such file or directory | TESTCEL0.DDF");
     }
 }

@@ -3,6 +3,7 @@
 // beyond the limits, are refused and leave nothing anywhere.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -13,7 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sdts/SDTSModule.h"
 #include "tests/common/TempDir.h"
+#include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/TestArchives.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/ArchiveInput.h"
@@ -198,31 +201,40 @@ TEST(ArchiveInput, WhatIsUnpackedKeepsWithinTheLimits) {
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "tmp");
     TmpDirOverride redirect(tmp / "tmp");
-    // 64 MiB of zeros pack into some 64 KiB: far beyond the ratio. As a module the import
-    // does not read, it is passed over; as the cell module, the archive is refused.
+    // 64 MiB of zeros pack into some 64 KiB: far beyond the ratio. As the cell module the
+    // archive is refused before it is written; as a module the import does not read, it is
+    // refused as it is decompressed: every byte decompressed counts, whatever becomes of it,
+    // and whatever the archive's name says of its compression.
     constexpr la_int64_t kZeros = 64 << 20;
     const std::vector<ArchiveEntry> small{{"q/QQQQLDEF.DDF", "layer"}};
     tools_test::WriteArchiveWithZeros(tmp / "unread.tgz", small, "q/QQQQSTAT.DDF", kZeros);
     tools_test::WriteArchiveWithZeros(tmp / "read.tgz", small, "q/QQQQCEL0.DDF", kZeros);
+    fs::copy_file(tmp / "unread.tgz", tmp / "misnamed.tar");
+    struct Bomb {
+        const char* archive;
+        const char* says;
+    } bombs[] = {{"read.tgz", "refused: unpacking \"q/QQQQCEL0.DDF\" would take 64 MiB"},
+                 {"unread.tgz", "refused: decompressing \"q/QQQQSTAT.DDF\" would take"},
+                 {"misnamed.tar", "refused: decompressing \"q/QQQQSTAT.DDF\" would take"}};
+    for (const Bomb& bomb : bombs) {
+        try {
+            ArchiveInput input(tmp / bomb.archive);
+            ADD_FAILURE() << bomb.archive << ": a bomb unpacked";
+        } catch (const ToolError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(bomb.says), std::string::npos) << text;
+            EXPECT_NE(text.find(kUnpackRatioVariable), std::string::npos) << text;
+        }
+        EXPECT_TRUE(isEmptyDirectory(tmp / "tmp")) << bomb.archive;
+    }
+    // Raised, the limit lets them through; what the import does not read is not written.
+    setenv(kUnpackRatioVariable, "100000", 1);
+    EXPECT_NO_THROW(ArchiveInput(tmp / "read.tgz"));
     {
         ArchiveInput input(tmp / "unread.tgz");
         EXPECT_EQ(tools_test::ReadFile(input.directory() / "q/QQQQLDEF.DDF"), "layer");
         EXPECT_FALSE(fs::exists(input.directory() / "q/QQQQSTAT.DDF"));
     }
-    try {
-        ArchiveInput input(tmp / "read.tgz");
-        ADD_FAILURE() << "a bomb unpacked";
-    } catch (const ToolError& e) {
-        const std::string text = e.what();
-        EXPECT_NE(text.find("refused: unpacking \"q/QQQQCEL0.DDF\" would take 64 MiB"),
-                  std::string::npos)
-            << text;
-        EXPECT_NE(text.find(kUnpackRatioVariable), std::string::npos) << text;
-    }
-    EXPECT_TRUE(isEmptyDirectory(tmp / "tmp"));
-    // Raised, the limit lets it through.
-    setenv(kUnpackRatioVariable, "100000", 1);
-    EXPECT_NO_THROW(ArchiveInput(tmp / "read.tgz"));
     setenv(kUnpackRatioVariable, "many", 1);
     EXPECT_THROW(ArchiveInput(tmp / "read.tgz"), ToolError);
     unsetenv(kUnpackRatioVariable);
@@ -305,6 +317,130 @@ TEST(ArchiveInput, HostileArchivesAreRefusedAndLeaveNothing) {
     }
 }
 
+// The links an archive can make, in every shape: wherever each module finally stands, links
+// followed, it lies beneath the unpacked tree, or the archive is refused. (Only entries named as
+// modules the import reads are made, links among them.) A file of the same name waits outside,
+// beside the tree and above the test, for a link that would escape to it; the module is read as
+// the import reads it (the transfer reader's confined open).
+TEST(ArchiveInput, EveryLinkShapeStaysInsideOrIsRefused) {
+    std::string twelve;  // twelve directories down, and a link twelve levels up from there
+    std::string up12;
+    for (int i = 0; i < 12; ++i) {
+        twelve += "d" + std::to_string(i) + "/";
+        up12 += "../";
+    }
+    struct Case {
+        const char* what;
+        std::vector<ArchiveEntry> entries;
+        const char* refusal;  // nullptr: accepted, and `read` reads "inside"
+        std::string read = "8821XREF.DDF";
+    } cases[] = {
+        {"hard link to a symbolic link (a link safe where it stands, carried up a level)",
+         {{"8821DDOM.DDF", "inside"},
+          {"a/8821XREF.DDF", "../8821DDOM.DDF", Kind::Symlink},
+          {"8821XREF.DDF", "a/8821XREF.DDF", Kind::Hardlink}},
+         nullptr},
+        {"hard link to a symbolic link twelve levels down",
+         {{"8821DDOM.DDF", "inside"},
+          {twelve + "8821XREF.DDF", up12 + "8821DDOM.DDF", Kind::Symlink},
+          {"8821XREF.DDF", twelve + "8821XREF.DDF", Kind::Hardlink}},
+         nullptr},
+        {"hard link deeper down to a symbolic link",
+         {{"a/8821DDOM.DDF", "inside"},
+          {"a/8821LDEF.DDF", "8821DDOM.DDF", Kind::Symlink},
+          {"a/b/c/8821XREF.DDF", "a/8821LDEF.DDF", Kind::Hardlink}},
+         nullptr,
+         "a/b/c/8821XREF.DDF"},
+        {"hard link to a hard link to a symbolic link",
+         {{"8821DDOM.DDF", "inside"},
+          {"a/8821LDEF.DDF", "../8821DDOM.DDF", Kind::Symlink},
+          {"b/8821IREF.DDF", "a/8821LDEF.DDF", Kind::Hardlink},
+          {"8821XREF.DDF", "b/8821IREF.DDF", Kind::Hardlink}},
+         nullptr},
+        {"chain of symbolic links",
+         {{"8821DDOM.DDF", "inside"},
+          {"8821XREF.DDF", "8821LDEF.DDF", Kind::Symlink},
+          {"8821LDEF.DDF", "a/8821SPDM.DDF", Kind::Symlink},
+          {"a/8821SPDM.DDF", "../8821DDOM.DDF", Kind::Symlink}},
+         nullptr},
+        {"chain of links ending outside",
+         {{"8821XREF.DDF", "a/8821LDEF.DDF", Kind::Symlink},
+          {"a/8821LDEF.DDF", "../../8821DDOM.DDF", Kind::Symlink}},
+         "is a symbolic link to \"../../8821DDOM.DDF\", outside the archive"},
+        {"link through a link to a directory",
+         {{"a/8821DDOM.DDF", "inside"},
+          {"8821IDEN.DDF", "a", Kind::Symlink},
+          {"8821XREF.DDF", "8821IDEN.DDF/8821DDOM.DDF", Kind::Symlink}},
+         "is a link to a directory"},
+        {"\"..\" after a link",
+         {{"8821DDOM.DDF", "inside"},
+          {"a/8821IDEN.DDF", "..", Kind::Symlink},
+          {"a/8821XREF.DDF", "8821IDEN.DDF/../8821DDOM.DDF", Kind::Symlink}},
+         "outside the archive"},
+        {"hard link to a link to a directory",
+         {{"a/8821DDOM.DDF", "inside"},
+          {"b/8821LDEF.DDF", "../a", Kind::Symlink},
+          {"8821XREF.DDF", "b/8821LDEF.DDF", Kind::Hardlink}},
+         "is a link to a directory"},
+        {"hard link that closes a loop",
+         {{"8821XREF.DDF", "8821LDEF.DDF", Kind::Symlink},
+          {"8821LDEF.DDF", "8821XREF.DDF", Kind::Hardlink}},
+         "is a symbolic link in a loop"},
+    };
+    sdts_test::TempDir tmp;
+    fs::create_directory(tmp / "tmp");
+    fs::create_directory(tmp / "work");
+    TmpDirOverride redirect(tmp / "tmp");
+    // What an escaping link would reach: beside the unpacked tree, and above the test.
+    { std::ofstream(tmp / "tmp/8821DDOM.DDF") << "outside"; }
+    { std::ofstream(tmp / "8821DDOM.DDF") << "outside"; }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path archive = tmp / "work/links.tar";
+        tools_test::WriteArchive(archive, c.entries, false);
+        try {
+            ArchiveInput input(archive);
+            EXPECT_EQ(c.refusal, nullptr) << "not refused";
+            sdts::ModuleFile file;
+            if (!c.refusal && sdts::OpenModule((input.directory() / c.read).wstring(), file)) {
+                const std::string read(std::istreambuf_iterator<char>(file.stream()), {});
+                EXPECT_EQ(read, "inside");
+            } else if (!c.refusal) {
+                ADD_FAILURE() << c.read << " cannot be opened";
+            }
+        } catch (const ToolError& e) {
+            if (c.refusal) {
+                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            } else {
+                ADD_FAILURE() << e.what();
+            }
+        }
+        EXPECT_EQ(tools_test::NamesIn(tmp / "tmp"), std::vector<std::string>{"8821DDOM.DDF"});
+    }
+}
+
+// The reader's own open holds the same line: a link that leads out of the tree, however it got
+// there, is not followed out of it.
+TEST(ArchiveInput, TheReaderOpensModulesOnlyBeneathTheTree) {
+    sdts_test::TempDir tmp;
+    fs::create_directory(tmp / "tmp");
+    TmpDirOverride redirect(tmp / "tmp");
+    { std::ofstream(tmp / "secret") << "outside"; }
+    tools_test::WriteArchive(tmp / "t.tar", {{"8821/8821CEL0.DDF", "cells"}}, false);
+    ArchiveInput input(tmp / "t.tar");
+    fs::create_symlink(tmp / "secret", input.directory() / "8821/8821LDEF.DDF");
+    fs::create_symlink("../../../secret", input.directory() / "8821/8821DDOM.DDF");
+    for (const char* name : {"8821LDEF.DDF", "8821DDOM.DDF"}) {
+        sdts::ModuleFile file;
+        EXPECT_FALSE(sdts::OpenModule((input.directory() / "8821" / name).wstring(), file)) << name;
+        EXPECT_EQ(errno, EXDEV) << name;
+    }
+    // Outside the tree the same links are followed, as the user made them.
+    fs::create_symlink(tmp / "secret", tmp / "8821LDEF.DDF");
+    sdts::ModuleFile file;
+    EXPECT_TRUE(sdts::OpenModule((tmp / "8821LDEF.DDF").wstring(), file));
+}
+
 TEST(ArchiveInput, UnreadableArchiveIsAnError) {
     sdts_test::TempDir tmp;
     fs::create_directory(tmp / "tmp");
@@ -328,13 +464,20 @@ TEST(ArchiveInput, UnreadableArchiveIsAnError) {
     }
     ASSERT_GT(cut, 0u);
     { std::ofstream(tmp / "cut.tar", std::ios::binary) << whole.substr(0, cut); }
+    // A zip that lost its end: its entries read whole, its central directory gone.
+    tools_test::WriteArchive(tmp / "whole.zip", entries, false, tools_test::ArchiveFormat::Zip);
+    const std::string zip = tools_test::ReadFile(tmp / "whole.zip");
+    { std::ofstream(tmp / "cut.zip", std::ios::binary) << zip.substr(0, zip.size() - 40); }
     struct Case {
         const char* archive;
         const char* says;
     } cases[] = {{"fifo.tar", ": is a FIFO (named pipe), not a regular file; name an archive file"},
                  {"cut.tar",
                   ": cannot read the archive: it ends without its end-of-archive blocks, after "
-                  "the entry \"8821/8821LDEF.DDF\": it was cut short (truncated)"}};
+                  "the entry \"8821/8821LDEF.DDF\": it was cut short (truncated)"},
+                 {"cut.zip",
+                  ": cannot read the archive: it ends without its central directory, after the "
+                  "entry \"8821/8821CEL0.DDF\": it was cut short (truncated)"}};
     for (const Case& c : cases) {
         try {
             ArchiveInput input(tmp / c.archive);
@@ -344,5 +487,6 @@ TEST(ArchiveInput, UnreadableArchiveIsAnError) {
         }
     }
     EXPECT_NO_THROW(ArchiveInput(tmp / "whole.tar"));
+    EXPECT_NO_THROW(ArchiveInput(tmp / "whole.zip"));
     EXPECT_TRUE(isEmptyDirectory(tmp / "tmp"));
 }

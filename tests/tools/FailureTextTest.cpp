@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "host/base/ZlFileNotFoundException.h"
@@ -13,7 +14,14 @@
 #include "host/base/ZlReprojectionImpossibleException.h"
 #include "host/base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
+#include "sdts/ModuleError.h"
 #include "tools/FailureText.h"
+#include "tools/ImportJob.h"
+
+namespace {
+const std::string kMemory =
+    "not enough memory (the system refused an allocation; see ulimit -v and the memory free)";
+}  // namespace
 
 TEST(FailureText, PlainWordsAndTheDetailApart) {
     const std::string chain =
@@ -58,6 +66,19 @@ TEST(FailureText, PlainWordsAndTheDetailApart) {
          "the grid cannot be brought into the target coordinate system: PROJ knows no operation "
          "from A to B",
          false, true, false, false, "PROJ knows no operation from A to B"},
+        // An allocation the system refused, never "std::bad_alloc".
+        {std::make_exception_ptr(ZlIncorrectFileFormatException(
+             "Importing error", std::make_exception_ptr(std::bad_alloc()))),
+         kMemory, false, true, true, false, "std::bad_alloc"},
+        // The reader names the module at fault: its words say what is wrong in it.
+        {std::make_exception_ptr(sdts::ModuleError(sio_Exception::not_found,
+                                                   "Field External Spatial Reference is not found "
+                                                   "in the file ",
+                                                   "record 1 claims 281 bytes from byte 233, past "
+                                                   "the end of the file at byte 300",
+                                                   "8821XREF.DDF")),
+         "record 1 claims 281 bytes from byte 233, past the end of the file at byte 300", false,
+         false, true, false, "External Spatial Reference"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plain);
@@ -72,4 +93,19 @@ TEST(FailureText, PlainWordsAndTheDetailApart) {
         EXPECT_NE(text.detail.find(c.detailKeeps), std::string::npos) << text.detail;
     }
     EXPECT_EQ(SystemReasonIn("nothing the system said"), "");
+
+    // The program's line names the file: the module at fault in the transfer's directory, the
+    // transfer for a failure of memory.
+    const auto memory = std::make_exception_ptr(ZlIncorrectFileFormatException(
+        "Importing error", std::make_exception_ptr(std::bad_alloc())));
+    EXPECT_EQ(DescribeReadFailure(memory, "in/8821CEL0.DDF", "in/8821CEL0.DDF", "o.tif").what(),
+              "in/8821CEL0.DDF: " + kMemory);
+    const auto xref = std::make_exception_ptr(
+        sdts::ModuleError(sio_Exception::not_found,
+                          "Field External Spatial Reference is not "
+                          "found in the file ",
+                          "holds no field External Spatial Reference", "8821XREF.DDF"));
+    EXPECT_EQ(DescribeReadFailure(xref, "in/8821CEL0.DDF", "in/8821CEL0.DDF", "o.tif").what(),
+              std::string("in/8821XREF.DDF: holds no field External Spatial Reference"));
+    EXPECT_EQ(DescribeFailure(xref).moduleFile, "8821XREF.DDF");
 }

@@ -70,6 +70,8 @@ TEST(OutputFiles, DestinationsThatCannotTakeTheGeoTiff) {
     InputFiles inputs;
     inputs.addTransfer(TransferOfModule(cells));
     fs::create_symlink(cells, tmp / "link.tif");
+    // A link to nothing is a name that exists: never followed to make its target.
+    fs::create_symlink(tmp / "nowhere/d.tif", tmp / "dangling.tif");
     struct Case {
         fs::path destination;
         bool overwrite;
@@ -83,6 +85,9 @@ TEST(OutputFiles, DestinationsThatCannotTakeTheGeoTiff) {
         {tmp / "fifo.tif", true, "is not a regular file"},
         {tmp / "link.tif", true, "is the input file " + cells.string()},
         {cells, true, "is the input file " + cells.string()},
+        {tmp / "dangling.tif", false,
+         "exists already, a symbolic link to nothing; add --overwrite to replace the link"},
+        {tmp / "dangling.tif", true, ""},
     };
     for (const Case& c : cases) {
         try {

@@ -358,3 +358,36 @@ TEST(ProgramBatch, TwoSkipExistingBatchesIntoOneDirectoryBothSucceed) {
         expected.push_back("Q" + std::to_string(100 + i) + ".tif");
     EXPECT_EQ(tools_test::NamesIn(tmp / "out"), expected);
 }
+
+// A reader of the progress that does not read (`2>&1 | sleep 20`) never holds the work back:
+// every output is complete while the pipe, of one page, is still unread; the events then reach
+// the reader whole and in order, the progress lines the pipe did not take dropped.
+TEST(ProgramBatch, AStalledProgressReaderDoesNotHoldTheWorkBack) {
+    sdts_test::TempDir tmp;
+    // Their events alone take some 20 KiB: five times what the pipe holds.
+    constexpr int kTransfers = 40;
+    for (int i = 0; i < kTransfers; ++i) {
+        const std::string prefix = "S" + std::to_string(100 + i);
+        tools_test::WriteTestTransfer(tmp / "in" / prefix, prefix, 100, 100);
+    }
+    const fs::path out = tmp / "out";
+    tools_test::ProgramOptions options;
+    options.stallSeconds = 20;
+    options.readErrorOnlyOnce = [&] {
+        std::error_code ec;
+        return fs::is_directory(out, ec) &&
+               tools_test::NamesIn(out).size() == static_cast<size_t>(kTransfers);
+    };
+    const auto run = RunProgram(
+        {"batch", (tmp / "in").string(), "--out", out.string(), "-j", "2", "--progress", "json"},
+        options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(run.metWhileStalled) << "the outputs waited for the reader";
+    size_t ends = 0;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json j = nlohmann::json::parse(line);  // whole lines only
+        if (j.value("event", "") == "end") ++ends;
+    }
+    EXPECT_EQ(ends, static_cast<size_t>(kTransfers));
+}

@@ -194,3 +194,62 @@ TEST(ProgramHostileInput, PathsThatAreNotUtf8WorkAndAreShownEscaped) {
     EXPECT_EQ(missing.lastErrorLine(), "sdts-import: error: " + (tmp / "\\xfe/none.DDF").string() +
                                            ": no such file or directory");
 }
+
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space: the program built
+// with them cannot run under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PROGRAM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PROGRAM_SANITIZED 1
+#endif
+#endif
+
+TEST(ProgramHostileInput, HeadersClaimingHugeGridsTakeNoMemoryByTheirClaims) {
+#ifdef PROGRAM_SANITIZED
+    GTEST_SKIP() << "an address-space limit cannot hold a sanitized program";
+#endif
+    // LDEF claims far more than the cells hold, and the cell module is a sparse file large
+    // enough for its size not to refuse the claim; the program runs under ulimit -v 256 MiB.
+    // Nothing is sized by the claim before a row bears it out.
+    constexpr long kLimitKb = 256 * 1024;
+    const struct {
+        const char* what;
+        const char* rows;
+        const char* columns;
+        uint64_t cells;
+    } cases[] = {
+        {"128 rows of 3,000,000 columns", "128", "3000000", 128ull * 3000000},
+        {"1 row of 2,147,483,647 columns", "1", "2147483647", 2147483647ull},
+    };
+    sdts_test::TempDir tmp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = tmp / "in";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sdts::TransferParams params;
+        params.prefix = "HUGE";
+        params.width = 40;
+        params.height = 30;
+        params.subfieldTexts = {{"NROW", c.rows}, {"NCOL", c.columns}};
+        sdts::WriteTransfer(dir, params, std::vector<double>(40 * 30, 1500.0));
+        const fs::path cells = dir / "HUGECEL0.DDF";
+        fs::resize_file(cells, c.cells * 2);  // BI16: room for every cell claimed
+        const std::string says = cells.string() + ": row 1 of " + c.rows +
+                                 " holds 40 cells instead of " + c.columns +
+                                 " (the width HUGELDEF.DDF gives)";
+        tools_test::ProgramOptions options;
+        options.addressSpaceLimitKb = kLimitKb;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"import", dir.string(), (tmp / "o.tif").string()},
+              std::vector<std::string>{"info", dir.string(), "--check"}}) {
+            SCOPED_TRACE(args[0]);
+            const auto run = RunProgram(args, options);
+            EXPECT_EQ(run.exitStatus, 1) << run.err;
+            EXPECT_EQ(run.lastErrorLine(), "sdts-import: error: " + says);
+            EXPECT_LT(run.peakRssKb, kLimitKb);
+            EXPECT_FALSE(fs::exists(tmp / "o.tif"));
+        }
+    }
+}

@@ -468,11 +468,22 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     std::vector<tools_test::ArchiveEntry> entries;
     for (const auto& e : fs::directory_iterator(tmp / "q"))
         entries.push_back({"q/" + e.path().filename().string(), tools_test::ReadFile(e.path())});
-    // A statistics module of 256 MiB of zeros in an archive of a few hundred KiB.
+    // A statistics module of 256 MiB of zeros in an archive of a few hundred KiB: not
+    // unpacked, but decompressed all the same, which counts against the ratio.
     tools_test::WriteArchiveWithZeros(tmp / "q.tar.gz", entries, "q/QUADSTAT.DDF", 256 << 20);
     fs::create_directory(tmp / "tmp");
     ProgramOptions options;
     options.environment = {"TMPDIR=" + (tmp / "tmp").string()};
+    const auto refused = RunProgram(
+        {"import", (tmp / "q.tar.gz").string(), (tmp / "q.tif").string(), "-q"}, options);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_TRUE(Contains(refused.lastErrorLine(), "refused: decompressing \"q/QUADSTAT.DDF\""))
+        << refused.err;
+    EXPECT_TRUE(Contains(refused.lastErrorLine(), "SDTS_IMPORT_MAX_UNPACK_RATIO")) << refused.err;
+    EXPECT_FALSE(fs::exists(tmp / "q.tif"));
+    EXPECT_TRUE(fs::is_empty(tmp / "tmp"));
+    // Allowed to, the import passes over the module without writing it.
+    options.environment.push_back("SDTS_IMPORT_MAX_UNPACK_RATIO=100000");
     const auto run = RunProgram(
         {"import", (tmp / "q.tar.gz").string(), (tmp / "q.tif").string(), "-q"}, options);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -481,4 +492,77 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     // info still names the module the import did not need.
     const auto info = RunProgram({"info", (tmp / "q.tar.gz").string()}, options);
     EXPECT_TRUE(Contains(info.out, "QUADSTAT.DDF")) << info.out;
+}
+
+TEST(ProgramImport, ADanglingLinkAsTheOutputIsAnExistingNameNeverFollowed) {
+    sdts_test::TempDir tmp;
+    const fs::path transfer = tools_test::WriteTestTransfer(tmp / "t", "LINK", 20, 20);
+    const fs::path link = tmp / "d.tif";
+    fs::create_symlink(tmp / "nowhere/made.tif", link);
+    // Refused before anything is read or made, as any name that exists.
+    const auto refused = RunProgram({"import", transfer.string(), link.string()});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.lastErrorLine(),
+              "sdts-import: error: " + link.string() +
+                  ": exists already, a symbolic link to nothing; add --overwrite to replace the "
+                  "link");
+    EXPECT_EQ(refused.err.find("reading"), std::string::npos) << refused.err;
+    // Replaced, the link itself gives way to the file; its target is never made.
+    const auto replaced =
+        RunProgram({"import", transfer.string(), link.string(), "--overwrite", "-q"});
+    EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBack(link).width, 20);
+    EXPECT_FALSE(fs::exists(tmp / "nowhere"));
+}
+
+// Content that is not ISO 8211 under a module's name (a DEM of the old native format) is said
+// to be so, naming the file, whether it stands alone or among the other modules.
+TEST(ProgramImport, AFileThatIsNoIso8211ModuleIsSaidToBeSo) {
+    sdts_test::TempDir tmp;
+    const std::string native =
+        "OREGON BASIN, WY-24000                                          1     1     1    12";
+    fs::create_directories(tmp / "alone");
+    std::ofstream(tmp / "alone/8821CEL0.DDF") << native;
+    tools_test::WriteTestTransfer(tmp / "among", "8821", 20, 20);
+    std::ofstream(tmp / "among/8821CEL0.DDF", std::ios::trunc) << native;
+    for (const char* dir : {"alone", "among"}) {
+        SCOPED_TRACE(dir);
+        const fs::path cells = tmp / dir / "8821CEL0.DDF";
+        for (const fs::path& input : {cells, tmp / dir}) {
+            const auto run = RunProgram({"import", input.string(), (tmp / "o.tif").string()});
+            EXPECT_EQ(run.exitStatus, 1);
+            EXPECT_EQ(run.lastErrorLine(), "sdts-import: error: " + cells.string() +
+                                               ": not an ISO 8211 file (its first bytes are text)");
+        }
+        const auto info = RunProgram({"info", cells.string()});
+        EXPECT_EQ(info.lastErrorLine(), "sdts-import: error: " + cells.string() +
+                                            ": not an ISO 8211 file (its first bytes are text)");
+    }
+}
+
+// A transfer whose path is longer than the reader takes (511 characters for its path and
+// prefix) is read all the same, and every message names it by its own path.
+TEST(ProgramImport, PathsUpToTheSystemsLimitWork) {
+    sdts_test::TempDir tmp;
+    fs::path dir = tmp / "in";
+    for (int i = 0; i < 9; ++i)
+        dir /= std::string(100, static_cast<char>('a' + i));
+    const fs::path cells = tools_test::WriteTestTransfer(dir, "LONG", 30, 20);
+    ASSERT_GT(cells.string().size(), 900u);
+    const auto import = RunProgram({"import", dir.string(), (tmp / "o.tif").string(), "-q"});
+    EXPECT_EQ(import.exitStatus, 0) << import.err;
+    EXPECT_EQ(ReadBack(tmp / "o.tif").width, 30);
+    const auto batch =
+        RunProgram({"batch", (tmp / "in").string(), "--out", (tmp / "out").string(), "-q"});
+    EXPECT_EQ(batch.exitStatus, 0) << batch.err;
+    EXPECT_TRUE(fs::is_regular_file(tmp / "out/LONG.tif"));
+    const auto info = RunProgram({"info", dir.string()});
+    EXPECT_TRUE(Contains(info.out, "Transfer:          " + cells.string())) << info.out;
+    // A module missing there is named by its path.
+    fs::remove(dir / "LONGDDSH.DDF");
+    const auto broken = RunProgram({"import", dir.string(), (tmp / "p.tif").string()});
+    EXPECT_EQ(broken.exitStatus, 1);
+    EXPECT_EQ(broken.lastErrorLine(), "sdts-import: error: " + (dir / "LONGDDSH.DDF").string() +
+                                          ": no such file or directory");
 }

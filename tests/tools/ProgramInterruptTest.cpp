@@ -74,6 +74,44 @@ TEST(ProgramInterrupt, EverySignalThatEndsTheRunLeavesNothing) {
     }
 }
 
+// The last line says exactly what a signal left: what is complete stays, and is said to; what
+// was unfinished was removed.
+TEST(ProgramInterrupt, TheLastLineSaysWhatStaysAndWhatWent) {
+    const Fixture f;
+    // During the preview, once the GeoTIFF is in place.
+    const fs::path tif = f.tmp / "out/big.tif";
+    const fs::path png = f.tmp / "out/big.png";
+    tools_test::ProgramOptions options = f.options(SIGTERM);
+    options.interruptWhenErrorHas = "writing 100%";
+    const auto preview = RunProgram({"import", (f.tmp / "big").string(), tif.string(), "--preview",
+                                     png.string(), "--progress", "plain"},
+                                    options);
+    ASSERT_TRUE(preview.interruptSent) << preview.err;
+    EXPECT_EQ(preview.exitStatus, 128 + SIGTERM) << preview.err;
+    EXPECT_EQ(preview.lastErrorLine().rfind(
+                  "sdts-import: error: interrupted; " + tif.string() + " is complete and stays", 0),
+              0u)
+        << preview.err;
+    EXPECT_TRUE(fs::is_regular_file(tif));
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_EQ(tools_test::NamesIn(f.tmp / "out"), std::vector<std::string>{"big.tif"});
+
+    // A batch whose standard output closes as it prints its table: every output is complete.
+    for (int i = 0; i < 3; ++i) {
+        const std::string prefix = "B00" + std::to_string(i);
+        tools_test::WriteTestTransfer(f.tmp / "many" / prefix, prefix, 50, 50);
+    }
+    tools_test::ProgramOptions closed;
+    closed.outputClosed = true;
+    const auto batch = RunProgram(
+        {"batch", (f.tmp / "many").string(), "--out", (f.tmp / "batch").string(), "-q"}, closed);
+    EXPECT_EQ(batch.exitStatus, 128 + SIGPIPE) << batch.err;
+    EXPECT_EQ(batch.lastErrorLine(), "sdts-import: error: interrupted; 3 complete outputs stay")
+        << batch.err;
+    EXPECT_EQ(tools_test::NamesIn(f.tmp / "batch"),
+              (std::vector<std::string>{"B000.tif", "B001.tif", "B002.tif"}));
+}
+
 TEST(ProgramInterrupt, TheNextRunRemovesWhatAKilledRunLeft) {
     const Fixture f;
     const fs::path out = f.tmp / "out";
@@ -128,9 +166,9 @@ TEST(ProgramInterrupt, ARenamedDestinationKeepsNothingOfTheRun) {
             EXPECT_EQ(run.exitStatus, 128 + SIGINT) << run.err;
         } else {
             EXPECT_EQ(run.exitStatus, 1) << run.err;
-            EXPECT_EQ(run.lastErrorLine(),
-                      "sdts-import: error: " + (out / "big.tif").string() +
-                          ": cannot move the finished GeoTIFF there: no such file or directory");
+            // The real reason, not the rename's "no such file or directory".
+            EXPECT_EQ(run.lastErrorLine(), "sdts-import: error: " + out.string() +
+                                               ": was removed or renamed while the run went on");
         }
         EXPECT_FALSE(fs::exists(out));
         EXPECT_EQ(tools_test::NamesIn(moved), std::vector<std::string>{}) << run.err;

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,12 +44,16 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     const std::filesystem::path errPath = capture / "stderr";
 
     std::vector<std::string> argStrings{SDTS_IMPORT_PROGRAM};
+    std::string limits;
     if (options.fileSizeLimitBlocks > 0) {
-        // The shell sets the limit, then becomes the program.
-        argStrings = {
-            "/bin/sh", "-c",
-            "ulimit -f " + std::to_string(options.fileSizeLimitBlocks) + " && exec \"$0\" \"$@\"",
-            SDTS_IMPORT_PROGRAM};
+        limits += "ulimit -f " + std::to_string(options.fileSizeLimitBlocks) + " && ";
+    }
+    if (options.addressSpaceLimitKb > 0) {
+        limits += "ulimit -v " + std::to_string(options.addressSpaceLimitKb) + " && ";
+    }
+    if (!limits.empty()) {
+        // The shell sets the limits, then becomes the program.
+        argStrings = {"/bin/sh", "-c", limits + "exec \"$0\" \"$@\"", SDTS_IMPORT_PROGRAM};
     }
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -56,9 +61,16 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The test's environment, the options' settings in place of its own of the same names.
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& set : options.environment)
+            replaced = replaced || set.compare(0, name.size(), name) == 0;
+        if (!replaced) envStrings.push_back(entry);
+    }
     envStrings.insert(envStrings.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (std::string& e : envStrings)
@@ -68,10 +80,25 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    int outPipe[2] = {-1, -1};
+    if (options.outputClosed && ::pipe2(outPipe, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
+    int errPipe[2] = {-1, -1};
+    if (options.readErrorOnlyOnce) {
+        if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "cannot make a pipe";
+            return ProgramResult();
+        }
+        ::fcntl(errPipe[1], F_SETPIPE_SZ, 4096);  // the smallest a pipe holds
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
     if (!options.workingDirectory.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     }
@@ -91,7 +118,23 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (errPipe[1] >= 0) ::close(errPipe[1]);
+    for (int fd : outPipe) {  // the reader gone before the program writes
+        if (fd >= 0) ::close(fd);
+    }
+    bool reading = !options.readErrorOnlyOnce;
+    std::string piped;
+    const auto readPipe = [&] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
+            if (n <= 0) return;
+            piped.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    if (errPipe[0] >= 0) ::fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
     if (spawned != 0) {
+        if (errPipe[0] >= 0) ::close(errPipe[0]);
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
         return result;
     }
@@ -101,8 +144,19 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     int status = 0;
     std::chrono::steady_clock::time_point interruptedAt;
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        struct rusage usage {};
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            result.peakRssKb = usage.ru_maxrss;
+            break;
+        }
+        if (!reading) {
+            const bool met = options.readErrorOnlyOnce();
+            result.metWhileStalled = met;
+            reading = met || std::chrono::steady_clock::now() - start >
+                                 std::chrono::duration<double>(options.stallSeconds);
+        }
+        if (reading && errPipe[0] >= 0) readPipe();
         const bool sentBefore = result.interruptSent;
         if (!options.interruptWhenErrorHas.empty() && !result.interruptSent &&
             readAll(errPath).find(options.interruptWhenErrorHas) != std::string::npos) {
@@ -124,7 +178,7 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
             ADD_FAILURE() << "sdts-import did not finish in " << options.timeoutSeconds << " s";
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (result.interruptSent) {
         result.secondsAfterInterrupt =
@@ -133,7 +187,14 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const ProgramOpti
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = readAll(outPath);
-    result.err = readAll(errPath);
+    if (errPipe[0] >= 0) {
+        ::fcntl(errPipe[0], F_SETFL, 0);
+        readPipe();
+        ::close(errPipe[0]);
+        result.err = piped;
+    } else {
+        result.err = readAll(errPath);
+    }
     return result;
 }
 

@@ -1,6 +1,6 @@
 // Runs the built sdts-import as a user runs it: in a working directory, with its standard
 // output and error captured and its exit status taken; optionally sent a signal once its
-// standard error shows a given text, optionally under a file size limit.
+// standard error shows a given text, optionally under a file size or address-space limit.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +18,10 @@ struct ProgramResult {
     bool interruptSent = false;
     // From the interruption (or whenErrorHas) to the end of the program; -1 without one.
     double secondsAfterInterrupt = -1;
+    long peakRssKb = 0;  // the program's peak resident memory
+    // With readErrorOnlyOnce: whether it became true while the program ran, before the pipe
+    // was read.
+    bool metWhileStalled = false;
 
     // The last line of standard error (without its newline).
     std::string lastErrorLine() const;
@@ -38,6 +42,15 @@ struct ProgramOptions {
     bool onlyRunWhenErrorHas = false;
     // When above 0: the file size limit (ulimit -f) in blocks of 1024 bytes.
     long fileSizeLimitBlocks = 0;
+    // When above 0: the address-space limit (ulimit -v) in KiB.
+    long addressSpaceLimitKb = 0;
+    // When set: standard error goes to a pipe of one page that nobody reads until this returns
+    // true (asked as the program runs), or stallSeconds have passed; then it is read to the
+    // end. A program whose writes to it wait stalls meanwhile.
+    std::function<bool()> readErrorOnlyOnce;
+    double stallSeconds = 30;
+    // Standard output a pipe whose reader has gone: a write to it raises SIGPIPE.
+    bool outputClosed = false;
     double timeoutSeconds = 300;  // then the program is killed and the test fails
 };
 

@@ -77,6 +77,25 @@ TEST(TransferDiscovery, FindsOneTransferPerPrefixRecursively) {
     EXPECT_THROW(FindTransfers(tmp / "a/README"), ToolError);
 }
 
+// A directory of symbolic links to transfer directories: each real directory is walked once,
+// however many links reach it, and a link in a loop ends the walk there; an archive's unpacked
+// tree is walked without following links.
+TEST(TransferDiscovery, DirectoriesReachedThroughLinksAreWalkedOnceEach) {
+    sdts_test::TempDir tmp;
+    touch(tmp / "store/q1/1111CEL0.DDF");
+    touch(tmp / "store/q2/2222CEL0.DDF");
+    fs::create_directories(tmp / "links");
+    fs::create_directory_symlink(tmp / "store/q1", tmp / "links/a");
+    fs::create_directory_symlink(tmp / "store/q2", tmp / "links/b");
+    fs::create_directory_symlink(tmp / "store/q2", tmp / "links/b-again");
+    fs::create_directory_symlink(tmp / "links", tmp / "links/loop");
+    const Discovery found = FindTransfers(tmp / "links");
+    ASSERT_EQ(found.transfers.size(), 2u);
+    EXPECT_EQ(found.transfers[0].directory, tmp / "links/a");
+    EXPECT_EQ(found.transfers[1].directory, tmp / "links/b");
+    EXPECT_TRUE(FindTransfers(tmp / "links", false).transfers.empty());
+}
+
 TEST(TransferDiscovery, InputMustHoldExactlyOneTransfer) {
     sdts_test::TempDir tmp;
     touch(tmp / "one/1111CEL0.DDF");

@@ -17,6 +17,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "host/base/ZlFileSystem.h"
+#include "iso8211/sio_ConfinedDirectory.h"
 #include "tools/base/FileDescriptor.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
@@ -48,6 +50,59 @@ std::string joined(const std::vector<std::string>& parts, size_t count) {
     for (size_t i = 0; i < count && i < parts.size(); ++i)
         text += (i ? "/" : "") + parts[i];
     return text;
+}
+
+// The text of a symbolic link at `to` that leads where `text` leads from the link at `from`
+// (both the '/'-separated components of names below the root, the link's own name last); ""
+// when text leads above the root. A safe target's ".." components all come first
+// (IsSafeLinkTarget), and the directories they climb were made by the unpacking, never
+// through a link: resolved by their names, they lead where the system would resolve them.
+std::string relinked(const std::vector<std::string>& from, const std::string& text,
+                     const std::vector<std::string>& to) {
+    std::vector<std::string> place(from.begin(), from.end() - 1);
+    bool named = false;
+    for (const std::string& part : components(text)) {
+        if (part == "..") {
+            if (named || place.empty()) return "";
+            place.pop_back();
+        } else {
+            place.push_back(part);
+            named = true;
+        }
+    }
+    const std::vector<std::string> at(to.begin(), to.end() - 1);
+    size_t common = 0;
+    while (common < at.size() && common < place.size() && at[common] == place[common])
+        ++common;
+    std::string out;
+    for (size_t i = common; i < at.size(); ++i)
+        out += "../";
+    for (size_t i = common; i < place.size(); ++i)
+        out += place[i] + (i + 1 < place.size() ? "/" : "");
+    if (out.empty()) return ".";
+    if (out.back() == '/') out.pop_back();
+    return out;
+}
+
+// A zip archive ends with its end-of-central-directory record ("PK\5\6", 22 bytes and a
+// comment of the length it states); a zip cut short has lost it. Looked for in the last 64 KiB
+// and 22 bytes of the file open at fd, of size bytes.
+bool zipEndPresent(int fd, uint64_t size) {
+    constexpr uint64_t kRecord = 22;
+    constexpr uint64_t kMaxComment = 0xFFFF;
+    if (size < kRecord) return false;
+    const uint64_t span = std::min<uint64_t>(size, kRecord + kMaxComment);
+    std::vector<unsigned char> tail(static_cast<size_t>(span));
+    const long long got = ZlFileSystem::current().readAt(fd, tail.data(), tail.size(), size - span);
+    if (got != static_cast<long long>(span)) return false;
+    for (size_t at = tail.size() - kRecord + 1; at-- > 0;) {
+        if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6) {
+            continue;
+        }
+        const uint64_t comment = tail[at + 20] | (uint64_t(tail[at + 21]) << 8);
+        if (at + kRecord + comment <= tail.size()) return true;
+    }
+    return false;
 }
 
 // A module file the import reads: its four-letter module name is one of ReadModules().
@@ -112,7 +167,7 @@ public:
         }
     }
 
-    // Unpacks the archive open at fd (a regular file).
+    // Unpacks the archive open at fd (a regular file of limits.archiveBytes bytes).
     void run(int fd, std::vector<std::string>& notUnpacked) {
         ReadArchive in(archive_read_new());
         if (!in) throw ToolError(name_ + ": out of memory opening the archive");
@@ -131,13 +186,22 @@ public:
                 throw ToolError(name_ + ": cannot read the archive: " + errorText(in.get()));
             }
             noteTarEntry(in.get(), entry);
+            countInflated(in.get(), lastEntry_);
             unpackEntry(in.get(), entry, notUnpacked);
         }
+        countInflated(in.get(), lastEntry_);
         if (tarEndMissing(in.get())) {
             throw ToolError(name_ +
                             ": cannot read the archive: it ends without its end-of-archive "
                             "blocks, after the entry " +
                             quotedEntry(lastEntry_) + ": it was cut short (truncated)");
+        }
+        if ((archive_format(in.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP &&
+            !zipEndPresent(fd, limits_.archiveBytes)) {
+            throw ToolError(
+                name_ + ": cannot read the archive: it ends without its central directory" +
+                (lastEntry_.empty() ? "" : ", after the entry " + quotedEntry(lastEntry_)) +
+                ": it was cut short (truncated)");
         }
         checkUnpacked();
     }
@@ -167,21 +231,34 @@ private:
         return static_cast<uint64_t>(archive_filter_bytes(in, 0)) <= tarDataEnd_;
     }
 
-    // Every module unpacked (a file, or a link to one) must be a regular file in the end: a
-    // link in a loop, to a directory or to an entry not unpacked is refused here, naming it,
-    // rather than found missing later.
+    // Every module unpacked (a file, or a link to one) must be, where it finally stands, a
+    // regular file beneath the root, resolved as the reader will resolve it (beneath the root's
+    // descriptor: no link, however made, leads out): a link leading out, in a loop, to a
+    // directory or to an entry not unpacked is refused here, naming it.
     void checkUnpacked() const {
         for (const auto& [path, entryName] : unpacked_) {
+            const FileDescriptor fd(ZlFileSystem::current().openBeneath(root_.get(), path));
             struct stat st {};
-            if (::fstatat(root_.get(), path.c_str(), &st, 0) == 0) {
+            if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0) {
                 if (S_ISREG(st.st_mode)) continue;
-                refuse(entryName, "is a link to a directory, not to a module file");
+                if (S_ISDIR(st.st_mode)) {
+                    refuse(entryName, "is a link to a directory, not to a module file");
+                }
+                refuse(entryName, SpecialFileText(st.st_mode));
             }
-            if (errno == ELOOP) refuse(entryName, "is a symbolic link in a loop");
+            const int error = errno;
+            if (error == EXDEV) {
+                refuse(entryName, "is a link leading outside the directory it is unpacked into");
+            }
+            if (error == ELOOP) refuse(entryName, "is a symbolic link in a loop");
+            if (error != ENOENT && error != ENOTDIR) {
+                throw ToolError(name_ + ": cannot unpack the entry " + quotedEntry(entryName) +
+                                ": " + SystemErrorText(error));
+            }
             refuse(entryName,
                    "is a link to an entry the archive does not hold among the modules "
                    "it unpacks (" +
-                       SystemErrorText(errno) + ")");
+                       SystemErrorText(error) + ")");
         }
     }
 
@@ -223,6 +300,7 @@ private:
         const bool wanted = readModule && (type == AE_IFREG || type == AE_IFLNK || hardTarget);
         if (!wanted) {
             if (type != AE_IFDIR && isModuleName(parts.back())) notUnpacked.push_back(path);
+            passOver(in, entryName);
             return;
         }
         // The path every later step opens: past the system's limit none of them could.
@@ -285,6 +363,26 @@ private:
             0) {
             return;  // a link to an entry that was passed over: the import does not read it
         }
+        if (S_ISLNK(st.st_mode)) {
+            // A hard link to a symbolic link would carry the link's text elsewhere, where it
+            // leads somewhere else: made instead as a symbolic link to where the other leads.
+            std::vector<char> text(PATH_MAX + 1);
+            const ssize_t n = ::readlinkat(targetParent.get(), targetParts.back().c_str(),
+                                           text.data(), text.size());
+            if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
+                refuse(entryName, "is a hard link to a symbolic link that cannot be read");
+            }
+            const std::string there =
+                relinked(targetParts, std::string(text.data(), static_cast<size_t>(n)),
+                         components(entryName));
+            if (there.empty() || !IsSafeLinkTarget(entryName, there)) {
+                refuse(entryName, "is a hard link to a symbolic link leading outside the archive");
+            }
+            links_.insert(joined(components(entryName), components(entryName).size()));
+            replaceWith(entryName, parent, leaf,
+                        [&] { return ::symlinkat(there.c_str(), parent, leaf.c_str()); });
+            return;
+        }
         replaceWith(entryName, parent, leaf, [&] {
             return ::linkat(targetParent.get(), targetParts.back().c_str(), parent, leaf.c_str(),
                             0);
@@ -297,6 +395,40 @@ private:
         if (!problem.empty()) {
             throw ToolError(name_ + ": refused: unpacking " + quotedEntry(entryName) + " " +
                             problem);
+        }
+    }
+
+    // Every byte decompressed counts against the ratio, the entries passed over as much as
+    // those unpacked, whatever the compression or the name says: the stream the format reads
+    // (libarchive's outermost filter) and the entries' data (a zip's own compression).
+    void countInflated(archive* in, const std::string& entryName) {
+        const la_int64_t stream = archive_filter_bytes(in, 0);
+        const uint64_t inflated = std::max<uint64_t>(stream > 0 ? uint64_t(stream) : 0, data_);
+        UnpackLimits ratioOnly = limits_;
+        ratioOnly.freeBytes = UINT64_MAX;  // what is passed over takes no room
+        const std::string problem = UnpackLimitProblem(ratioOnly, inflated);
+        if (!problem.empty()) {
+            throw ToolError(name_ + ": refused: decompressing " + quotedEntry(entryName) + " " +
+                            problem);
+        }
+    }
+
+    // Reads the data of an entry not unpacked, counting it as it is decompressed, instead of
+    // letting libarchive skip it unseen (which decompresses it just the same).
+    void passOver(archive* in, const std::string& entryName) {
+        for (;;) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int r = archive_read_data_block(in, &block, &size, &offset);
+            if (r == ARCHIVE_EOF) return;
+            if (r < ARCHIVE_WARN) {
+                throw ToolError(name_ + ": cannot read the entry " + quotedEntry(entryName) + ": " +
+                                errorText(in));
+            }
+            data_ += size;
+            countInflated(in, entryName);
+            ThrowIfInterrupted();
         }
     }
 
@@ -328,6 +460,8 @@ private:
                 throw ToolError(name_ + ": cannot read the entry " + quotedEntry(entryName) + ": " +
                                 errorText(in));
             }
+            data_ += size;
+            countInflated(in, entryName);
             const uint64_t blockEnd = static_cast<uint64_t>(offset) + size;
             // An entry without a declared size, or longer than it declared, counts as it
             // arrives.
@@ -362,7 +496,8 @@ private:
     std::set<std::string> links_;  // symbolic links met so far, by normalized name
     // The modules unpacked: normalized name, entry name.
     std::vector<std::pair<std::string, std::string>> unpacked_;
-    uint64_t total_ = 0;
+    uint64_t total_ = 0;  // bytes unpacked (written)
+    uint64_t data_ = 0;   // bytes of the entries' data decompressed, written or not
     std::string lastEntry_;
     bool tarEntries_ = false;
     bool sparse_ = false;
@@ -471,7 +606,11 @@ ArchiveInput::ArchiveInput(const fs::path& archive)
     uint64_t size = 0;
     const FileDescriptor fd = openArchive(archive_, size);
     Unpacker(archive_, root_, limitsFor(size, root_)).run(fd.get(), notUnpacked_);
+    // From now on the reader opens the modules beneath the tree, as they were checked.
+    confined_ = std::make_unique<sio_ConfinedDirectory>(root_.string(), directory_.descriptor());
 }
+
+ArchiveInput::~ArchiveInput() = default;
 
 std::string ArchiveInput::describe(const std::string& text) const {
     std::string out = ReplaceAll(text, root_.string() + "/", archive_.string() + ":");

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/input/TempDirectory.h"
+
+class sio_ConfinedDirectory;
 
 // True when an entry of this name lands inside the extraction directory: not empty, not
 // absolute, and without a ".." component ("./", the directory itself, is inside).
@@ -43,13 +46,20 @@ class ArchiveInput {
 public:
     // Unpacks the module files of archive that the import reads (those whose four-letter
     // module name is one of ReadModules(), in any case; regular files and links that
-    // stay inside); every other entry is passed over. Throws ToolError, after which nothing
-    // is left in the temporary directory, when the archive cannot be read, when an entry is
-    // absolute, climbs out with "..", is a link leading outside or would be written through
-    // a link ("refused"), and when what is unpacked would exceed the limits (UnpackLimits,
-    // the ratio from kUnpackRatioVariable). Throws Interrupted when a signal arrives
-    // meanwhile.
+    // stay inside); every other entry is passed over (its data read and counted, not
+    // written). Throws ToolError, after which nothing is left in the temporary directory,
+    // when the archive cannot be read or was cut short, when an entry is absolute, climbs out
+    // with "..", is a link leading outside (tested where each module finally stands, links
+    // resolved beneath the tree; a hard link to a symbolic link is made as a symbolic link to
+    // where that one leads) or would be written through a link ("refused"), and when what is
+    // unpacked, or decompressed at all, would exceed the limits (UnpackLimits, the ratio from
+    // kUnpackRatioVariable). Throws Interrupted when a signal arrives meanwhile. While the
+    // object lives the transfer reader opens the tree's files only beneath it
+    // (sio_ConfinedDirectory).
     explicit ArchiveInput(const std::filesystem::path& archive);
+    ~ArchiveInput();
+    ArchiveInput(const ArchiveInput&) = delete;
+    ArchiveInput& operator=(const ArchiveInput&) = delete;
 
     const std::filesystem::path& archive() const { return archive_; }
     // The unpacked tree; its path holds no symbolic link.
@@ -67,4 +77,5 @@ private:
     TempDirectory directory_;
     std::filesystem::path root_;
     std::vector<std::string> notUnpacked_;
+    std::unique_ptr<sio_ConfinedDirectory> confined_;
 };

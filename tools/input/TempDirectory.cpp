@@ -10,12 +10,14 @@
 #include <sstream>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/base/ZlFileSystem.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 
@@ -27,73 +29,80 @@ namespace {
 
 constexpr size_t kRandomLength = 6;  // mkdtemp's XXXXXX
 
-// Gives the user write and search rights on every directory below root again, so that an
-// archive entry that arrived without them cannot keep its directory from being removed.
-void makeRemovable(const fs::path& root) {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) {
-            ::chmod(it->path().c_str(), S_IRWXU);
-        }
-    }
-}
-
-void removeTree(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec) {
-        makeRemovable(path);
-        fs::remove_all(path, ec);
-    }
-}
-
 // Removes everything the directory open at fd holds, relative to it and never through a
-// link; a directory that arrived without rights gets the user's back first.
-void removeContents(int fd) {
+// link; a directory that arrived without rights gets the user's back first. True when it is
+// empty at the end.
+bool removeContents(int fd) {
+    const ZlFileSystem& files = ZlFileSystem::current();
     const int listed = ::dup(fd);
     DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
     if (!dir) {
         if (listed >= 0) ::close(listed);
-        return;
+        return false;
     }
+    // The duplicate shares the descriptor's position: from the start, also the second time.
+    ::rewinddir(dir);
+    bool empty = true;
     while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (::unlinkat(fd, name, 0) == 0 || errno != EISDIR) continue;
-        const FileDescriptor sub(
-            ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (sub.get() >= 0) {
-            ::fchmod(sub.get(), S_IRWXU);
-            removeContents(sub.get());
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (files.removeAt(fd, name, false)) continue;
+        if (errno == ENOENT) continue;
+        if (errno == EISDIR) {
+            const FileDescriptor sub(
+                ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub.get() >= 0) {
+                ::fchmod(sub.get(), S_IRWXU);
+                removeContents(sub.get());
+            }
+            if (files.removeAt(fd, name, true) || errno == ENOENT) continue;
         }
-        ::unlinkat(fd, name, AT_REMOVEDIR);
+        empty = false;
     }
     ::closedir(dir);
+    return empty;
 }
 
-// Removes the directory open at fd with everything in it, wherever it is now: its contents
-// through the descriptor, then the directory itself under the name /proc/self/fd gives it now
-// (reference), removed only while that name still holds this very directory; where the system
-// does not name descriptors, under path (where it was made).
+// Removes the directory named name in the directory open at parent, with everything in it,
+// provided that name still holds the directory whose identity is self (never another made
+// meanwhile under the same name), relative to the two descriptors and never through a link. A
+// removal the system refuses once is tried again before anything is left behind.
+void removeTreeAt(int parent, const std::string& name, int fd, const struct stat& self) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        removeContents(fd);
+        struct stat there {};
+        if (::fstatat(parent, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            there.st_dev != self.st_dev || there.st_ino != self.st_ino) {
+            return;  // gone, or the name holds something else now
+        }
+        if (ZlFileSystem::current().removeAt(parent, name, true)) return;
+    }
+}
+
+// Removes the directory open at fd with everything in it, wherever it is now: through the
+// descriptor, and the directory itself under the name /proc/self/fd gives it now (reference),
+// removed only while that name still holds this very directory; where the system does not
+// name descriptors, under path (where it was made).
 void removeOpenTree(int fd, const fs::path& reference, const fs::path& path) {
-    if (fd < 0) {
-        removeTree(path);
+    struct stat self {};
+    if (fd < 0 || ::fstat(fd, &self) != 0) return;
+    if (self.st_nlink == 0) {  // removed already: what it holds goes all the same
+        removeContents(fd);
         return;
     }
-    removeContents(fd);
     std::error_code linkError;
     const fs::path now = reference == path ? path : fs::read_symlink(reference, linkError);
-    struct stat self {};
-    if (linkError || ::fstat(fd, &self) != 0 || self.st_nlink == 0) return;  // removed already
-    const FileDescriptor parent(
-        ::open(now.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat there {};
-    if (parent.get() < 0 ||
-        ::fstatat(parent.get(), now.filename().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-        there.st_dev != self.st_dev || there.st_ino != self.st_ino) {
+    if (linkError) {
+        removeContents(fd);
         return;
     }
-    ::unlinkat(parent.get(), now.filename().c_str(), AT_REMOVEDIR);
+    const FileDescriptor parent(
+        ::open(now.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0) {
+        removeContents(fd);
+        return;
+    }
+    removeTreeAt(parent.get(), now.filename().string(), fd, self);
 }
 
 std::string readSmallFile(const fs::path& path) {
@@ -103,6 +112,17 @@ std::string readSmallFile(const fs::path& path) {
     in.read(buffer, sizeof buffer);
     text.assign(buffer, static_cast<size_t>(in.gcount()));
     return text;
+}
+
+// The owner's marker of the directory open at fd, read through the descriptor ("" when there
+// is none: one being made this very moment).
+std::string readMarker(int fd) {
+    const FileDescriptor marker(
+        ::openat(fd, kOwnerMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (marker.get() < 0) return "";
+    char buffer[512];
+    const ssize_t n = ::read(marker.get(), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
 std::string firstLine(const std::string& text) {
@@ -232,20 +252,38 @@ fs::path SystemTempDirectory() {
 
 std::size_t RemoveLeftovers(const fs::path& parent, const std::string& prefix) {
     const Owner self = thisProcess();
+    // Everything relative to the parent's descriptor and each leftover's own: a name swapped
+    // for a link or another directory meanwhile (the parent may be shared, as /tmp is) is
+    // never followed nor removed.
+    const FileDescriptor dir(
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return 0;
+    std::vector<std::string> names;
+    {
+        const int listed = ::dup(dir.get());
+        DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!listing) {
+            if (listed >= 0) ::close(listed);
+            return 0;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            if (hasLeftoverName(entry->d_name, prefix)) names.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    }
     size_t removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(parent.empty() ? fs::path(".") : parent, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const fs::path path = it->path();
-        if (!hasLeftoverName(path.filename().string(), prefix)) continue;
+    for (const std::string& name : names) {
+        const FileDescriptor leftover(
+            ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+        if (leftover.get() < 0 || ::fstat(leftover.get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid()) {
             continue;
         }
         Owner owner;
-        if (!parseOwner(readSmallFile(path / kOwnerMarkerName), owner)) continue;
+        if (!parseOwner(readMarker(leftover.get()), owner)) continue;
         if (!ownerGone(owner, self)) continue;
-        removeTree(path);
+        removeTreeAt(dir.get(), name, leftover.get(), st);
         ++removed;
     }
     return removed;
@@ -253,35 +291,44 @@ std::size_t RemoveLeftovers(const fs::path& parent, const std::string& prefix) {
 
 TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) {
     removeLeftoversOnce(parent, prefix);
+    const ZlFileSystem& files = ZlFileSystem::current();
     const Owner self = thisProcess();
     std::string pattern =
         (parent / (prefix + std::to_string(self.pid) + "-" + std::string(kRandomLength, 'X')))
             .string();
-    if (!::mkdtemp(pattern.data())) {
+    if (!files.makeUniqueDirectory(pattern)) {
         throw ToolError(parent.string() +
                         ": cannot make a temporary directory there: " + SystemErrorText(errno));
     }
     path_ = pattern;
-    descriptor_ = FileDescriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    descriptor_ = FileDescriptor(files.openForReading(path_.string()));
+    struct stat st {};
+    if (descriptor_.get() < 0 || ::fstat(descriptor_.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const int error = descriptor_.get() < 0 ? errno : ENOTDIR;
+        descriptor_ = FileDescriptor();
+        for (int attempt = 0; attempt < 2 && !files.remove(path_.string()); ++attempt) {
+        }
+        throw ToolError(parent.string() + ": cannot open the temporary directory made there: " +
+                        SystemErrorText(error));
+    }
     // Whether the system names open descriptors (Linux's /proc), looked at once per process.
     static const bool namesDescriptors = [] {
         std::error_code ec;
         return fs::is_directory("/proc/self/fd", ec);
     }();
-    reference_ = descriptor_.get() >= 0 && namesDescriptors
-                     ? fs::path("/proc/self/fd/" + std::to_string(descriptor_.get()))
-                     : path_;
+    reference_ =
+        namesDescriptors ? fs::path("/proc/self/fd/" + std::to_string(descriptor_.get())) : path_;
     // Written under another name and renamed into place, so that a run looking for leftovers
     // reads the whole mark or none.
-    const fs::path partial = path_ / (std::string(kOwnerMarkerName) + ".new");
-    std::ofstream marker(partial, std::ios::binary);
-    marker << ownerText(self);
-    marker.close();
-    std::error_code renamed;
-    if (marker) fs::rename(partial, path_ / kOwnerMarkerName, renamed);
-    if (!marker || renamed) {
+    const std::string partial = std::string(kOwnerMarkerName) + ".new";
+    const std::string text = ownerText(self);
+    const FileDescriptor marker(files.openForWritingAt(descriptor_.get(), partial, 0600, true));
+    const bool written =
+        marker.get() >= 0 && files.writeAll(marker.get(), text.data(), text.size()) &&
+        files.renameAt(descriptor_.get(), partial, descriptor_.get(), kOwnerMarkerName);
+    if (!written) {
         const int error = errno;
-        removeTree(path_);
+        removeOpenTree(descriptor_.get(), reference_, path_);
         throw ToolError(parent.string() + ": cannot write in a temporary directory there: " +
                         (error ? SystemErrorText(error) : "the write failed"));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +30,38 @@ void addModule(std::map<TransferKey, Transfer>& found, const fs::path& file) {
     t.directory = file.parent_path();
     t.prefix = prefix;
     t.modules.push_back(file.filename().string());
+}
+
+// Walks dir for module files and archives. Directories reached through symbolic links are
+// walked too when followLinks, each real directory once (seen: their device and inode), so that
+// a link back to a directory already walked (a loop) ends there. Unreadable directories, FIFOs,
+// devices and sockets are passed over.
+void walk(const fs::path& dir, bool followLinks, std::set<std::pair<dev_t, ino_t>>& seen,
+          std::map<TransferKey, Transfer>& found, std::vector<fs::path>& archives) {
+    std::error_code ec;
+    const auto options = fs::directory_options::skip_permission_denied;
+    std::vector<fs::path> below;
+    for (fs::directory_iterator it(dir, options, ec), end; !ec && it != end; it.increment(ec)) {
+        ThrowIfInterrupted();
+        // The entry's type as the directory gives it (a link's looked up): no call a file.
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            if (!followLinks && it->is_symlink(typeError)) continue;
+            struct stat st {};
+            if (::stat(it->path().c_str(), &st) != 0) continue;
+            if (seen.insert({st.st_dev, st.st_ino}).second) below.push_back(it->path());
+            continue;
+        }
+        if (!it->is_regular_file(typeError)) continue;
+        if (IsArchiveName(it->path())) {
+            archives.push_back(it->path());
+        } else {
+            addModule(found, it->path());
+        }
+    }
+    std::sort(below.begin(), below.end());
+    for (const fs::path& sub : below)
+        walk(sub, followLinks, seen, found, archives);
 }
 
 std::vector<Transfer> sortedTransfers(std::map<TransferKey, Transfer>& found) {
@@ -87,7 +120,7 @@ void RefuseSpecialFile(const fs::path& path) {
     if (!special.empty()) throw ToolError(path.string() + ": " + special);
 }
 
-Discovery FindTransfers(const fs::path& root) {
+Discovery FindTransfers(const fs::path& root, bool followLinks) {
     RefuseSpecialFile(root);
     Discovery result;
     std::error_code ec;
@@ -114,18 +147,10 @@ Discovery FindTransfers(const fs::path& root) {
     }
 
     std::map<TransferKey, Transfer> found;
-    const auto options = fs::directory_options::skip_permission_denied;
-    for (fs::recursive_directory_iterator it(root, options, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        ThrowIfInterrupted();
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        if (IsArchiveName(it->path())) {
-            result.archives.push_back(it->path());
-        } else {
-            addModule(found, it->path());
-        }
-    }
+    std::set<std::pair<dev_t, ino_t>> seen;
+    struct stat st {};
+    if (::stat(root.c_str(), &st) == 0) seen.insert({st.st_dev, st.st_ino});
+    walk(root, followLinks, seen, found, result.archives);
     std::sort(result.archives.begin(), result.archives.end());
     result.transfers = sortedTransfers(found);
     return result;

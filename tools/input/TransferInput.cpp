@@ -78,7 +78,7 @@ TransferInput::TransferInput(const fs::path& userPath) : userPath_(userPath) {
     RefuseSpecialFile(userPath);
     if (!fs::is_directory(status) && IsArchiveName(userPath)) {
         archive_ = std::make_unique<ArchiveInput>(userPath);
-        transfer_ = SingleTransfer(FindTransfers(archive_->directory()), userPath.string(),
+        transfer_ = SingleTransfer(FindTransfers(archive_->directory(), false), userPath.string(),
                                    archive_->directory());
         moduleFile_ = transfer_.moduleFile();
         AddModulesNotUnpacked(*archive_, transfer_);
@@ -95,10 +95,12 @@ TransferInput::TransferInput(const fs::path& userPath) : userPath_(userPath) {
         inputs_.addTransfer(transfer_);
         inputs_.add(userPath);
     }
+    shortPath_ = std::make_unique<ShortPath>(moduleFile_);
 }
 
 std::string TransferInput::describe(const std::string& text) const {
-    return archive_ ? archive_->describe(text) : text;
+    const std::string named = DescribeShortNames(text);
+    return archive_ ? archive_->describe(named) : named;
 }
 
 std::string TransferInput::moduleDisplayName() const {

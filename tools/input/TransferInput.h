@@ -9,6 +9,7 @@
 
 #include "tools/input/ArchiveInput.h"
 #include "tools/input/InputFiles.h"
+#include "tools/input/ShortPaths.h"
 #include "tools/input/TransferDiscovery.h"
 
 class TransferInput {
@@ -21,14 +22,16 @@ public:
     // The transfer; for an archive its modules list also those the archive holds but that
     // were not unpacked (the import does not read them).
     const Transfer& transfer() const { return transfer_; }
-    // The module file given to the import: the user's own file when a module file was named.
-    const std::filesystem::path& moduleFile() const { return moduleFile_; }
+    // The module file given to the import: the user's own file when a module file was named
+    // (by a short name when its path is too long for the reader: ShortPath).
+    const std::filesystem::path& moduleFile() const { return shortPath_->path(); }
     // The archive, when the input was one; null otherwise.
     const ArchiveInput* archive() const { return archive_.get(); }
     // The files read: the transfer's module files, or the archive.
     const InputFiles& inputs() const { return inputs_; }
 
-    // text with the temporary directory of an archive replaced by the archive's name.
+    // text with the temporary directory of an archive replaced by the archive's name, and a
+    // short name of the transfer's directory by the directory.
     std::string describe(const std::string& text) const;
     // The module file as the user knows it: inside an archive "a.tgz:8821/8821CEL0.DDF".
     std::string moduleDisplayName() const;
@@ -38,6 +41,7 @@ private:
     std::unique_ptr<ArchiveInput> archive_;
     Transfer transfer_;
     std::filesystem::path moduleFile_;
+    std::unique_ptr<ShortPath> shortPath_;
     InputFiles inputs_;
 };
 

@@ -24,7 +24,8 @@ void addTransfers(TransferSearch& search, Seen& seen, const std::vector<Transfer
         FoundTransfer found;
         found.name = DescribeInArchive(archive, (t.directory / t.prefix).string());
         found.directory = DescribeInArchive(archive, t.directory.string());
-        found.moduleFile = t.moduleFile();
+        search.shortPaths.push_back(std::make_unique<ShortPath>(t.moduleFile()));
+        found.moduleFile = search.shortPaths.back()->path();
         found.archive = archive;
         search.found.push_back(found);
         if (!archive) search.inputs.addTransfer(t);
@@ -45,7 +46,7 @@ void addArchive(TransferSearch& search, Seen& seen, const fs::path& archive) {
         return;
     }
     const ArchiveInput* unpacked = search.archives.back().get();
-    const Discovery inside = FindTransfers(unpacked->directory());
+    const Discovery inside = FindTransfers(unpacked->directory(), false);
     if (inside.transfers.empty()) {
         FoundTransfer empty;
         empty.name = archive.string();
@@ -58,7 +59,8 @@ void addArchive(TransferSearch& search, Seen& seen, const fs::path& archive) {
 }  // namespace
 
 std::string DescribeInArchive(const ArchiveInput* archive, const std::string& text) {
-    return archive ? archive->describe(text) : text;
+    const std::string named = DescribeShortNames(text);
+    return archive ? archive->describe(named) : named;
 }
 
 TransferSearch SearchTransfers(const std::vector<std::string>& inputs) {

@@ -11,6 +11,7 @@
 
 #include "tools/input/ArchiveInput.h"
 #include "tools/input/InputFiles.h"
+#include "tools/input/ShortPaths.h"
 
 struct FoundTransfer {
     std::string name;                       // the transfer as the user knows it
@@ -22,9 +23,11 @@ struct FoundTransfer {
     std::string detail;  // what the layers reported, for --verbose
 };
 
-// Owns the unpacked archives for as long as it lives.
+// Owns the unpacked archives, and the short names of module files whose paths are too long
+// for the reader (ShortPath), for as long as it lives.
 struct TransferSearch {
     std::vector<std::unique_ptr<ArchiveInput>> archives;
+    std::vector<std::unique_ptr<ShortPath>> shortPaths;
     std::vector<FoundTransfer> found;
     InputFiles inputs;  // every file read, refused as an output
 };
@@ -35,5 +38,5 @@ struct TransferSearch {
 TransferSearch SearchTransfers(const std::vector<std::string>& inputs);
 
 // text with an archive's temporary directory replaced by the archive's name (archive null:
-// text as it is).
+// text as it is), and the short names of transfers' directories by the directories.
 std::string DescribeInArchive(const ArchiveInput* archive, const std::string& text);
