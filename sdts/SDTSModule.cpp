@@ -166,7 +166,8 @@ std::string OpenFailureReason(int error) {
         case ENXIO:
             return "is not a regular file (a FIFO, device or socket)";
         case EXDEV:
-            return "is a link leading out of the directory the archive was unpacked into";
+            return "is a link leading out of the directory the transfer is read in (an archive's "
+                   "unpacked tree)";
         default:
             return SystemText(error);
     }

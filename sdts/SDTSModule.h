@@ -42,7 +42,7 @@ std::string ModuleFileName(const std::wstring& path);
 bool OpenModule(const std::wstring& fileName, ModuleFile& file);
 
 // Why a module could not be opened, errno's words for the user: "no such file or directory",
-// "is a directory", "is a link leading out of the directory the archive was unpacked into", ...
+// "is a directory", "is a link leading out of the directory the transfer is read in", ...
 std::string OpenFailureReason(int error);
 
 // The cannot_open ModuleError for fileName, OpenModule having failed with error:
