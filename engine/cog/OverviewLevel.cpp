@@ -26,7 +26,7 @@ uint32_t OverviewLevel::firstOf_(uint32_t sourceSize, uint32_t size, uint32_t i)
 }
 
 OverviewLevel::Span OverviewLevel::span_(uint32_t sourceSize, uint32_t size, uint32_t i,
-                                             std::vector<double>& weights) {
+                                         std::vector<double>& weights) {
     const double ratio = static_cast<double>(sourceSize) / size;
     const double start = i * ratio;
     const double end = (i + 1) * ratio;
@@ -46,7 +46,7 @@ OverviewLevel::Span OverviewLevel::span_(uint32_t sourceSize, uint32_t size, uin
 }
 
 std::vector<OverviewLevel::Span> OverviewLevel::spans_(uint32_t sourceSize, uint32_t size,
-                                                           std::vector<double>& weights) {
+                                                       std::vector<double>& weights) {
     std::vector<Span> spans(size);
     for (uint32_t i = 0; i < size; ++i)
         spans[i] = span_(sourceSize, size, i, weights);
