@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
+#include "engine/crs/SystemCache.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/MapSystem.h"
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
-#include "host/ZlSystemCache.h"
 #include "tests/common/ProjQueries.h"
 
 namespace {
@@ -46,7 +46,7 @@ void resolution(benchmark::State& state, Mode mode) {
     for (auto _ : state) {
         if (mode != Mode::Cached) {
             state.PauseTiming();
-            ZlSystemCache::ClearAll();
+            engine::SystemCache::ClearAll();
             state.ResumeTiming();
         }
         const uint64_t before = host_test::ProjDatabaseQueries();

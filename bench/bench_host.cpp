@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/ZlGeoTiffConventions.h"
-#include "host/cog/ZlCogWriter.h"
-#include "host/cog/ZlWorkerPool.h"
+#include "engine/cog/CogWriter.h"
+#include "engine/cog/WorkerPool.h"
+#include "engine/services/FileProfile.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
 
@@ -30,10 +30,10 @@ void BM_CogWriter(benchmark::State& state) {
                                                 : std::max(1u, std::thread::hardware_concurrency());
     const std::vector<float>& cells = grid(size);
     sdts_test::TempDir dir;
-    ZlWorkerPool pool(threads);
+    engine::WorkerPool pool(threads);
     for (auto _ : state) {
-        ZlCogWriter writer((dir / "grid.tif").string(), cog_test::profileOf(size, size),
-                           zl_geotiff::cogEncoding(), &pool);
+        engine::CogWriter writer((dir / "grid.tif").string(), cog_test::profileOf(size, size),
+                                 engine::FileEncoding(), &pool);
         cog_test::writeAll(writer, cells);
         if (!writer.finish(true, nullptr, nullptr)) state.SkipWithError("finish stopped");
     }

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "sdts/CellStream.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/ReadLeaderFromSDTS.h"
 #include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace fs = std::filesystem;
 

@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/services/Systems.h"
 #include "engine/warp/ProjTransformer.h"
 #include "engine/warp/Warper.h"
-#include "host/ZlCoordinateOperation.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ struct Work {
                                          20 * std::sin(r * 0.31 + c * 0.17));
             }
         }
-        const ZlCoordinateOperation op =
-            ZlCoordinateOperationFor(kSource, kTarget, kSourceGeoTransform, kSize, kSize);
+        const engine::CoordinateOperation op =
+            engine::CoordinateOperationFor(kSource, kTarget, kSourceGeoTransform, kSize, kSize);
         pipeline = op.pipeline;
         OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
         OSRSetFromUserInput(srs, kSource);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/ZlGeoTiffConventions.h"
-#include "host/cog/ZlCogWriter.h"
+#include "engine/cog/CogWriter.h"
+#include "engine/services/FileProfile.h"
 #include "tests/host/CogSupport.h"
 
 int main(int argc, char** argv) {
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
             const auto height = static_cast<uint32_t>(std::stoul(argv[4]));
             std::ifstream in(argv[2], std::ios::binary);
             if (!in) throw std::runtime_error(std::string("cannot open ") + argv[2]);
-            ZlCogWriter writer(argv[5], cog_test::profileOf(width, height),
-                               zl_geotiff::cogEncoding());
+            engine::CogWriter writer(argv[5], cog_test::profileOf(width, height),
+                                     engine::FileEncoding());
             std::vector<float> block(size_t{width} * 128);
             for (uint32_t r = 0; r < height; r += 128) {
                 const uint32_t n = std::min(128u, height - r);

@@ -31,11 +31,11 @@
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
 #include "sdts/ImportSDTSExports.h"
-#include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferWriter.h"
-#include "tools/CommandLine.h"
-#include "tools/DemoTerrain.h"
-#include "tools/TransferHeader.h"
+#include "sdts/NarrowToFloat.h"
+#include "sdts/writer/TransferWriter.h"
+#include "tools/commands/CommandLine.h"
+#include "tools/commands/DemoTerrain.h"
+#include "tools/commands/TransferHeader.h"
 #include "tools/input/TransferInput.h"
 
 namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include "iso8211/sio_8211MakeFieldFormat.h"
 #include "iso8211/sio_Exception.h"
 #include "iso8211/sio_Reader.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/ReadLeaderFromSDTS.h"
 #include "sdts/T_ReadFromSDTS.h"
 #include "sdts/TransferModules.h"

@@ -23,7 +23,7 @@
 #include "iso8211/sio_8211DDR.h"
 #include "iso8211/sio_8211DDRField.h"
 #include "iso8211/sio_Reader.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 #include "tests/tools/TestArchives.h"
 
 namespace fs = std::filesystem;

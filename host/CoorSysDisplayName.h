@@ -1,6 +1,7 @@
 // The system a pair of records stands for (the projected one when it is set, otherwise the
 // geographic one) and the name a person reads for it, the same wherever the system is shown
-// (a transfer's description, an import's summary, a written file read back).
+// (a transfer's description, an import's summary, a written file read back: the engine names
+// systems given by their definitions alike, engine/services/Systems.h).
 #pragma once
 
 #include <string>
@@ -16,13 +17,3 @@ const std::string& CoorSysWkt(const GeoCoorSys* geo, const PrjCoorSys* prj);
 // followed by its EPSG code in brackets where it has one: "NAD27 / UTM zone 12N (EPSG:26712)",
 // "WGS 84 (EPSG:4326)", "WGS 66 / UTM zone 13N". "" when both records are empty.
 std::string CoorSysDisplayName(const GeoCoorSys& geo, const PrjCoorSys& prj);
-// The same for a system given as WKT, both records read from it; "" for none (or unreadable
-// text). A compound system is named by its horizontal part as above, then " + " and its
-// vertical part with its code: "NAD27 / UTM zone 12N (EPSG:26712) + NGVD29 height (m)
-// (EPSG:7968)". Each text is read once per process.
-// A system the host knows by itself is named without GDAL; any other by the GDAL half.
-std::string CoorSysDisplayName(const std::string& wkt);
-// The name of a compound of a horizontal system of that display name and the EPSG vertical
-// system of that code (none when 0: the horizontal name alone), when the host knows the
-// vertical system; "" otherwise.
-std::string CoorSysDisplayName(const std::string& horizontalName, int verticalCode);

@@ -1,25 +1,13 @@
 #include "host/GeoCoorSys.h"
 
-#include "host/ZlKnownSystems.h"
-#include "host/gdal/ZlGdalServices.h"
+#include "engine/services/Systems.h"
 
 bool GeoCoorSys::SetWkt(const std::string& wkt) {
-    zl_systems::Known known;
-    if (zl_systems::find(zl_systems::codeOf(wkt), known)) {
-        Set_(zl_systems::reference(known.geographicCode), known.geographicName,
-             known.geographicCode);
-        return true;
-    }
-    if (wkt.empty()) return false;
-    GeoCoorSys read;
-    if (!ZlGdalServices::get().readGeographic(wkt, read)) return false;
-    *this = std::move(read);
-    return true;
+    return engine::ReadGeographic(wkt, record_);
 }
 
 const std::string& GeoCoorSys::GetWkt() const {
-    if (zl_systems::codeOf(definition_) == 0) return definition_;
-    return ZlGdalServices::get().registryWkt(zl_systems::codeOf(definition_));
+    return engine::SystemWkt(record_.definition);
 }
 
 void GeoCoorSys::Clear() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/SystemRecord.h"
 #include "host/CoorSys.h"
 #include "host/Projection.h"
 
@@ -13,11 +14,12 @@ struct MapSystem {
 };
 
 // Reads an EPSG code ("EPSG:4326", "EPSG:26912", or the bare number "4326"), WKT, a PROJ string
-// or a MapInfo "CoordSys" clause; blanks around the text do not count. Systems equivalent to an
-// EPSG system take its identity and name. Files and network look-ups are not used. Throws
-// ZlIncorrectCoorSysException for text that is not a usable geographic or projected system,
-// with the reason in its detail: PROJ's own for unreadable text, and for a system with a
-// vertical part (a compound system) which horizontal system to name instead. Each text is read
-// once per process; later calls with it copy the result (or the failure). Read by the GDAL
-// half (ZlGdalServices), loaded on the first call.
+// or a MapInfo "CoordSys" clause as engine::ReadTargetSystem reads it: blanks around the text do
+// not count, systems equivalent to an EPSG system take its identity and name, and text that is
+// not a usable geographic or projected system throws ZlIncorrectCoorSysException with the
+// reason in its detail. Each text is read once per process.
 MapSystem MakeMapSystem(const std::string& userText);
+
+// The handles of a system the engine has read (engine::ReadTargetSystem): records of their own,
+// shared with nothing.
+MapSystem MapSystemOf(const engine::TargetSystem& system);

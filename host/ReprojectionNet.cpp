@@ -1,34 +1,23 @@
 #include "host/ReprojectionNet.h"
 
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "base/BaseException.h"
+#include "base/ZlReprojectionImpossibleException.h"
+#include "engine/cog/CogWriter.h"
+#include "engine/services/Reprojection.h"
+#include "engine/services/Systems.h"
 #include "host/CoorSys.h"
 #include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
-#include "host/ZlKnownSystems.h"
-#include "host/gdal/ZlGdalServices.h"
-
-const char* ReprojectionNet::ResamplingName(int method) {
-    switch (method) {
-        case kNearest:
-            return "near";
-        case kBilinear:
-            return "bilinear";
-        case kCubic:
-            return "cubic";
-        case kCubicSpline:
-            return "cubicspline";
-        case kLanczos:
-            return "lanczos";
-        case kAverage:
-            return "average";
-        default:
-            return nullptr;
-    }
-}
+#include "host/SpatialAPI.h"
+#include "host/ZlGridLayer.h"
+#include "host/ZlSystem.h"
 
 ReprojectionNet::ReprojectionNet() = default;
 
@@ -44,26 +33,70 @@ PrjCoorSys* ReprojectionNet::ProjectionToU(Projection* projection) {
 
 uint32_t ReprojectionNet::Compatibility(const GeoCoorSys* sourceGeo, const PrjCoorSys* sourcePrj,
                                         const GeoCoorSys* targetGeo, const PrjCoorSys* targetPrj) {
-    const std::string& source = CoorSysWkt(sourceGeo, sourcePrj);
-    const std::string& target = CoorSysWkt(targetGeo, targetPrj);
-    // One system the host knows on both sides is the same system; any other pair is GDAL's.
-    zl_systems::Known known;
-    if (source == target && zl_systems::find(zl_systems::codeOf(source), known)) {
-        return kSameSystem;
-    }
-    return ZlGdalServices::get().compatibility(source, target);
+    return engine::CompareSystems(CoorSysWkt(sourceGeo, sourcePrj),
+                                  CoorSysWkt(targetGeo, targetPrj));
 }
 
 ZlGridLayer* ReprojectionNet::Reproject(ZlGridLayer* layer, const std::wstring& directory,
                                         CoorSys* target, Projection* targetProjection, int method,
-                                        ZlStopFlag*& stop) {
+                                        base::StopFlag*& stop) {
+    progress_ = 0.0;
+    lastError_.clear();
+    lastFailure_ = nullptr;
     try {
-        return ZlGdalServices::get().reproject(layer, directory, target, targetProjection, method,
-                                               stop, progress_, lastError_, lastFailure_);
-    } catch (const std::exception& e) {
-        // The GDAL half could not be loaded: no grid, and the reason.
+        if (method < kNearest || method > kAverage) {
+            throw std::runtime_error("unknown resampling method " + std::to_string(method));
+        }
+        auto* store = layer ? dynamic_cast<SpatialAPI*>(layer->getStore()) : nullptr;
+        if (!store || !store->layout()) throw std::runtime_error("the layer has no grid");
+        const engine::CogProfile& grid = *store->layout();
+        if (!store->complete()) throw std::runtime_error("the layer's grid is incomplete");
+
+        engine::ReprojectionJob job;
+        job.system = store->recordedCrs();
+        if (job.system.empty()) throw std::runtime_error("the layer has no coordinate system");
+        job.width = grid.width;
+        job.height = grid.height;
+        std::copy(grid.geoTransform, grid.geoTransform + 6, job.geoTransform);
+        job.hasNoData = grid.hasNoData;
+        job.noData = grid.noData;
+        job.tileWidth = grid.tileWidth;
+        job.tileHeight = grid.tileHeight;
+        job.metadata = store->metadata();
+        const GeoCoorSys* targetGeo = CoorSysToU(target);
+        const PrjCoorSys* targetPrj = ProjectionToU(targetProjection);
+        job.target = CoorSysWkt(targetGeo, targetPrj);
+        job.targetName = CoorSysDisplayName(targetGeo ? *targetGeo : GeoCoorSys(),
+                                            targetPrj ? *targetPrj : PrjCoorSys());
+        job.grid = options_.target;
+        job.warp = options_.warp;
+        job.warp.resampling = static_cast<engine::Resampling>(method);
+        job.encoding = options_.encoding;
+        job.directory = ZlSystem::WideToUtf8(directory);
+        // The source: the store's uncompressed rows when it was kept for reprojection, else its
+        // written file (a store the caller did not prepare).
+        job.cells = store->reprojectionSource();
+        if (!job.cells) {
+            if (!store->Close()) throw std::runtime_error("stopped");
+            job.file = store->path();
+        }
+        const std::string output = engine::Reproject(job, stop, progress_);
+        ZlGridLayer* reprojected =
+            ZlGridLayer::NewLayer(std::make_unique<SpatialAPI>(output).release());
+        progress_ = 100.0;
+        return reprojected;
+    } catch (const BaseException& e) {
+        // The host's own failures (a file that cannot be written, the GDAL half that cannot be
+        // loaded) go on as they are.
         lastError_ = e.what();
         lastFailure_ = std::current_exception();
-        return nullptr;
+    } catch (const std::exception& e) {
+        lastError_ = e.what();
+    } catch (...) {
+        lastError_ = "unknown failure";
     }
+    if (!lastFailure_) {
+        lastFailure_ = std::make_exception_ptr(ZlReprojectionImpossibleException(lastError_));
+    }
+    return nullptr;
 }

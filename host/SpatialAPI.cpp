@@ -5,23 +5,23 @@
 
 #include <climits>
 
+#include "base/StopFlag.h"
+#include "base/TaskText.h"
+#include "base/ZlCreateFileException.h"
+#include "base/ZlWriteFileException.h"
+#include "engine/TaskTexts.h"
+#include "engine/cog/CogWriter.h"
+#include "engine/cog/FileIo.h"
+#include "engine/cog/Tiling.h"
+#include "engine/grid/Georeference.h"
+#include "engine/grid/GridMetadata.h"
+#include "engine/grid/RawGrid.h"
+#include "engine/services/FileProfile.h"
+#include "engine/services/WrittenFiles.h"
 #include "host/RasterInfo.h"
-#include "host/TaskTexts.h"
-#include "host/ZlGeoTiffConventions.h"
-#include "host/ZlGridGeoreference.h"
-#include "host/ZlRawGrid.h"
 #include "host/ZlSystem.h"
-#include "host/ZlTaskText.h"
-#include "host/ZlWrittenFiles.h"
-#include "host/base/ZlCreateFileException.h"
-#include "host/base/ZlGridMetadata.h"
-#include "host/base/ZlStopFlag.h"
-#include "host/base/ZlWriteFileException.h"
-#include "host/cog/ZlCogWriter.h"
-#include "host/cog/ZlFileIo.h"
-#include "host/cog/ZlTiling.h"
 
-SpatialAPI::SpatialAPI() : metadata_(std::make_unique<ZlGridMetadata>()) {}
+SpatialAPI::SpatialAPI() : metadata_(std::make_unique<engine::GridMetadata>()) {}
 
 SpatialAPI::SpatialAPI(const std::string& writtenFile) : SpatialAPI() {
     path_ = writtenFile;
@@ -64,19 +64,21 @@ int32_t SpatialAPI::AddMapBlank(const RasterInfo& info) {
     if (width > uint32_t{INT_MAX} || height > uint32_t{INT_MAX}) {
         throw ZlCreateFileException(path_, "a grid has at most 2147483647 columns and rows");
     }
-    auto layout = std::make_unique<ZlCogProfile>();
-    layout->width = width;
-    layout->height = height;
-    layout->tileWidth = ZlTiling::tileSize(info.getTileWidth(), width);
-    layout->tileHeight = ZlTiling::tileSize(info.getTileHeight(), height);
+    double geoTransform[6];
+    const ATBox& box = info.getExtent();
+    engine::GeoTransformOfExtent(engine::CellCentres{box.dXmin, box.dYmax, box.dXmax, box.dYmin},
+                                 width, height, info.getCellSizeX(), info.getCellSizeY(),
+                                 geoTransform);
+    auto layout = std::make_unique<engine::CogProfile>(
+        engine::FileProfile(width, height, geoTransform, encoding_));
+    // The description's own tiles and no-data value.
+    layout->tileWidth = engine::Tiling::tileSize(info.getTileWidth(), width);
+    layout->tileHeight = engine::Tiling::tileSize(info.getTileHeight(), height);
     layout->hasNoData = info.hasNoValue();
     layout->noData = info.getNoValue();
     // The levels are averaged while the rows stream in; MakePyramide decides whether the file
     // keeps them.
     layout->computeOverviews = true;
-
-    ZlGeoTransformOfExtent(info.getExtent(), width, height, info.getCellSizeX(),
-                           info.getCellSizeY(), layout->geoTransform);
     layout_ = std::move(layout);
     return 0;
 }
@@ -102,12 +104,13 @@ bool SpatialAPI::UpdateRect(int32_t map, uint32_t firstRow, uint32_t lastRow, ui
     try {
         if (prepared_) {
             if (!raw_)
-                raw_ = std::make_unique<ZlRawGrid>(zl_file::directoryOf(path_), layout_->width,
-                                                   layout_->height);
+                raw_ = std::make_unique<engine::RawGrid>(engine::DirectoryOf(path_), layout_->width,
+                                                         layout_->height);
             raw_->writeRows(firstRow, rows, cells);
         } else {
             if (!writer_)
-                writer_ = std::make_unique<ZlCogWriter>(path_, *layout_, zl_geotiff::cogEncoding());
+                writer_ =
+                    std::make_unique<engine::CogWriter>(path_, *layout_, engine::FileEncoding());
             writer_->writeRows(firstRow, rows, cells);
         }
     } catch (...) {
@@ -126,22 +129,22 @@ bool SpatialAPI::SaveAndFreeCache(bool /*save*/) {
     return FreeCache();
 }
 
-bool SpatialAPI::MakePyramide(int scale, std::atomic<double>* progress, ZlStopFlag* stop,
-                              ZlTaskText* description) {
+bool SpatialAPI::MakePyramide(int scale, std::atomic<double>* progress, base::StopFlag* stop,
+                              base::TaskText* description) {
     if (!writer_ || ended_ || !complete()) return false;
     progress_ = progress;
     stop_ = stop;
     description_ = description;
     pyramidScale_ = scale > 0 ? scale : 100;
     pyramid_ = false;
-    if (description) description->set(kTaskBuildingOverviews);
+    if (description) description->set(engine::kTaskBuildingOverviews);
     // The levels were averaged as the rows came in; each is reported done in turn, with a look
     // at the stop flag after each.
     const uint32_t levels = writer_->overviewCount();
     for (uint32_t level = 0; level <= levels; ++level) {
         const double fraction = levels ? static_cast<double>(level) / levels : 1.0;
         if (progress) progress->store(fraction * pyramidScale_);
-        if (ZlStopRequested(stop)) return false;
+        if (base::StopRequested(stop)) return false;
     }
     pyramid_ = levels > 0;
     if (progress) progress->store(pyramidScale_);
@@ -204,12 +207,12 @@ bool SpatialAPI::finish_(bool reportProgress) {
         writer_->setMetadata(*metadata_);
         writer_->setCrs(recordedCrs());
         // The writer sets the progress to 0 as it starts.
-        if (reportProgress && description_) description_->set(kTaskWritingFile);
+        if (reportProgress && description_) description_->set(engine::kTaskWritingFile);
         written_ = writer_->finish(pyramid_, reportProgress ? progress_ : nullptr,
                                    reportProgress ? stop_ : nullptr, pyramidScale_);
         ended_ = true;
         if (written_) {
-            ZlWrittenFiles::Record(path_, *writer_, pyramid_, *metadata_, recordedCrsName());
+            engine::WrittenFiles::Record(path_, *writer_, pyramid_, *metadata_, recordedCrsName());
         }
         return written_;
     } catch (...) {

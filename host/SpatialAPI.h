@@ -1,6 +1,7 @@
-// The host's raster store: a single-band Float32 grid written as a cloud-optimised GeoTIFF,
-// tiled, DEFLATE-compressed with the floating-point predictor, with the no-data value,
-// coordinate system, overview pyramid (AVERAGE), metadata and cell statistics it is given.
+// The host's raster store: a single-band Float32 grid written as a cloud-optimised GeoTIFF in
+// the engine's file profile (engine::FileProfile: tiled, DEFLATE-compressed with the
+// floating-point predictor), with the no-data value, coordinate system, overview pyramid
+// (AVERAGE), metadata and cell statistics it is given.
 //
 // The rows stream through: each block is compressed on the process's worker pool while the
 // caller reads the next one, the overview levels and the statistics are gathered on the way,
@@ -10,7 +11,7 @@
 // writes no file of its own.
 //
 // Georeferencing: the extent given to AddMapBlank holds the centres of the corner cells, and
-// the file's outer corner lies half a cell outside (ZlGeoTransformOfExtent, with the cell
+// the file's outer corner lies half a cell outside (engine::GeoTransformOfExtent, with the cell
 // sizes the raster description states for an axis of a single cell).
 //
 // Failures: Create returns false; every other failure is thrown (ZlCreateFileException from
@@ -24,14 +25,21 @@
 #include <memory>
 #include <string>
 
+#include "engine/ImportOptions.h"
 #include "host/VISTRELSpatialAPI.h"
 
-class ZlCogWriter;
-class ZlRawGrid;
-class ZlStopFlag;
-class ZlTaskText;
-struct ZlCogProfile;
-struct ZlGridMetadata;
+namespace engine {
+class CogWriter;
+class RawGrid;
+}  // namespace engine
+namespace base {
+class StopFlag;
+class TaskText;
+}  // namespace base
+namespace engine {
+struct CogProfile;
+struct GridMetadata;
+}  // namespace engine
 
 class SpatialAPI : public VISTRELSpatialAPI {
 public:
@@ -69,22 +77,25 @@ public:
     bool SaveAndFreeCache(bool save) override;
     // Keeps the overview pyramid (AVERAGE, halving until the smallest level fits in one tile)
     // for the file. Its levels were averaged while the rows came in, so this only completes
-    // them: description (when set) becomes kTaskBuildingOverviews and progress goes from 0 to
-    // scale (100 when scale is not above 0). stop is polled: once set, no pyramid is kept and
+    // them: description (when set) becomes engine::kTaskBuildingOverviews and progress goes from 0
+    // to scale (100 when scale is not above 0). stop is polled: once set, no pyramid is kept and
     // false is returned. Needs every row written (false otherwise). The three are read and
     // written atomically and may be null; they stay in use until Close, which reports its
     // writing through them, so the caller keeps them alive until then.
-    bool MakePyramide(int scale, std::atomic<double>* progress, ZlStopFlag* stop,
-                      ZlTaskText* description) override;
+    bool MakePyramide(int scale, std::atomic<double>* progress, base::StopFlag* stop,
+                      base::TaskText* description) override;
 
     // Host additions. What the file says about itself, written with it: a dataset metadata
     // item (an empty value removes it), the band's description, its unit type ("m") and the
-    // vertical system of its heights (an EPSG code, ZlVerticalSystemCode; 0 for none), which
+    // vertical system of its heights (an EPSG code, engine::VerticalSystemCode; 0 for none), which
     // the file's coordinate system carries as its vertical part, also once reprojected.
     void putMetadataItem(const std::string& name, const std::string& value);
     void putBandDescription(const std::string& description);
     void putUnitType(const std::string& unitType);
     void putVerticalSystem(int epsgCode);
+    // How the file is written (compression and its level; the tiles and no-data value are the
+    // raster description's): the file profile's defaults unless set before AddMapBlank.
+    void putEncoding(const engine::ImportOptions::Encoding& encoding) { encoding_ = encoding; }
 
     // The grid is to be reprojected, not written: the rows are kept uncompressed for the
     // warper in a temporary file beside the store's, and the store's own file stays as Create
@@ -94,8 +105,8 @@ public:
     // Writes the file once every row is written: the coordinate system, metadata, statistics
     // of the valid cells and, after MakePyramide, the overview levels; with the description,
     // progress and stop that MakePyramide was given (the description becomes
-    // kTaskWritingFile, the progress goes from 0 to its scale again, a stop ends the writing
-    // promptly). True when the file is complete (or there is nothing to write: a store kept
+    // engine::kTaskWritingFile, the progress goes from 0 to its scale again, a stop ends the
+    // writing promptly). True when the file is complete (or there is nothing to write: a store kept
     // for reprojection, or one already closed); false when stopped, the file then emptied.
     // Throws ZlWriteFileException when rows are missing or the file cannot be written. Every
     // later call but the destructor refuses to write.
@@ -108,9 +119,9 @@ public:
     // Host-internal, for the reprojection and the mosaic: the laid-out grid (null before
     // AddMapBlank), the recorded metadata, and the uncompressed rows of a store kept for
     // reprojection (null otherwise, and before the first row).
-    const ZlCogProfile* layout() const { return layout_.get(); }
-    const ZlGridMetadata& metadata() const { return *metadata_; }
-    const ZlRawGrid* reprojectionSource() const { return raw_.get(); }
+    const engine::CogProfile* layout() const { return layout_.get(); }
+    const engine::GridMetadata& metadata() const { return *metadata_; }
+    const engine::RawGrid* reprojectionSource() const { return raw_.get(); }
     // True when every row of the map has been written.
     bool complete() const;
 
@@ -118,10 +129,11 @@ private:
     void fail_() noexcept;
     bool finish_(bool reportProgress);
 
-    std::unique_ptr<ZlCogProfile> layout_;
-    std::unique_ptr<ZlGridMetadata> metadata_;
-    std::unique_ptr<ZlCogWriter> writer_;
-    std::unique_ptr<ZlRawGrid> raw_;
+    engine::ImportOptions::Encoding encoding_;
+    std::unique_ptr<engine::CogProfile> layout_;
+    std::unique_ptr<engine::GridMetadata> metadata_;
+    std::unique_ptr<engine::CogWriter> writer_;
+    std::unique_ptr<engine::RawGrid> raw_;
     bool prepared_ = false;   // PrepareForReprojection: rows go to raw_
     bool ended_ = false;      // closed, failed or stopped: nothing more is written
     bool written_ = false;    // the file is complete
@@ -129,6 +141,6 @@ private:
     uint32_t rowsTaken_ = 0;  // rows 0 .. rowsTaken_ - 1 have been written
     int pyramidScale_ = 100;
     std::atomic<double>* progress_ = nullptr;
-    ZlStopFlag* stop_ = nullptr;
-    ZlTaskText* description_ = nullptr;
+    base::StopFlag* stop_ = nullptr;
+    base::TaskText* description_ = nullptr;
 };

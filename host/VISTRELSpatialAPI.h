@@ -8,8 +8,10 @@
 #include "host/BaseSpatialAPI.h"
 
 class RasterInfo;
-class ZlStopFlag;
-class ZlTaskText;
+namespace base {
+class StopFlag;
+class TaskText;
+}  // namespace base
 
 // Store kinds for Create. The store makes one kind: a GeoTIFF grid.
 using SpatialDataEnum = uint32_t;
@@ -24,6 +26,6 @@ public:
                             uint32_t lastCol, const float* cells) = 0;
     virtual bool FreeCache() = 0;
     virtual bool SaveAndFreeCache(bool save) = 0;
-    virtual bool MakePyramide(int scale, std::atomic<double>* progress, ZlStopFlag* stop,
-                              ZlTaskText* description) = 0;
+    virtual bool MakePyramide(int scale, std::atomic<double>* progress, base::StopFlag* stop,
+                              base::TaskText* description) = 0;
 };

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/FileSystem.h"
+#include "engine/services/WrittenFiles.h"
 #include "host/ZlSystem.h"
-#include "host/ZlWrittenFiles.h"
-#include "host/base/ZlFileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +16,7 @@ const char* const kSideSuffixes[] = {".aux.xml", ".ovr", ".ovr.aux.xml", ".msk",
 
 // rename(2) replaces the target atomically; across volumes copy, then remove the source.
 bool moveFile(const fs::path& from, const fs::path& to) {
-    if (ZlFileSystem::current().rename(from.string(), to.string())) return true;
+    if (base::FileSystem::current().rename(from.string(), to.string())) return true;
     if (errno != EXDEV) return false;
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
@@ -50,7 +50,7 @@ bool ZlLayer::RenameLayerFiles(const std::wstring& source, const std::wstring& t
     }
     const bool replaced = fs::exists(to, ec);
     if (!moveFile(from, to)) return false;
-    ZlWrittenFiles::Moved(from.string(), to.string());
+    engine::WrittenFiles::Moved(from.string(), to.string());
 
     bool ok = true;
     for (const char* suffix : kSideSuffixes) {
@@ -71,7 +71,7 @@ bool ZlLayer::RenameLayerFiles(const std::wstring& source, const std::wstring& t
 
 bool ZlLayer::DeleteLayerFiles(const std::wstring& path) {
     if (path.empty()) return false;
-    const ZlFileSystem& files = ZlFileSystem::current();
+    const base::FileSystem& files = base::FileSystem::current();
     const std::string main = ZlSystem::WideToUtf8(path);
     bool ok = files.remove(main);
     for (const char* suffix : kSideSuffixes)

@@ -10,44 +10,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/base/ZlFileSystem.h"
-#include "host/base/ZlText.h"
-#include "host/cog/ZlTiling.h"
-
-namespace {
-
-constexpr uint64_t kHeaderAllowance = 16 * 1024;
-constexpr uint64_t kClassicTiffLimit = uint64_t{4} << 30;
-
-// The process's file mode creation mask, read without changing it (umask(2) can only be read
-// by setting it, which would race with other threads creating files).
-mode_t processUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
-        }
-    }
-    return 022;
-}
-
-}  // namespace
+#include "base/FileSystem.h"
+#include "base/PathBytes.h"
+#include "engine/services/FileProfile.h"
 
 uint64_t ZlSystem::ForecastSize(uint32_t /*kind*/, int32_t width, int32_t height) {
-    if (width < 1 || height < 1) return kHeaderAllowance;
-    // The tiles of the import's store: at most 128 cells, rounded up to a multiple of 16.
-    const uint64_t tileW = ZlTiling::tileSize(0, static_cast<uint32_t>(width));
-    const uint64_t tileH = ZlTiling::tileSize(0, static_cast<uint32_t>(height));
-    const uint64_t tiles = ((static_cast<uint64_t>(width) + tileW - 1) / tileW) *
-                           ((static_cast<uint64_t>(height) + tileH - 1) / tileH);
-    const uint64_t data = tiles * tileW * tileH * sizeof(float);
-    const uint64_t entry = data >= kClassicTiffLimit ? 8 : 4;
-    return data + tiles * 2 * entry + kHeaderAllowance;
+    if (width < 1 || height < 1) return engine::FileSizeForecast(0, 0);
+    return engine::FileSizeForecast(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
 bool ZlSystem::GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes) {
-    const ZlFileSystem& files = ZlFileSystem::current();
+    const base::FileSystem& files = base::FileSystem::current();
     const std::filesystem::path p(WideToUtf8(path));
     uint64_t bytes = 0;
     std::error_code ec;
@@ -63,25 +36,25 @@ bool ZlSystem::GetFreeDiskSpace(const std::wstring& path, uint64_t& freeBytes) {
 }
 
 std::wstring ZlSystem::Utf8ToWide(const std::string& text) {
-    return ZlUtf8ToWide(text);
+    return base::BytesToWide(text);
 }
 
 std::string ZlSystem::WideToUtf8(const std::wstring& text) {
-    return ZlWideToUtf8(text);
+    return base::WideToBytes(text);
 }
 
 bool ZlSystem::FileExists(const std::wstring& path) {
     if (path.empty()) return false;
     // A name the system cannot examine is not taken for absent: the open then says why.
     struct stat st {};
-    return ZlFileSystem::current().status(WideToUtf8(path), st) || errno != ENOENT;
+    return base::FileSystem::current().status(WideToUtf8(path), st) || errno != ENOENT;
 }
 
 bool ZlSystem::CanOpenForReading(const std::wstring& path) {
     // POSIX opens never lock others out, so a plain read-only open is the shared open. It does
     // not wait (a FIFO would, for a writer); only a regular file can be read as one: neither a
     // directory nor a FIFO, device or socket.
-    const int fd = ZlFileSystem::current().openForReading(WideToUtf8(path));
+    const int fd = base::FileSystem::current().openForReading(WideToUtf8(path));
     if (fd < 0) return false;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -91,25 +64,12 @@ bool ZlSystem::CanOpenForReading(const std::wstring& path) {
 
 std::wstring ZlSystem::CreateUniqueFile(const std::wstring& directory, const std::wstring& prefix,
                                         const std::wstring& suffix) {
-    std::string dir = WideToUtf8(directory);
-    std::string name = WideToUtf8(prefix) + "XXXXXX";
-    const std::string tail = WideToUtf8(suffix);
-    std::string path;
-    if (dir.empty()) {
-        path = name + tail;
-    } else {
-        path = dir + (dir.back() == '/' ? "" : "/") + name + tail;
-    }
-    const int fd = ZlFileSystem::current().makeUniqueFile(path, static_cast<int>(tail.size()));
-    if (fd < 0) return {};
-    // mkstemps makes the file private (0600); it may become a user's output (the reprojected
-    // grid), so give it the mode any file the user creates gets.
-    ::fchmod(fd, 0666 & ~processUmask());
-    ::close(fd);
-    return Utf8ToWide(path);
+    const std::string path =
+        base::MakeUniqueFile(WideToUtf8(directory), WideToUtf8(prefix), WideToUtf8(suffix));
+    return path.empty() ? std::wstring() : Utf8ToWide(path);
 }
 
 bool ZlSystem::DeleteFile(const std::wstring& path) {
     if (path.empty()) return false;
-    return ZlFileSystem::current().remove(WideToUtf8(path));
+    return base::FileSystem::current().remove(WideToUtf8(path));
 }

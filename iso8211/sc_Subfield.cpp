@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <limits>
 #include <ostream>
+#include <string>
 
 bool sc_Subfield::getString_(SubfieldType t, std::string& out) const {
     return type_ == t && !value_.null() && value_.getString(out);
@@ -37,37 +38,9 @@ bool sc_Subfield::getR(double& out) const {
 bool sc_Subfield::getS(double& out) const {
     return getDouble_(S, out);
 }
-bool sc_Subfield::getBI8(int32_t& out) const {
-    return getLong_(BI8, out);
-}
-bool sc_Subfield::getBI16(int32_t& out) const {
-    return getLong_(BI16, out);
-}
-bool sc_Subfield::getBI24(int32_t& out) const {
-    return getLong_(BI24, out);
-}
-bool sc_Subfield::getBI32(int32_t& out) const {
-    return getLong_(BI32, out);
-}
-bool sc_Subfield::getBUI8(uint32_t& out) const {
-    return getUnsignedLong_(BUI8, out);
-}
-bool sc_Subfield::getBUI16(uint32_t& out) const {
-    return getUnsignedLong_(BUI16, out);
-}
-bool sc_Subfield::getBUI24(uint32_t& out) const {
-    return getUnsignedLong_(BUI24, out);
-}
-bool sc_Subfield::getBUI32(uint32_t& out) const {
-    return getUnsignedLong_(BUI32, out);
-}
-bool sc_Subfield::getBFP64(double& out) const {
-    return getDouble_(BFP64, out);
-}
-
-bool sc_Subfield::getBFP32(float& out) const {
+bool sc_Subfield::getSingle_(SubfieldType t, float& out) const {
     double d;
-    if (!getDouble_(BFP32, d)) return false;
+    if (!getDouble_(t, d)) return false;
     out = static_cast<float>(d);
     return true;
 }
@@ -146,7 +119,7 @@ bool sc_Subfield::operator==(const sc_Subfield& other) const {
 
 namespace {
 
-const char* typeSuffix(sc_Subfield::SubfieldType t) {
+std::string typeSuffix(sc_Subfield::SubfieldType t) {
     switch (t) {
         case sc_Subfield::A:
             return " (A)";
@@ -160,28 +133,14 @@ const char* typeSuffix(sc_Subfield::SubfieldType t) {
             return " (C)";
         case sc_Subfield::B:
             return " (B)";
-        case sc_Subfield::BI8:
-            return " (BI8)";
-        case sc_Subfield::BI16:
-            return " (BI16)";
-        case sc_Subfield::BI24:
-            return " (BI24)";
-        case sc_Subfield::BI32:
-            return " (BI32)";
         case sc_Subfield::BUI:
             return " (BUI)";
-        case sc_Subfield::BUI8:
-            return " (BUI8)";
-        case sc_Subfield::BUI16:
-            return " (BUI16)";
-        case sc_Subfield::BUI24:
-            return " (BUI24)";
-        case sc_Subfield::BUI32:
-            return " (BUI32)";
-        case sc_Subfield::BFP32:
-            return " (FP32)";
-        case sc_Subfield::BFP64:
-            return " (FP64)";
+            // A binary kind by its name; a real one without its "B" (" (FP32)").
+#define SC_SUBFIELD_BINARY_SUFFIX(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    case sc_Subfield::NAME:                                                 \
+        return std::string(" (") + (#NAME + (SIO_8211_REAL_##FAMILY ? 1 : 0)) + ")";
+            SIO_8211_BINARY_KINDS(SC_SUBFIELD_BINARY_SUFFIX)
+#undef SC_SUBFIELD_BINARY_SUFFIX
     }
     return "";
 }
@@ -207,15 +166,27 @@ void printReal(std::ostream& out, bool ok, const double& v) {
     }
 }
 
+// A binary kind's value: integers in decimal, reals as printReal prints them.
+void printValue(std::ostream& out, bool ok, const int32_t& v) {
+    printIf(out, ok, v);
+}
+void printValue(std::ostream& out, bool ok, const uint32_t& v) {
+    printIf(out, ok, v);
+}
+void printValue(std::ostream& out, bool ok, const float& v) {
+    printReal(out, ok, v);
+}
+void printValue(std::ostream& out, bool ok, const double& v) {
+    printReal(out, ok, v);
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const sc_Subfield& sf) {
     out << "\t" << sf.getMnemonic() << " : " << sf.getName() << " = ";
     std::string s;
     int32_t l = 0;
-    uint32_t ul = 0;
     double d = 0.0;
-    float f = 0.0f;
     switch (sf.getSubfieldType()) {
         case sc_Subfield::A:
             printIf(out, sf.getA(s), s);
@@ -226,44 +197,20 @@ std::ostream& operator<<(std::ostream& out, const sc_Subfield& sf) {
         case sc_Subfield::I:
             printIf(out, sf.getI(l), l);
             break;
-        case sc_Subfield::BI8:
-            printIf(out, sf.getBI8(l), l);
-            break;
-        case sc_Subfield::BI16:
-            printIf(out, sf.getBI16(l), l);
-            break;
-        case sc_Subfield::BI24:
-            printIf(out, sf.getBI24(l), l);
-            break;
-        case sc_Subfield::BI32:
-            printIf(out, sf.getBI32(l), l);
-            break;
-        case sc_Subfield::BUI8:
-            printIf(out, sf.getBUI8(ul), ul);
-            break;
-        case sc_Subfield::BUI16:
-            printIf(out, sf.getBUI16(ul), ul);
-            break;
-        case sc_Subfield::BUI24:
-            printIf(out, sf.getBUI24(ul), ul);
-            break;
-        case sc_Subfield::BUI32:
-            printIf(out, sf.getBUI32(ul), ul);
-            break;
+#define SC_SUBFIELD_BINARY_PRINT(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    case sc_Subfield::NAME: {                                              \
+        SIO_8211_VALUE_##FAMILY v{};                                       \
+        const bool ok = sf.get##NAME(v);                                   \
+        printValue(out, ok, v);                                            \
+        break;                                                             \
+    }
+            SIO_8211_BINARY_KINDS(SC_SUBFIELD_BINARY_PRINT)
+#undef SC_SUBFIELD_BINARY_PRINT
         case sc_Subfield::R:
             printReal(out, sf.getR(d), d);
             break;
         case sc_Subfield::S:
             printReal(out, sf.getS(d), d);
-            break;
-        case sc_Subfield::BFP32: {
-            bool ok = sf.getBFP32(f);
-            d = f;
-            printReal(out, ok, d);
-            break;
-        }
-        case sc_Subfield::BFP64:
-            printReal(out, sf.getBFP64(d), d);
             break;
         default:
             out << "unsupported subfield type";

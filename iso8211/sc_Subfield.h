@@ -7,6 +7,7 @@
 #include <string>
 
 #include "iso8211/sc_MultiTypeValue.h"
+#include "iso8211/sio_8211BinaryKindTable.h"
 
 class sc_Subfield {
 public:
@@ -17,25 +18,23 @@ public:
         S = 3,
         C = 4,
         B = 5,
-        BI8 = 6,
-        BI16 = 7,
-        BI24 = 8,
-        BI32 = 9,
         BUI = 10,
-        BUI8 = 11,
-        BUI16 = 12,
-        BUI24 = 13,
-        BUI32 = 14,
-        BFP32 = 15,
-        BFP64 = 16
+    // The binary kinds, BI8 = 6 to BFP64 = 16 (sio_8211BinaryKindTable.h).
+#define SC_SUBFIELD_BINARY_TYPE(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) NAME = TYPE,
+        SIO_8211_BINARY_KINDS(SC_SUBFIELD_BINARY_TYPE)
+#undef SC_SUBFIELD_BINARY_TYPE
     };
 
     sc_Subfield() = default;
     sc_Subfield(const std::string& name, const std::string& mnemonic)
         : name_(name), mnemonic_(mnemonic) {}
 
-    const std::string& getName() const { return name_; }
-    const std::string& getMnemonic() const { return mnemonic_; }
+    const std::string& getName() const {
+        return name_;
+    }
+    const std::string& getMnemonic() const {
+        return mnemonic_;
+    }
 
     // Store the string (in place: an unchanged or shorter string does not allocate) and
     // return the stored string.
@@ -48,29 +47,43 @@ public:
         return mnemonic_;
     }
 
-    SubfieldType getSubfieldType() const { return type_; }
-    const sc_MultiTypeValue& getValue() const { return value_; }
+    SubfieldType getSubfieldType() const {
+        return type_;
+    }
+    const sc_MultiTypeValue& getValue() const {
+        return value_;
+    }
 
     // Typed setters: each sets the type, then the value.
-    void setA(const std::string& v) { setString_(A, v); }
-    void setA(const char* data, std::size_t length) { setString_(A, data, length); }
-    void setC(const std::string& v) { setString_(C, v); }
-    void setI(int32_t v) { setLong_(I, v); }
-    void setR(double v) { setDouble_(R, v); }
-    void setS(double v) { setDouble_(S, v); }
-    void setBI8(int32_t v) { setLong_(BI8, v); }
-    void setBI16(int32_t v) { setLong_(BI16, v); }
-    void setBI24(int32_t v) { setLong_(BI24, v); }
-    void setBI32(int32_t v) { setLong_(BI32, v); }
-    void setBUI8(uint32_t v) { setUnsignedLong_(BUI8, v); }
-    void setBUI16(uint32_t v) { setUnsignedLong_(BUI16, v); }
-    void setBUI24(uint32_t v) { setUnsignedLong_(BUI24, v); }
-    void setBUI32(uint32_t v) { setUnsignedLong_(BUI32, v); }
-    void setBFP32(float v) { setDouble_(BFP32, v); }
-    void setBFP64(double v) { setDouble_(BFP64, v); }
+    void setA(const std::string& v) {
+        setString_(A, v);
+    }
+    void setA(const char* data, std::size_t length) {
+        setString_(A, data, length);
+    }
+    void setC(const std::string& v) {
+        setString_(C, v);
+    }
+    void setI(int32_t v) {
+        setLong_(I, v);
+    }
+    void setR(double v) {
+        setDouble_(R, v);
+    }
+    void setS(double v) {
+        setDouble_(S, v);
+    }
+#define SC_SUBFIELD_BINARY_SETTER(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    void set##NAME(SIO_8211_VALUE_##FAMILY v) {                             \
+        set##FAMILY##_(NAME, v);                                            \
+    }
+    SIO_8211_BINARY_KINDS(SC_SUBFIELD_BINARY_SETTER)
+#undef SC_SUBFIELD_BINARY_SETTER
 
     // Makes the value null; the type stays.
-    void setUnvalued() { value_.setNull(); }
+    void setUnvalued() {
+        value_.setNull();
+    }
 
     // Typed getters: true only when the type is exactly the getter's own and the value is
     // of the matching kind; `out` is untouched otherwise.
@@ -79,16 +92,12 @@ public:
     bool getI(int32_t& out) const;
     bool getR(double& out) const;
     bool getS(double& out) const;
-    bool getBI8(int32_t& out) const;
-    bool getBI16(int32_t& out) const;
-    bool getBI24(int32_t& out) const;
-    bool getBI32(int32_t& out) const;
-    bool getBUI8(uint32_t& out) const;
-    bool getBUI16(uint32_t& out) const;
-    bool getBUI24(uint32_t& out) const;
-    bool getBUI32(uint32_t& out) const;
-    bool getBFP32(float& out) const;
-    bool getBFP64(double& out) const;
+#define SC_SUBFIELD_BINARY_GETTER(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    bool get##NAME(SIO_8211_VALUE_##FAMILY& out) const {                    \
+        return get##FAMILY##_(NAME, out);                                   \
+    }
+    SIO_8211_BINARY_KINDS(SC_SUBFIELD_BINARY_GETTER)
+#undef SC_SUBFIELD_BINARY_GETTER
 
     // Conversions by value kind, whatever the type; a string or null value fails.
     bool getInt(int32_t& out) const;
@@ -96,7 +105,9 @@ public:
     bool getDouble(double& out) const;
 
     bool operator==(const sc_Subfield& other) const;
-    bool operator!=(const sc_Subfield& other) const { return !(*this == other); }
+    bool operator!=(const sc_Subfield& other) const {
+        return !(*this == other);
+    }
 
 private:
     void setString_(SubfieldType t, const std::string& v) {
@@ -119,11 +130,28 @@ private:
         type_ = t;
         value_.setDouble(v);
     }
+    // By family of the binary kinds: a single is held as a double.
+    void setSigned_(SubfieldType t, int32_t v) {
+        setLong_(t, v);
+    }
+    void setUnsigned_(SubfieldType t, uint32_t v) {
+        setUnsignedLong_(t, v);
+    }
+    void setSingle_(SubfieldType t, float v) {
+        setDouble_(t, v);
+    }
 
     bool getString_(SubfieldType t, std::string& out) const;
     bool getLong_(SubfieldType t, int32_t& out) const;
     bool getUnsignedLong_(SubfieldType t, uint32_t& out) const;
     bool getDouble_(SubfieldType t, double& out) const;
+    bool getSigned_(SubfieldType t, int32_t& out) const {
+        return getLong_(t, out);
+    }
+    bool getUnsigned_(SubfieldType t, uint32_t& out) const {
+        return getUnsignedLong_(t, out);
+    }
+    bool getSingle_(SubfieldType t, float& out) const;
 
     std::string name_;
     std::string mnemonic_;

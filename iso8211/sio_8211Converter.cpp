@@ -267,108 +267,74 @@ inline int32_t binaryBytes(int32_t length, int32_t size) {
     return bytes < size ? 0 : bytes;
 }
 
-}  // namespace
-
-#define SIO_8211_SIGNED_CONVERTER(NAME, SIZE)                                                      \
-    int32_t sio_8211Converter_##NAME::makeFixedSubfield(sc_Subfield& subfield, const char* data,   \
-                                                        int32_t length) const {                    \
-        int32_t bytes = binaryBytes(length, SIZE);                                                 \
-        if (bytes == 0) return 0;                                                                  \
-        subfield.set##NAME(signExtend<SIZE>(readBigEndian<SIZE>(data)));                           \
-        return bytes;                                                                              \
-    }                                                                                              \
-    int32_t sio_8211Converter_##NAME::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) \
-        const {                                                                                    \
-        int32_t v;                                                                                 \
-        if (!subfield.get##NAME(v)) return 0;                                                      \
-        writeBigEndian<SIZE>(buffer, static_cast<uint32_t>(v));                                    \
-        return 1;                                                                                  \
-    }                                                                                              \
-    int32_t sio_8211Converter_##NAME::addFixedSubfield(const sc_Subfield& subfield, int32_t,       \
-                                                       sio_Buffer& buffer) const {                 \
-        return addSubfield(subfield, buffer);                                                      \
-    }
-
-#define SIO_8211_UNSIGNED_CONVERTER(NAME, SIZE)                                                    \
-    int32_t sio_8211Converter_##NAME::makeFixedSubfield(sc_Subfield& subfield, const char* data,   \
-                                                        int32_t length) const {                    \
-        int32_t bytes = binaryBytes(length, SIZE);                                                 \
-        if (bytes == 0) return 0;                                                                  \
-        subfield.set##NAME(static_cast<uint32_t>(readBigEndian<SIZE>(data)));                      \
-        return bytes;                                                                              \
-    }                                                                                              \
-    int32_t sio_8211Converter_##NAME::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) \
-        const {                                                                                    \
-        uint32_t v;                                                                                \
-        if (!subfield.get##NAME(v)) return 0;                                                      \
-        writeBigEndian<SIZE>(buffer, v);                                                           \
-        return 1;                                                                                  \
-    }                                                                                              \
-    int32_t sio_8211Converter_##NAME::addFixedSubfield(const sc_Subfield& subfield, int32_t,       \
-                                                       sio_Buffer& buffer) const {                 \
-        return addSubfield(subfield, buffer);                                                      \
-    }
-
-SIO_8211_SIGNED_CONVERTER(BI8, 1)
-SIO_8211_SIGNED_CONVERTER(BI16, 2)
-SIO_8211_SIGNED_CONVERTER(BI24, 3)
-SIO_8211_SIGNED_CONVERTER(BI32, 4)
-SIO_8211_UNSIGNED_CONVERTER(BUI8, 1)
-SIO_8211_UNSIGNED_CONVERTER(BUI16, 2)
-SIO_8211_UNSIGNED_CONVERTER(BUI24, 3)
-SIO_8211_UNSIGNED_CONVERTER(BUI32, 4)
-
-#undef SIO_8211_SIGNED_CONVERTER
-#undef SIO_8211_UNSIGNED_CONVERTER
-
-int32_t sio_8211Converter_BFP32::makeFixedSubfield(sc_Subfield& subfield, const char* data,
-                                                   int32_t length) const {
-    int32_t bytes = binaryBytes(length, 4);
-    if (bytes == 0) return 0;
-    uint32_t bits = static_cast<uint32_t>(readBigEndian<4>(data));
+// The value of the first `n` bytes of `data`, by family (sio_8211BinaryKindTable.h).
+template <int n>
+inline int32_t decodeSigned(const char* data) {
+    return signExtend<n>(readBigEndian<n>(data));
+}
+template <int n>
+inline uint32_t decodeUnsigned(const char* data) {
+    return static_cast<uint32_t>(readBigEndian<n>(data));
+}
+template <int n>
+inline float decodeSingle(const char* data) {
+    static_assert(n == sizeof(float), "a Single kind has 4 bytes");
+    const uint32_t bits = static_cast<uint32_t>(readBigEndian<n>(data));
     float v;
     std::memcpy(&v, &bits, sizeof v);
-    subfield.setBFP32(v);
-    return bytes;
+    return v;
+}
+template <int n>
+inline double decodeDouble(const char* data) {
+    static_assert(n == sizeof(double), "a Double kind has 8 bytes");
+    const uint64_t bits = readBigEndian<n>(data);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
 }
 
-int32_t sio_8211Converter_BFP32::addSubfield(const sc_Subfield& subfield,
-                                             sio_Buffer& buffer) const {
-    float v;
-    if (!subfield.getBFP32(v)) return 0;
+// The bit pattern a value is written as (its low bytes for the integer kinds).
+inline uint64_t patternOf(int32_t v) {
+    return static_cast<uint32_t>(v);
+}
+inline uint64_t patternOf(uint32_t v) {
+    return v;
+}
+inline uint64_t patternOf(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    writeBigEndian<4>(buffer, bits);
-    return 1;
+    return bits;
 }
-
-int32_t sio_8211Converter_BFP32::addFixedSubfield(const sc_Subfield& subfield, int32_t,
-                                                  sio_Buffer& buffer) const {
-    return addSubfield(subfield, buffer);
-}
-
-int32_t sio_8211Converter_BFP64::makeFixedSubfield(sc_Subfield& subfield, const char* data,
-                                                   int32_t length) const {
-    int32_t bytes = binaryBytes(length, 8);
-    if (bytes == 0) return 0;
-    uint64_t bits = readBigEndian<8>(data);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    subfield.setBFP64(v);
-    return bytes;
-}
-
-int32_t sio_8211Converter_BFP64::addSubfield(const sc_Subfield& subfield,
-                                             sio_Buffer& buffer) const {
-    double v;
-    if (!subfield.getBFP64(v)) return 0;
+inline uint64_t patternOf(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    writeBigEndian<8>(buffer, bits);
-    return 1;
+    return bits;
 }
 
-int32_t sio_8211Converter_BFP64::addFixedSubfield(const sc_Subfield& subfield, int32_t,
-                                                  sio_Buffer& buffer) const {
-    return addSubfield(subfield, buffer);
-}
+}  // namespace
+
+// The three members of a binary converter of the kind NAME, its value held as VALUE and turned
+// into the BYTES-byte big-endian pattern on file and back by FAMILY's rules.
+#define SIO_8211_BINARY_CONVERTER(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED)                        \
+    int32_t sio_8211Converter_##NAME::makeFixedSubfield(sc_Subfield& subfield, const char* data,   \
+                                                        int32_t length) const {                    \
+        int32_t bytes = binaryBytes(length, BYTES);                                                \
+        if (bytes == 0) return 0;                                                                  \
+        subfield.set##NAME(decode##FAMILY<BYTES>(data));                                           \
+        return bytes;                                                                              \
+    }                                                                                              \
+    int32_t sio_8211Converter_##NAME::addSubfield(const sc_Subfield& subfield, sio_Buffer& buffer) \
+        const {                                                                                    \
+        SIO_8211_VALUE_##FAMILY v;                                                                 \
+        if (!subfield.get##NAME(v)) return 0;                                                      \
+        writeBigEndian<BYTES>(buffer, patternOf(v));                                               \
+        return 1;                                                                                  \
+    }                                                                                              \
+    int32_t sio_8211Converter_##NAME::addFixedSubfield(const sc_Subfield& subfield, int32_t,       \
+                                                       sio_Buffer& buffer) const {                 \
+        return addSubfield(subfield, buffer);                                                      \
+    }
+
+SIO_8211_BINARY_KINDS(SIO_8211_BINARY_CONVERTER)
+
+#undef SIO_8211_BINARY_CONVERTER

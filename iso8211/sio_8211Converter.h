@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "iso8211/sio_8211BinaryKindTable.h"
 #include "iso8211/sio_Converter.h"
 
 class sio_8211Converter : public sio_Converter {
@@ -46,17 +47,11 @@ SIO_8211_DECLARE_CONVERTER(I);
 SIO_8211_DECLARE_CONVERTER(R);
 SIO_8211_DECLARE_CONVERTER(S);
 
-// Binary kinds: `length` is a number of bits; fewer bytes than the kind's size decode
-// nothing and return 0.
-SIO_8211_DECLARE_CONVERTER(BI8);
-SIO_8211_DECLARE_CONVERTER(BI16);
-SIO_8211_DECLARE_CONVERTER(BI24);
-SIO_8211_DECLARE_CONVERTER(BI32);
-SIO_8211_DECLARE_CONVERTER(BUI8);
-SIO_8211_DECLARE_CONVERTER(BUI16);
-SIO_8211_DECLARE_CONVERTER(BUI24);
-SIO_8211_DECLARE_CONVERTER(BUI32);
-SIO_8211_DECLARE_CONVERTER(BFP32);
-SIO_8211_DECLARE_CONVERTER(BFP64);
+// Binary kinds (sio_8211BinaryKindTable.h): `length` is a number of bits; fewer bytes than the
+// kind's size decode nothing and return 0.
+#define SIO_8211_DECLARE_BINARY_CONVERTER(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    SIO_8211_DECLARE_CONVERTER(NAME);
+SIO_8211_BINARY_KINDS(SIO_8211_DECLARE_BINARY_CONVERTER)
+#undef SIO_8211_DECLARE_BINARY_CONVERTER
 
 #undef SIO_8211_DECLARE_CONVERTER

@@ -1,20 +1,16 @@
 #include "iso8211/sio_8211ConverterKinds.h"
 
+#include <ostream>
+
 // Constant-initialised (their constructors are constexpr).
 const sio_8211Converter_A _A_converter;
 const sio_8211Converter_I _I_converter;
 const sio_8211Converter_R _R_converter;
 const sio_8211Converter_S _S_converter;
-const sio_8211Converter_BI8 _BI8_converter;
-const sio_8211Converter_BI16 _BI16_converter;
-const sio_8211Converter_BI24 _BI24_converter;
-const sio_8211Converter_BI32 _BI32_converter;
-const sio_8211Converter_BUI8 _BUI8_converter;
-const sio_8211Converter_BUI16 _BUI16_converter;
-const sio_8211Converter_BUI24 _BUI24_converter;
-const sio_8211Converter_BUI32 _BUI32_converter;
-const sio_8211Converter_BFP32 _BFP32_converter;
-const sio_8211Converter_BFP64 _BFP64_converter;
+#define SIO_8211_BINARY_CONVERTER_OBJECT(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    const sio_8211Converter_##NAME _##NAME##_converter;
+SIO_8211_BINARY_KINDS(SIO_8211_BINARY_CONVERTER_OBJECT)
+#undef SIO_8211_BINARY_CONVERTER_OBJECT
 
 const sio_8211BinaryKind* sio_8211FindBinaryKind(const std::string& name) {
     for (const sio_8211BinaryKind& kind : sio_8211BinaryKinds) {
@@ -33,4 +29,12 @@ const char* sio_8211ConverterKindName(const sio_8211Converter* converter) {
         if (converter == kind.converter) return kind.name;
     }
     return nullptr;
+}
+
+void sio_8211DumpConverterDictionary(const sio_8211ConverterDictionary& dictionary,
+                                     std::ostream& out) {
+    for (const auto& entry : dictionary) {
+        const char* name = sio_8211ConverterKindName(entry.second);
+        out << entry.first << " : " << (name ? name : "unknown") << "\n";
+    }
 }

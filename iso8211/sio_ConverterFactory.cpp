@@ -21,36 +21,12 @@ const sio_8211Converter* sio_ConverterFactory::getR() const {
 const sio_8211Converter* sio_ConverterFactory::getS() const {
     return &_S_converter;
 }
-const sio_8211Converter* sio_ConverterFactory::getBI8() const {
-    return &_BI8_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBI16() const {
-    return &_BI16_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBI24() const {
-    return &_BI24_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBI32() const {
-    return &_BI32_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBUI8() const {
-    return &_BUI8_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBUI16() const {
-    return &_BUI16_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBUI24() const {
-    return &_BUI24_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBUI32() const {
-    return &_BUI32_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBFP32() const {
-    return &_BFP32_converter;
-}
-const sio_8211Converter* sio_ConverterFactory::getBFP64() const {
-    return &_BFP64_converter;
-}
+#define SIO_8211_BINARY_GETTER(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    const sio_8211Converter* sio_ConverterFactory::get##NAME() const {   \
+        return &_##NAME##_converter;                                     \
+    }
+SIO_8211_BINARY_KINDS(SIO_8211_BINARY_GETTER)
+#undef SIO_8211_BINARY_GETTER
 
 const sio_8211Converter* sio_ConverterFactory::get(const std::string& type) const {
     // Only the first characters decide: the kind letter, then for "B" the family ("I", "UI"

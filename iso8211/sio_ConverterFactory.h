@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "iso8211/sio_8211BinaryKindTable.h"
+
 class sio_8211Converter;
 
 class sio_ConverterFactory {
@@ -20,16 +22,10 @@ public:
     const sio_8211Converter* getI() const;
     const sio_8211Converter* getR() const;
     const sio_8211Converter* getS() const;
-    const sio_8211Converter* getBI8() const;
-    const sio_8211Converter* getBI16() const;
-    const sio_8211Converter* getBI24() const;
-    const sio_8211Converter* getBI32() const;
-    const sio_8211Converter* getBUI8() const;
-    const sio_8211Converter* getBUI16() const;
-    const sio_8211Converter* getBUI24() const;
-    const sio_8211Converter* getBUI32() const;
-    const sio_8211Converter* getBFP32() const;
-    const sio_8211Converter* getBFP64() const;
+#define SIO_8211_BINARY_GETTER(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    const sio_8211Converter* get##NAME() const;
+    SIO_8211_BINARY_KINDS(SIO_8211_BINARY_GETTER)
+#undef SIO_8211_BINARY_GETTER
 
     sio_ConverterFactory(const sio_ConverterFactory&) = delete;
     sio_ConverterFactory& operator=(const sio_ConverterFactory&) = delete;

@@ -2,9 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <ostream>
-
-#include "iso8211/sio_8211ConverterKinds.h"
 
 namespace {
 
@@ -40,13 +37,6 @@ std::string getString(const char* buf, int32_t startpos, int32_t length) {
     const char* p = buf + startpos;
     const char* nul = static_cast<const char*>(std::memchr(p, '\0', length));
     return std::string(p, nul != nullptr ? nul - p : length);
-}
-
-void dumpConverterDictionary(const sio_8211ConverterDictionary& dictionary, std::ostream& out) {
-    for (const auto& entry : dictionary) {
-        const char* name = sio_8211ConverterKindName(entry.second);
-        out << entry.first << " : " << (name ? name : "unknown") << "\n";
-    }
 }
 
 }  // namespace sio_Utils

@@ -1,9 +1,8 @@
-// sio_Utils: the text-to-number helpers of the record framing and a diagnostic dump of a
-// converter dictionary.
+// sio_Utils: the text-to-number helpers of the record framing, and the converter dictionary
+// a reader decodes binary subfields with.
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <map>
 #include <string>
 
@@ -21,9 +20,5 @@ int32_t getLong(const char* buf, int32_t startpos, int32_t length);
 
 // The `length` bytes of `buf` from `startpos`, up to the first NUL among them.
 std::string getString(const char* buf, int32_t startpos, int32_t length);
-
-// Writes "key : KIND\n" for every entry, KIND naming the shared converter it points at
-// (sio_8211ConverterKinds.h), or "unknown" for any other converter.
-void dumpConverterDictionary(const sio_8211ConverterDictionary& dictionary, std::ostream& out);
 
 }  // namespace sio_Utils

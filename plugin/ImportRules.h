@@ -1,12 +1,14 @@
-// The fixed numbers and small rules of the import: block and tile sizes, the pyramid
-// threshold, the store kinds, the no-data value, the size margin and the reading of the
-// host's compatibility answer.
+// The fixed numbers and small rules of the import: the block of rows, the tile size, the
+// pyramid threshold, the store kinds, the size margin and the reading of the host's
+// compatibility answer. What a user may choose (the no-data value, the tile size, the
+// resampling) comes from the import's options (engine::ImportOptions).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
-#include "host/ZlGridRules.h"
+#include "engine/ImportOptions.h"
+#include "engine/services/FileProfile.h"
 
 namespace ImportRules {
 
@@ -14,13 +16,10 @@ constexpr int32_t kRowsPerBlock = 128;
 // The most a block of rows takes, converted to float: a wide grid is copied in fewer rows at a
 // time, so that the block's size is bounded by bytes, not by the header's width.
 constexpr uint64_t kBlockBytes = uint64_t{16} << 20;
-constexpr int32_t kMaxTileSize = 128;
 constexpr uint32_t kStoreKind = 0x40200;   // kind passed to SpatialAPI::Create
 constexpr uint32_t kRasterKind = 0x40203;  // kind of RasterInfo and ForecastSize
-constexpr float kNoData = ZlGridRules::kNoData;
 constexpr double kDataError = 0.0;
 constexpr int kPyramidScale = 100;
-constexpr int kReprojectMethod = 1;  // bilinear
 constexpr const wchar_t* kTempFilePrefix = L"glt";
 
 // Bytes to ask for: the store's forecast size times 5/3 (computed in double and truncated),
@@ -42,14 +41,17 @@ inline int32_t RowsPerBlock(int32_t width) {
         std::clamp<uint64_t>(kBlockBytes / rowBytes, 1, uint64_t(kRowsPerBlock)));
 }
 
-inline uint32_t TileSize(int32_t cells) {
-    return static_cast<uint32_t>(std::clamp(cells, 0, kMaxTileSize));
+// The tile size the raster description asks for along an axis of that many cells: at most the
+// encoding's block size (128 by default).
+inline uint32_t TileSize(int32_t cells,
+                         uint32_t blockSize = engine::ImportOptions::Encoding().blockSize) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(cells, 0, blockSize));
 }
 
-// The host's rule for the grids it writes on its own; a negative size counts as 0.
+// The engine's rule for the grids it writes; a negative size counts as 0.
 inline bool NeedsPyramid(int32_t width, int32_t height) {
-    return ZlGridRules::carriesPyramid(static_cast<uint32_t>(std::max(width, 0)),
-                                       static_cast<uint32_t>(std::max(height, 0)));
+    return engine::CarriesPyramid(static_cast<uint32_t>(std::max(width, 0)),
+                                  static_cast<uint32_t>(std::max(height, 0)));
 }
 
 // Compatibility flags: 2 the source is not usable, 4 the target is not usable or cannot be

@@ -3,7 +3,7 @@
 // header and its result rules, the cell module's capacity, the transfer's system through the
 // MapInfo clause, the rows through the cell stream with the void values narrowed as the
 // import narrows them and the heights converted as asked, the descriptive texts), the rows
-// written into a ZlRawGrid instead of a store.
+// written into a engine::RawGrid instead of a store.
 //
 // Failures throw: ZlIncorrectFileFormatException for a header that does not read, a grid the
 // cell module cannot hold or heights that cannot be brought where asked (PlanHeights), the
@@ -19,24 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "host/ZlRawGrid.h"
-#include "host/base/ZlGridMetadata.h"
-#include "host/base/ZlStopFlag.h"
-#include "plugin/HeightPlan.h"
+#include "base/StopFlag.h"
+#include "engine/ImportOptions.h"
+#include "engine/grid/GridMetadata.h"
+#include "engine/grid/HeightPlan.h"
+#include "engine/grid/RawGrid.h"
+#include "engine/grid/SourceGrid.h"
 #include "sdts/ImportSDTSExports.h"
 
-struct TransferGrid {
-    std::unique_ptr<ZlRawGrid> cells;  // the grid's rows, voids as ImportRules::kNoData
-    // Outer corner and cell size as the import's file records them (GDAL's order).
-    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
-    // The transfer's horizontal system's definition (CoorSysWkt); "" when its clause cannot
-    // be read.
-    std::string crsWkt;
-    // What the import records in its file: the metadata items, band description, unit type,
-    // vertical system.
-    ZlGridMetadata metadata;
-    HeightPlan heights;  // what was done to its heights
-};
+// A transfer read whole: the engine's source grid.
+using TransferGrid = engine::SourceGrid;
 
 // Where a transfer's grid lies, as ReadTransferGrid gives it, from the raster header alone.
 struct TransferPlacement {
@@ -51,13 +43,14 @@ struct TransferPlacement {
 IMPORTSDTS_API TransferPlacement ReadTransferPlacement(const std::string& moduleFile);
 
 // Reads the transfer holding the module file moduleFile (UTF-8) into a raw grid made in
-// directory (UTF-8, "" for the current one), its heights as request asks. stop, when set, is
-// looked at before each block of rows. Throws ZlNotEnoughFreeDiskSpaceException, before the
-// grid is made, when directory's volume has not the room for its cells (4 bytes each).
+// directory (UTF-8, "" for the current one), its heights as options ask and its voids the
+// encoding's no-data value. stop, when set, is looked at before each block of rows. Throws
+// ZlNotEnoughFreeDiskSpaceException, before the grid is made, when directory's volume has not
+// the room for its cells (4 bytes each).
 IMPORTSDTS_API TransferGrid ReadTransferGrid(const std::string& moduleFile,
                                              const std::string& directory,
-                                             const HeightRequest& request = HeightRequest(),
-                                             const ZlStopFlag* stop = nullptr);
+                                             const engine::ImportOptions& options = {},
+                                             const base::StopFlag* stop = nullptr);
 
 // What the import records of the transfer at pathAndBase, and what it does to its heights.
 struct TransferDescription {
@@ -65,21 +58,12 @@ struct TransferDescription {
     // VERTICAL_DATUM and SPATIAL_REFERENCE_COMMENT; the quality report's LINEAGE,
     // POSITIONAL_ACCURACY, ATTRIBUTE_ACCURACY, LOGICAL_CONSISTENCY, COMPLETENESS, DEM_LEVEL,
     // EDGE_MATCH; the band's description; and what DescribeHeights records.
-    ZlGridMetadata metadata;
-    HeightPlan heights;
+    engine::GridMetadata metadata;
+    engine::HeightPlan heights;
 };
 
 // A transfer that says nothing, or whose descriptive modules are damaged, gives empty texts
 // (its heights then in no known unit, on no known datum). Throws only
 // ZlIncorrectFileFormatException, when the heights cannot be brought where request asks.
 TransferDescription ReadTransferDescription(const wchar_t* pathAndBase,
-                                            const HeightRequest& request);
-
-// Adds to merged, the metadata a mosaic of these members agrees on (the host's mosaic merges
-// it), what holds for the whole: DEM_LEVEL the lowest and VERTICAL_RMSE the largest of those
-// the members state; UNIT_CONVERSION and VERTICAL_DATUM_SHIFT saying how many members were
-// converted or shifted, when any was; and SOURCES, one line per member, its title (titles[i])
-// and what its quality report and its import say of its heights.
-IMPORTSDTS_API void DescribeMosaicMembers(ZlGridMetadata& merged,
-                                          const std::vector<const TransferGrid*>& members,
-                                          const std::vector<std::string>& titles);
+                                            const engine::ImportOptions::Heights& request);

@@ -1,11 +1,12 @@
 // Construction, release and the small operations of the import object.
 #include "plugin/ZlImportSDTS.h"
 
+#include "base/StopFlag.h"
+#include "base/TaskText.h"
 #include "host/LocalizationManager.h"
 #include "host/ReprojectionNet.h"
 #include "host/SpatialAPI.h"
-#include "host/ZlTaskText.h"
-#include "host/base/ZlStopFlag.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
 
@@ -13,14 +14,14 @@ namespace VISTREL {
 namespace Solvers {
 
 ZlImportSDTS::ZlImportSDTS() {
-    taskDescription = std::make_unique<ZlTaskText>(
+    taskDescription = std::make_unique<base::TaskText>(
         LocalizationManager::Instance().GetResourceString(kTaskKey_Reading));
     descriptionGet = false;
     sourceName.clear();
     progress = std::make_unique<std::atomic<double>>(0.0);
     m_sourceName.clear();
     m_grid.reset();
-    terminate = std::make_unique<ZlStopFlag>(false);
+    terminate = std::make_unique<base::StopFlag>(false);
     coorSys = nullptr;
     projection = nullptr;
     reproject = false;

@@ -9,17 +9,21 @@
 #include <memory>
 #include <string>
 
-#include "plugin/HeightPlan.h"
+#include "engine/ImportOptions.h"
 #include "sdts/ImportSDTSExports.h"
 
 class CoorSys;
 class Projection;
 class SpatialAPI;
 class ReprojectionNet;
-class ZlStopFlag;
-class ZlTaskText;
+namespace base {
+class StopFlag;
+class TaskText;
+}  // namespace base
 class RasterHeaderMemo;
-struct ZlGridMetadata;
+namespace engine {
+struct GridMetadata;
+}  // namespace engine
 
 namespace VISTREL {
 namespace Solvers {
@@ -55,16 +59,16 @@ private:
     void runImport_(const std::string& sourceName, const std::string& destName, ImportRun& run);
     void cleanUpFailedImport_(ImportRun& run) noexcept;
     // Records what the transfer says about itself and about its heights on the store.
-    void describeGrid_(const ZlGridMetadata& description);
+    void describeGrid_(const engine::GridMetadata& description);
     void setReprojectTool_(std::shared_ptr<ReprojectionNet> tool);
 
     // Fields in the order of the host's object model. progress and terminate live in cells of
     // their own: their addresses go to the pyramid builder and the reprojection tool.
-    std::unique_ptr<ZlTaskText> taskDescription;
+    std::unique_ptr<base::TaskText> taskDescription;
     std::string sourceName;
     bool descriptionGet = false;
     std::unique_ptr<std::atomic<double>> progress;
-    std::unique_ptr<ZlStopFlag> terminate;
+    std::unique_ptr<base::StopFlag> terminate;
     std::unique_ptr<SpatialAPI> m_grid;
     std::string m_sourceName;
     std::shared_ptr<ReprojectionNet> reprojectTool;  // swapped atomically: GetProgress reads it
@@ -75,10 +79,13 @@ public:
     CoorSys* coorSys = nullptr;
     Projection* projection = nullptr;
     bool reproject = false;
-    // Host addition: the heights as the host asks for them (their unit, NAVD 1988); the
-    // default keeps the transfer's. A request the transfer cannot meet makes ImportData throw
-    // ZlIncorrectFileFormatException saying why, before anything is written.
-    HeightRequest heights;
+    // Host addition: what the user chose for the import (engine::ImportOptions; the defaults
+    // keep the transfer's heights and system): the heights (their unit, NAVD 1988), the
+    // reprojection's resampling, cell size and ballpark rule (the map's system itself is
+    // coorSys and projection), and the file's encoding. Heights the transfer cannot give as
+    // asked make ImportData throw ZlIncorrectFileFormatException saying why, before anything is
+    // written.
+    engine::ImportOptions options;
 };
 
 }  // namespace Solvers

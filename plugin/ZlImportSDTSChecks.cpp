@@ -7,16 +7,17 @@
 #include <cerrno>
 #include <exception>
 
+#include "base/FileSystem.h"
+#include "base/ZlFileNotFoundException.h"
+#include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlOpenFileException.h"
+#include "base/ZlReprojectionImpossibleException.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
 #include "host/ReprojectionNet.h"
 #include "host/ZlSystem.h"
-#include "host/base/ZlFileNotFoundException.h"
-#include "host/base/ZlFileSystem.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
-#include "host/base/ZlOpenFileException.h"
-#include "host/base/ZlReprojectionImpossibleException.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportRules.h"
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
@@ -49,7 +50,7 @@ bool ZlImportSDTS::CanImportFile(const std::string& sourceName) {
     const std::wstring widePath = ZlSystem::Utf8ToWide(sourceName);
     // A file the system cannot examine (not one that is absent) cannot be opened either.
     struct stat st {};
-    if (!ZlFileSystem::current().status(sourceName, st)) {
+    if (!base::FileSystem::current().status(sourceName, st)) {
         if (errno == ENOENT || errno == ENOTDIR) throw ZlFileNotFoundException(sourceName);
         throw ZlOpenFileException(sourceName);
     }

@@ -5,8 +5,15 @@
 #include <exception>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "base/BaseException.h"
+#include "base/ProcessTerminatedException.h"
+#include "base/StopFlag.h"
+#include "base/TaskText.h"
+#include "base/ZlCreateFileException.h"
+#include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlNotEnoughFreeDiskSpaceException.h"
+#include "base/ZlReprojectionImpossibleException.h"
 #include "host/GeoCoorSys.h"
 #include "host/LocalizationManager.h"
 #include "host/MapInfoPrjConvertor.h"
@@ -17,14 +24,8 @@
 #include "host/ZlGridLayer.h"
 #include "host/ZlLayer.h"
 #include "host/ZlSystem.h"
-#include "host/ZlTaskText.h"
-#include "host/base/BaseException.h"
-#include "host/base/ProcessTerminatedException.h"
-#include "host/base/ZlCreateFileException.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
-#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
-#include "host/base/ZlReprojectionImpossibleException.h"
-#include "host/base/ZlStopFlag.h"
+#include "plugin/CellCopy.h"
+#include "plugin/HeaderRules.h"
 #include "plugin/ImportRules.h"
 #include "plugin/ImportTexts.h"
 #include "plugin/RasterHeader.h"
@@ -92,8 +93,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
 
     const int32_t width = header.GridWidth;
     const int32_t height = header.GridHeight;
-    const float noData = ImportRules::kNoData;
-    const VoidValues voids(header);
+    const float noData = options.encoding.noData;
 
     // The grid size is the transfer's claim: one its cell module cannot hold is refused before
     // a store and a block buffer are made for it, and so is one whose first row does not hold
@@ -104,10 +104,11 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     sdts::CellStream cells(header.szPathAndBase, width, height);
     // What the transfer says about itself, and what is done to its heights: a request the
     // transfer cannot meet is refused before anything is made.
-    const TransferDescription description = ReadTransferDescription(header.szPathAndBase, heights);
-    const sdts::CellTransform& transform = description.heights.transform;
+    const TransferDescription description =
+        ReadTransferDescription(header.szPathAndBase, options.heights);
 
     m_grid = std::make_unique<SpatialAPI>();
+    m_grid->putEncoding(options.encoding);
     // A failed open of the store's file leaves the system's reason in errno (0 for another
     // refusal).
     errno = 0;
@@ -120,8 +121,8 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     info.putExtent(ExtentOf(header));
     info.putDataError(ImportRules::kDataError);
     info.putNoValue(&noData);
-    info.putTileWidth(ImportRules::TileSize(width));
-    info.putTileHeight(ImportRules::TileSize(height));
+    info.putTileWidth(ImportRules::TileSize(width, options.encoding.blockSize));
+    info.putTileHeight(ImportRules::TileSize(height, options.encoding.blockSize));
     info.putMapWidth(static_cast<uint32_t>(width));
     info.putMapHeight(static_cast<uint32_t>(height));
     // The transfer states its cell size: the store needs it for a single column or row, whose
@@ -165,25 +166,14 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         run.tempFile = ZlSystem::CreateUniqueFile(destDirectory, ImportRules::kTempFilePrefix);
     }
 
-    // The copy, one block of rows at a time, through the import's own single pass over the
-    // cell module (the same cells as the row reader gives, each row checked to hold the grid's
-    // width). The buffer is zeroed once. A grid lower than a block needs no more rows than it
-    // has; a wide one takes fewer rows a block.
-    {
-        const int32_t rowsPerBlock = ImportRules::RowsPerBlock(width);
-        const int32_t blockRows = std::min(height, rowsPerBlock);
-        std::vector<float> block(static_cast<size_t>(width) * static_cast<size_t>(blockRows), 0.0f);
-        for (int32_t r = 0; r < height;) {
-            if (terminate->stopRequested()) throw ProcessTerminatedException();
-            const int32_t n = std::min(height - r, rowsPerBlock);
-            cells.readRows(n, voids.values, noData, block.data(), block.size(), transform);
-            m_grid->UpdateRect(0, static_cast<uint32_t>(r), static_cast<uint32_t>(r + n - 1), 0,
-                               static_cast<uint32_t>(width - 1), block.data());
-            m_grid->FreeCache();
-            r += n;
-            progress->store(r * 100.0 / height);
-        }
-    }
+    // The copy, one block of rows at a time (the same cells as the row reader gives).
+    CopyCells(cells, header, description.heights, noData, terminate.get(),
+              [&](uint32_t firstRow, uint32_t rows, const float* block) {
+                  m_grid->UpdateRect(0, firstRow, firstRow + rows - 1, 0,
+                                     static_cast<uint32_t>(width - 1), block);
+                  m_grid->FreeCache();
+                  progress->store((firstRow + rows) * 100.0 / height);
+              });
     m_grid->SaveAndFreeCache(true);
 
     if (reprojecting) {
@@ -194,10 +184,11 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
         run.sourceLayer = ZlGridLayer::NewLayer(m_grid.release());
 
         auto tool = std::make_shared<ReprojectionNet>();
+        tool->SetOptions(options);
         setReprojectTool_(tool);
-        ZlStopFlag* stop = terminate.get();
+        base::StopFlag* stop = terminate.get();
         run.resultLayer = tool->Reproject(run.sourceLayer, destDirectory, coorSys, projection,
-                                          ImportRules::kReprojectMethod, stop);
+                                          static_cast<int>(options.warp.resampling), stop);
         const std::exception_ptr why = tool->lastFailure();
         setReprojectTool_(nullptr);
         if (run.resultLayer) run.resultPath = run.resultLayer->getFileName();
@@ -237,7 +228,7 @@ void ZlImportSDTS::runImport_(const std::string& sourceName, const std::string& 
     }
 }
 
-void ZlImportSDTS::describeGrid_(const ZlGridMetadata& description) {
+void ZlImportSDTS::describeGrid_(const engine::GridMetadata& description) {
     // What the transfer says about itself goes into the file; a transfer that says nothing, or
     // whose descriptive modules are damaged, only leaves these items out.
     for (const auto& [name, value] : description.items)

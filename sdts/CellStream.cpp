@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "iso8211/sc_Record.h"
+#include "iso8211/sio_8211BinaryKindTable.h"
 #include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_8211DR.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/CellValues.h"
 #include "sdts/ModuleDamage.h"
 #include "sdts/ModuleFile.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/SDTSMessages.h"
 #include "sdts/SDTSModule.h"
 #include "sdts/SplitPath.h"
@@ -87,68 +89,60 @@ private:
 
 // --- Decoding of fixed-width binary cells to float --------------------------------------------
 //
-// Each gives exactly what the kind's converter, the subfield getter and the float conversion
-// of the cell readers give: integers converted to the nearest float, BFP32 through a double
-// and back (which quiets a signalling NaN), BFP64 narrowed by NarrowToFloat.
+// One decoder per family of sio_8211BinaryKindTable.h, for the widths its rows give. Each
+// gives exactly what the kind's converter, the subfield getter and the float conversion of the
+// cell readers give: integers converted to the nearest float, a single through a double and
+// back (which quiets a signalling NaN), a double narrowed by NarrowToFloat.
 
-inline uint32_t be16(const unsigned char* p) {
-    return (uint32_t(p[0]) << 8) | p[1];
-}
-inline uint32_t be24(const unsigned char* p) {
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
-inline uint32_t be32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+// The big-endian unsigned value of `Bytes` bytes (at most 4).
+template <int Bytes>
+inline uint32_t bigEndian(const unsigned char* p) {
+    static_assert(Bytes >= 1 && Bytes <= 4);
+    uint32_t v = 0;
+    for (int i = 0; i < Bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
 }
 
-struct DecodeBI8 {
-    static constexpr int bytes = 1;
-    static float at(const unsigned char* p) { return float(int8_t(p[0])); }
-};
-struct DecodeBI16 {
-    static constexpr int bytes = 2;
-    static float at(const unsigned char* p) { return float(int16_t(uint16_t(be16(p)))); }
-};
-struct DecodeBI24 {
-    static constexpr int bytes = 3;
+template <int Bytes>
+struct DecodeSigned {
+    static constexpr int bytes = Bytes;
     static float at(const unsigned char* p) {
-        return float(int32_t(int8_t(p[0])) * 65536 + int32_t(be16(p + 1)));
+        if constexpr (Bytes == 4) {
+            return float(int32_t(bigEndian<4>(p)));
+        } else {
+            // Two's complement of the width, sign-extended by flipping and subtracting the top bit.
+            constexpr int32_t top = int32_t(1) << (8 * Bytes - 1);
+            return float(int32_t(bigEndian<Bytes>(p) ^ uint32_t(top)) - top);
+        }
     }
 };
-struct DecodeBI32 {
-    static constexpr int bytes = 4;
-    static float at(const unsigned char* p) { return float(int32_t(be32(p))); }
+
+template <int Bytes>
+struct DecodeUnsigned {
+    static constexpr int bytes = Bytes;
+    static float at(const unsigned char* p) { return float(bigEndian<Bytes>(p)); }
 };
-struct DecodeBUI8 {
-    static constexpr int bytes = 1;
-    static float at(const unsigned char* p) { return float(p[0]); }
-};
-struct DecodeBUI16 {
-    static constexpr int bytes = 2;
-    static float at(const unsigned char* p) { return float(be16(p)); }
-};
-struct DecodeBUI24 {
-    static constexpr int bytes = 3;
-    static float at(const unsigned char* p) { return float(be24(p)); }
-};
-struct DecodeBUI32 {
-    static constexpr int bytes = 4;
-    static float at(const unsigned char* p) { return float(be32(p)); }
-};
-struct DecodeBFP32 {
-    static constexpr int bytes = 4;
+
+template <int Bytes>
+struct DecodeSingle {
+    static_assert(Bytes == 4, "a single is four bytes");
+    static constexpr int bytes = Bytes;
     static float at(const unsigned char* p) {
-        uint32_t bits = be32(p);
+        uint32_t bits = bigEndian<4>(p);
         if ((bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0) bits |= 0x00400000u;
         float v;
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
 };
-struct DecodeBFP64 {
-    static constexpr int bytes = 8;
+
+template <int Bytes>
+struct DecodeDouble {
+    static_assert(Bytes == 8, "a double is eight bytes");
+    static constexpr int bytes = Bytes;
     static float at(const unsigned char* p) {
-        const uint64_t bits = (uint64_t(be32(p)) << 32) | be32(p + 4);
+        const uint64_t bits = (uint64_t(bigEndian<4>(p)) << 32) | bigEndian<4>(p + 4);
         double v;
         std::memcpy(&v, &bits, sizeof v);
         return NarrowToFloat(v);
@@ -187,14 +181,15 @@ void decodeCells(const unsigned char* p, std::size_t n, float* out, float void0,
 using DecodeFunction = void (*)(const unsigned char*, std::size_t, float*, float, float, float,
                                 const CellTransform&);
 
-// In the order of sio_8211BinaryKinds, as read and transformed.
+// In the order of sio_8211BinaryKinds, as read and transformed: one row of the table, one
+// decoder of its family and width.
 template <bool Transform>
 constexpr DecodeFunction kDecoders[] = {
-    decodeCells<DecodeBI8, Transform>,   decodeCells<DecodeBI16, Transform>,
-    decodeCells<DecodeBI24, Transform>,  decodeCells<DecodeBI32, Transform>,
-    decodeCells<DecodeBUI8, Transform>,  decodeCells<DecodeBUI16, Transform>,
-    decodeCells<DecodeBUI24, Transform>, decodeCells<DecodeBUI32, Transform>,
-    decodeCells<DecodeBFP32, Transform>, decodeCells<DecodeBFP64, Transform>};
+#define SDTS_CELL_DECODER(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED) \
+    decodeCells<Decode##FAMILY<BYTES>, Transform>,
+    SIO_8211_BINARY_KINDS(SDTS_CELL_DECODER)
+#undef SDTS_CELL_DECODER
+};
 static_assert(std::size(kDecoders<false>) == std::size(sio_8211BinaryKinds));
 
 const std::string kCellValues = "CVLS";

@@ -23,20 +23,9 @@
 #include <memory>
 #include <string>
 
-#include "iso8211/sio_Exception.h"
-#include "sdts/ModuleError.h"
+#include "sdts/CellReadError.h"
 
 namespace sdts {
-
-// A failure of the cell stream: `type` and `message` as the cell readers give them
-// (read_error "Error during reading data", unknown_format "Unknown elevation format ",
-// cannot_open "Can't open file ", or a DDSH lookup's own), and a detail for the user, e.g.
-// "row 12 of 471 holds 342 cells instead of 343", with the module at fault (moduleFile(): the
-// file name without directory, e.g. "8821CEL0.DDF"). Rows are counted from 1.
-class CellReadError : public ModuleError {
-public:
-    using ModuleError::ModuleError;
-};
 
 // What is done to each valid cell as it is delivered: value x scale + offset, worked out in
 // double from the cell's float and rounded to float once. The default leaves cells exactly

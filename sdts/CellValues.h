@@ -14,11 +14,12 @@
 #include <string>
 
 #include "iso8211/sc_Record.h"
+#include "iso8211/sio_8211BinaryKindTable.h"
 #include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_Exception.h"
 #include "iso8211/sio_Utils.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/SDTSMessages.h"
-#include "sdts/T_ReadFromSDTS.h"
 
 namespace sdts {
 
@@ -107,46 +108,21 @@ struct Convert<short> {
     static short fromDouble(double v) { return low16(static_cast<uint32_t>(saturateToInt32(v))); }
 };
 
-// Stores the subfield's value in `cell` when it is one of the binary cell types; any other
-// type leaves `cell` as it was.
+// Stores the subfield's value in `cell` when it is one of the binary kinds (a case for each
+// row of sio_8211BinaryKindTable.h, through its family's conversion); any other type leaves
+// `cell` as it was.
 template <class T>
 void ConvertSubfield(const sc_Subfield& subfield, T& cell) {
-    int32_t i = 0;
-    uint32_t u = 0;
-    float f = 0.0f;
-    double d = 0.0;
     bool ok = true;
     switch (subfield.getSubfieldType()) {
-        case sc_Subfield::BI8:
-            if ((ok = subfield.getBI8(i))) cell = Convert<T>::fromSigned(i);
-            break;
-        case sc_Subfield::BI16:
-            if ((ok = subfield.getBI16(i))) cell = Convert<T>::fromSigned(i);
-            break;
-        case sc_Subfield::BI24:
-            if ((ok = subfield.getBI24(i))) cell = Convert<T>::fromSigned(i);
-            break;
-        case sc_Subfield::BI32:
-            if ((ok = subfield.getBI32(i))) cell = Convert<T>::fromSigned(i);
-            break;
-        case sc_Subfield::BUI8:
-            if ((ok = subfield.getBUI8(u))) cell = Convert<T>::fromUnsigned(u);
-            break;
-        case sc_Subfield::BUI16:
-            if ((ok = subfield.getBUI16(u))) cell = Convert<T>::fromUnsigned(u);
-            break;
-        case sc_Subfield::BUI24:
-            if ((ok = subfield.getBUI24(u))) cell = Convert<T>::fromUnsigned(u);
-            break;
-        case sc_Subfield::BUI32:
-            if ((ok = subfield.getBUI32(u))) cell = Convert<T>::fromUnsigned(u);
-            break;
-        case sc_Subfield::BFP32:
-            if ((ok = subfield.getBFP32(f))) cell = Convert<T>::fromSingle(f);
-            break;
-        case sc_Subfield::BFP64:
-            if ((ok = subfield.getBFP64(d))) cell = Convert<T>::fromDouble(d);
-            break;
+#define SDTS_CONVERT_CELL_KIND(NAME, TYPE, BYTES, FAMILY, LO, HI, NAMED)      \
+    case sc_Subfield::NAME: {                                                 \
+        SIO_8211_VALUE_##FAMILY v{};                                          \
+        if ((ok = subfield.get##NAME(v))) cell = Convert<T>::from##FAMILY(v); \
+        break;                                                                \
+    }
+        SIO_8211_BINARY_KINDS(SDTS_CONVERT_CELL_KIND)
+#undef SDTS_CONVERT_CELL_KIND
         default:
             break;
     }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "iso8211/sio_FileSystem.h"
+#include "base/FileSystem.h"
 #include "sdts/ModuleFile.h"
 
 namespace sdts {
@@ -17,7 +17,7 @@ constexpr std::size_t kLeaderBytes = 24;
 std::string bytesAt(const ModuleFile& file, uint64_t offset, std::size_t count) {
     std::vector<char> buffer(count);
     const long long got =
-        sio_FileSystem::current().readAt(file.descriptor(), buffer.data(), count, offset);
+        base::FileSystem::current().readAt(file.descriptor(), buffer.data(), count, offset);
     return got > 0 ? std::string(buffer.data(), static_cast<std::size_t>(got)) : std::string();
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "iso8211/sio_FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace sdts {
 
@@ -94,7 +94,7 @@ private:
         // Nothing lies at or past the end: no call asks the system.
         if (fd_ < 0 || at < 0 || static_cast<uint64_t>(at) >= size_) return 0;
         const long long got =
-            sio_FileSystem::current().readAt(fd_, to, bytes, static_cast<uint64_t>(at));
+            base::FileSystem::current().readAt(fd_, to, bytes, static_cast<uint64_t>(at));
         if (got < 0 && error_ == 0) error_ = errno ? errno : EIO;
         return got;
     }

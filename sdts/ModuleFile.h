@@ -1,6 +1,6 @@
 // A module file open for reading, as the module-opening routine (OpenModule) hands it out: its
 // descriptor, its size, and a stream over it whose every read goes through the file system
-// layer (sio_FileSystem::readAt, positioned, so a seek costs no system call). A read the system
+// layer (base::FileSystem::readAt, positioned, so a seek costs no system call). A read the system
 // fails ends the stream as an end of file would; readError() then tells it apart. Closed when
 // it goes.
 #pragma once

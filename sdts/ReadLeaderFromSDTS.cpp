@@ -15,6 +15,7 @@
 
 #include "iso8211/sc_Field.h"
 #include "iso8211/sc_Subfield.h"
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_Exception.h"
 #include "sdts/SDTSMessages.h"
 #include "sdts/SDTSModule.h"
@@ -114,10 +115,11 @@ void snapToCells(double lo, double hi, double size, double& outLo, double& outHi
     outHi = size * std::floor(hi / size);
 }
 
-// The cell formats the header names in Format; for any other text it gives "Unknown format".
+// The cell formats the header names in Format (the kinds the table marks named); for any
+// other text it gives "Unknown format".
 bool isReportedFormat(const std::string& fmt) {
-    static const char* const kReported[] = {"BUI8", "BI16", "BI32", "BFP32", "BFP64"};
-    return std::find(std::begin(kReported), std::end(kReported), fmt) != std::end(kReported);
+    const sio_8211BinaryKind* kind = sio_8211FindBinaryKind(fmt);
+    return kind && kind->named;
 }
 
 }  // namespace

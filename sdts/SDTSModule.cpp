@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/ConfinedDirectory.h"
+#include "base/FileSystem.h"
+#include "base/PathBytes.h"
 #include "iso8211/sc_Record.h"
-#include "iso8211/sio_ConfinedDirectory.h"
 #include "iso8211/sio_Exception.h"
-#include "iso8211/sio_FileSystem.h"
-#include "iso8211/sio_PathBytes.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/ModuleDamage.h"
 #include "sdts/SplitPath.h"
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace sdts {
 
 std::string ToFileSystemName(const std::wstring& path) {
-    return sio_WideToBytes(path);
+    return base::WideToBytes(path);
 }
 
 std::string ModuleFileName(const std::wstring& path) {
@@ -36,7 +36,7 @@ namespace {
 
 bool isRegularFile(const std::string& path) {
     struct stat st {};
-    return sio_FileSystem::current().status(path, st) && S_ISREG(st.st_mode);
+    return base::FileSystem::current().status(path, st) && S_ISREG(st.st_mode);
 }
 
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
@@ -133,7 +133,7 @@ std::string TrimTrailingBlanks(const std::string& text) {
 bool OpenModule(const std::wstring& fileName, ModuleFile& file) {
     std::string path = ToFileSystemName(fileName);
     struct stat named {};
-    const bool examined = sio_FileSystem::current().status(path, named);
+    const bool examined = base::FileSystem::current().status(path, named);
     // Only a name that is not there, or not a regular file, is looked for in another case: a
     // name the system cannot examine is not taken for absent.
     if (!examined && errno != ENOENT) return false;
@@ -143,7 +143,7 @@ bool OpenModule(const std::wstring& fileName, ModuleFile& file) {
     }
     // Opened without waiting and checked to be a regular file through the descriptor: a file
     // swapped for a FIFO meanwhile is refused, not waited on.
-    const int fd = sio_ConfinedDirectory::openForReading(path);
+    const int fd = base::ConfinedDirectory::openForReading(path);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

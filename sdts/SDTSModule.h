@@ -21,7 +21,7 @@
 
 namespace sdts {
 
-// The bytes of a wide (UTF-32) path, as the file system names it (sio_WideToBytes: the lone
+// The bytes of a wide (UTF-32) path, as the file system names it (base::WideToBytes: the lone
 // surrogates U+DC80..U+DCFF give back the bytes they stand for; other values UTF-8 cannot
 // carry become U+FFFD).
 std::string ToFileSystemName(const std::wstring& path);
@@ -32,7 +32,7 @@ std::string ToFileSystemName(const std::wstring& path);
 std::string ModuleFileName(const std::wstring& path);
 
 // Opens the module file `fileName` for binary input through the file system layer (under a
-// confined directory, an archive's unpacked tree, beneath it: sio_ConfinedDirectory). When no
+// confined directory, an archive's unpacked tree, beneath it: base::ConfinedDirectory). When no
 // regular file has exactly that name, the first regular file (in name order) of the same
 // directory whose name matches it ignoring ASCII letter case is opened instead: transfers
 // unpacked on a case-sensitive file system often carry lower-case names. Never waits: a FIFO,

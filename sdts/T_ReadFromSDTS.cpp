@@ -92,34 +92,6 @@ void readCells(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoVa
 
 }  // namespace
 
-std::string sdts::ReadCellFormatText(const std::wstring& pathAndBase) {
-    std::string fmt;
-    if (!getSubfieldByNames(pathAndBase + L"DDSH.DDF", "Data Dictionary/Schema", "FMT").getA(fmt)) {
-        throwReadError();
-    }
-    return fmt;
-}
-
-const sio_8211BinaryKind& sdts::CellKind(const std::string& fmt) {
-    const sio_8211BinaryKind* kind = sio_8211FindBinaryKind(fmt);
-    if (!kind) throw sio_Exception(sio_Exception::unknown_format, msgError_UnknownElevationFormat);
-    return *kind;
-}
-
-sio_8211ConverterDictionary sdts::CellDictionary(const sio_8211BinaryKind& kind) {
-    return {{"X", &_BI32_converter}, {"Y", &_BI32_converter}, {"ELEVATION", kind.converter}};
-}
-
-float sdts::NarrowToFloat(double v) {
-    if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-    if (std::fabs(v) <= FLT_MAX) return static_cast<float>(v);
-    // Beyond FLT_MAX: round to nearest still gives FLT_MAX below half a unit past it.
-    const double halfUnit = std::ldexp(1.0, 103);
-    const float magnitude =
-        std::fabs(v) < FLT_MAX + halfUnit ? FLT_MAX : std::numeric_limits<float>::infinity();
-    return v < 0 ? -magnitude : magnitude;
-}
-
 template <class T>
 void T_ReadDataFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd, T NoValue,
                         std::size_t capacity, std::size_t* written) {

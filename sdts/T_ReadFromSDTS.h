@@ -33,12 +33,3 @@ void T_ReadRowFromSDTS(const wchar_t* szPathAndBase, const T* arrVoidVal, T* grd
 // size beyond it is a claim the module cannot back. Throws sio_Exception as the readers do
 // for an unreadable or unknown format and for a cell module that cannot be opened.
 std::uint64_t CellModuleCapacity(const wchar_t* szPathAndBase);
-
-namespace sdts {
-
-// A double narrowed to float as the readers narrow cell values: to nearest, and beyond the
-// float range to the infinity of its sign, where a plain conversion is undefined; NaN stays
-// NaN.
-float NarrowToFloat(double v);
-
-}  // namespace sdts

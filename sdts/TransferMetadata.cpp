@@ -89,18 +89,6 @@ std::optional<double> VerticalShiftIn(const std::string& comment) {
     return shift;
 }
 
-std::string TransferMetadata::unit() const {
-    return schemaUnit.empty() ? domainUnit : schemaUnit;
-}
-
-std::string TransferMetadata::unitType() const {
-    const std::string u = unit();
-    if (u == "METERS") return "m";
-    if (u == "FEET") return "ft";
-    if (u == "DECIMETERS") return "dm";
-    return u;
-}
-
 TransferMetadata ReadTransferMetadata(const wchar_t* pathAndBase) {
     if (!pathAndBase) throw sio_Exception(sio_Exception::cannot_open, "Couldn't open file ");
     const std::wstring base = pathAndBase;

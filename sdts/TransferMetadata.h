@@ -40,10 +40,16 @@ struct TransferMetadata {
     QualityReport quality;             // DQHL, DQPA, DQAA, DQLC, DQCG
 
     // The unit of the elevations: schemaUnit, else domainUnit.
-    std::string unit() const;
+    std::string unit() const { return schemaUnit.empty() ? domainUnit : schemaUnit; }
     // That unit as GDAL users know it: "m" for METERS, "ft" for FEET, "dm" for DECIMETERS,
     // any other text as it stands; empty when there is none.
-    std::string unitType() const;
+    std::string unitType() const {
+        const std::string u = unit();
+        if (u == "METERS") return "m";
+        if (u == "FEET") return "ft";
+        if (u == "DECIMETERS") return "dm";
+        return u;
+    }
 };
 
 // The metadata of the transfer at `pathAndBase` (path-and-base, as the header reader forms

@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <exception>
 
-#include "tools/CommandLine.h"
-#include "tools/Commands.h"
-#include "tools/FailureText.h"
-#include "tools/Messages.h"
-#include "tools/ProgressWriter.h"
-#include "tools/RunRecord.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
+#include "tools/commands/CommandLine.h"
+#include "tools/commands/Commands.h"
+#include "tools/display/FailureText.h"
+#include "tools/display/Messages.h"
+#include "tools/display/ProgressWriter.h"
+#include "tools/staging/RunRecord.h"
 
 namespace {
 

@@ -191,6 +191,20 @@ class SdtsAlgorithm(QgsProcessingAlgorithm):
             arguments += ['--vertical-datum', datum]
         return arguments
 
+    def add_encoding_parameters(self):
+        """How the GeoTIFF is written (advanced): the DEFLATE level of its tiles."""
+        level = QgsProcessingParameterNumber(
+            'LEVEL', self.tr('DEFLATE level of the tiles, 1 (fastest) to 12 (smallest) (none: '
+                             'the program\'s default)'),
+            type=QgsProcessingParameterNumber.Integer, optional=True, minValue=1, maxValue=12)
+        level.setFlags(level.flags() | QgsProcessingParameterDefinition.FlagAdvanced)
+        self.addParameter(level)
+
+    def encoding_arguments(self, parameters, context):
+        if parameters.get('LEVEL') in (None, ''):
+            return []
+        return ['--level', str(self.parameterAsInt(parameters, 'LEVEL', context))]
+
     def name_loaded_layer(self, output, context, name):
         """The name a layer that opens on completion takes (unless QGIS is set to name
         result layers by their files)."""
@@ -219,6 +233,7 @@ class ImportAlgorithm(SdtsAlgorithm):
             'INPUT', self.tr('SDTS transfer'), fileFilter=TRANSFER_FILTER))
         self.add_target_parameters()
         self.add_height_parameters()
+        self.add_encoding_parameters()
         self.addParameter(QgsProcessingParameterBoolean(
             'PREVIEW', self.tr('Write a preview image beside the GeoTIFF'), defaultValue=False))
         self.addParameter(QgsProcessingParameterRasterDestination(
@@ -232,6 +247,7 @@ class ImportAlgorithm(SdtsAlgorithm):
         arguments = ['import', source, output, '--overwrite']
         arguments += self.target_arguments(parameters, context, feedback)
         arguments += self.height_arguments(parameters, context)
+        arguments += self.encoding_arguments(parameters, context)
         preview = None
         if self.parameterAsBoolean(parameters, 'PREVIEW', context):
             preview = preview_path(output)
@@ -269,6 +285,7 @@ class BatchImportAlgorithm(SdtsAlgorithm):
             behavior=QgsProcessingParameterFile.Folder))
         self.add_target_parameters()
         self.add_height_parameters()
+        self.add_encoding_parameters()
         self.addParameter(QgsProcessingParameterBoolean(
             'SKIP_EXISTING', self.tr('Skip transfers whose GeoTIFF exists'), defaultValue=False))
         self.addParameter(QgsProcessingParameterBoolean(
@@ -291,6 +308,7 @@ class BatchImportAlgorithm(SdtsAlgorithm):
         arguments = ['batch', folder, '--out', out]
         arguments += self.target_arguments(parameters, context, feedback)
         arguments += self.height_arguments(parameters, context)
+        arguments += self.encoding_arguments(parameters, context)
         if self.parameterAsBoolean(parameters, 'SKIP_EXISTING', context):
             arguments.append('--skip-existing')
         else:
@@ -342,6 +360,7 @@ class MosaicAlgorithm(SdtsAlgorithm):
             'INPUTS', self.tr('SDTS transfers'), layerType=QgsProcessing.TypeFile))
         self.add_target_parameters(mosaic=True)
         self.add_height_parameters()
+        self.add_encoding_parameters()
         self.addParameter(QgsProcessingParameterBoolean(
             'SKIP_BROKEN', self.tr('Skip transfers that cannot be read'), defaultValue=False))
         self.addParameter(QgsProcessingParameterBoolean(
@@ -358,6 +377,7 @@ class MosaicAlgorithm(SdtsAlgorithm):
         arguments += self.target_arguments(parameters, context, feedback, resampling_alone=True,
                                            ballpark_alone=True)
         arguments += self.height_arguments(parameters, context)
+        arguments += self.encoding_arguments(parameters, context)
         if self.parameterAsBoolean(parameters, 'SKIP_BROKEN', context):
             arguments.append('--skip-broken')
         preview = None

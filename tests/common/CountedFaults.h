@@ -14,11 +14,11 @@
 #include <mutex>
 #include <string>
 
-#include "host/base/ZlFileSystem.h"
+#include "base/FileSystem.h"
 
 namespace sdts_test {
 
-class CountedFaults : public ZlFileSystem {
+class CountedFaults : public base::FileSystem {
 public:
     // failAt: the operation that fails, counted from 1 (0: none); error: the errno it gives.
     explicit CountedFaults(uint64_t failAt = 0, int error = EIO)
@@ -33,66 +33,68 @@ public:
     }
 
     int openForReading(const std::string& path) const override {
-        return fault("openForReading " + path) ? -1 : ZlFileSystem::openForReading(path);
+        return fault("openForReading " + path) ? -1 : base::FileSystem::openForReading(path);
     }
     int openBeneath(int directory, const std::string& relative) const override {
-        return fault("openBeneath " + relative) ? -1
-                                                : ZlFileSystem::openBeneath(directory, relative);
+        return fault("openBeneath " + relative)
+                   ? -1
+                   : base::FileSystem::openBeneath(directory, relative);
     }
     long long readAt(int fd, void* data, size_t size, uint64_t offset) const override {
         return fault("readAt " + nameOf(fd) + " at " + std::to_string(offset))
                    ? -1
-                   : ZlFileSystem::readAt(fd, data, size, offset);
+                   : base::FileSystem::readAt(fd, data, size, offset);
     }
     bool status(const std::string& path, struct stat& st, bool followLinks) const override {
-        return !fault("status " + path) && ZlFileSystem::status(path, st, followLinks);
+        return !fault("status " + path) && base::FileSystem::status(path, st, followLinks);
     }
     bool freeSpace(const std::string& path, uint64_t& bytes) const override {
-        return !fault("freeSpace " + path) && ZlFileSystem::freeSpace(path, bytes);
+        return !fault("freeSpace " + path) && base::FileSystem::freeSpace(path, bytes);
     }
     bool makeDirectory(const std::string& path, unsigned mode) const override {
-        return !fault("makeDirectory " + path) && ZlFileSystem::makeDirectory(path, mode);
+        return !fault("makeDirectory " + path) && base::FileSystem::makeDirectory(path, mode);
     }
     bool makeUniqueDirectory(std::string& pathTemplate) const override {
         return !fault("makeUniqueDirectory " + pathTemplate) &&
-               ZlFileSystem::makeUniqueDirectory(pathTemplate);
+               base::FileSystem::makeUniqueDirectory(pathTemplate);
     }
     int makeUniqueFile(std::string& pathTemplate, int suffixLength) const override {
         return fault("makeUniqueFile " + pathTemplate)
                    ? -1
-                   : ZlFileSystem::makeUniqueFile(pathTemplate, suffixLength);
+                   : base::FileSystem::makeUniqueFile(pathTemplate, suffixLength);
     }
     int openForWriting(const std::string& path) const override {
-        return fault("openForWriting " + path) ? -1 : ZlFileSystem::openForWriting(path);
+        return fault("openForWriting " + path) ? -1 : base::FileSystem::openForWriting(path);
     }
     int openForWritingAt(int directory, const std::string& name, unsigned mode,
                          bool exclusive) const override {
         return fault("openForWritingAt " + name)
                    ? -1
-                   : ZlFileSystem::openForWritingAt(directory, name, mode, exclusive);
+                   : base::FileSystem::openForWritingAt(directory, name, mode, exclusive);
     }
     bool writeAll(int fd, const void* data, size_t size) const override {
-        return !fault("writeAll") && ZlFileSystem::writeAll(fd, data, size);
+        return !fault("writeAll") && base::FileSystem::writeAll(fd, data, size);
     }
     bool writeAllAt(int fd, const void* data, size_t size, uint64_t offset) const override {
-        return !fault("writeAllAt") && ZlFileSystem::writeAllAt(fd, data, size, offset);
+        return !fault("writeAllAt") && base::FileSystem::writeAllAt(fd, data, size, offset);
     }
     bool rename(const std::string& from, const std::string& to) const override {
-        return !fault("rename " + to) && ZlFileSystem::rename(from, to);
+        return !fault("rename " + to) && base::FileSystem::rename(from, to);
     }
     bool renameAt(int fromDirectory, const std::string& from, int toDirectory,
                   const std::string& to) const override {
         return !fault("renameAt " + to) &&
-               ZlFileSystem::renameAt(fromDirectory, from, toDirectory, to);
+               base::FileSystem::renameAt(fromDirectory, from, toDirectory, to);
     }
     bool moveNoReplace(const std::string& from, const std::string& to) const override {
-        return !fault("moveNoReplace " + to) && ZlFileSystem::moveNoReplace(from, to);
+        return !fault("moveNoReplace " + to) && base::FileSystem::moveNoReplace(from, to);
     }
     bool remove(const std::string& path) const override {
-        return !fault("remove " + path) && ZlFileSystem::remove(path);
+        return !fault("remove " + path) && base::FileSystem::remove(path);
     }
     bool removeAt(int directory, const std::string& name, bool isDirectory) const override {
-        return !fault("removeAt " + name) && ZlFileSystem::removeAt(directory, name, isDirectory);
+        return !fault("removeAt " + name) &&
+               base::FileSystem::removeAt(directory, name, isDirectory);
     }
 
 private:

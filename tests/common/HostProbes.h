@@ -12,14 +12,14 @@
 #include <string>
 #include <utility>
 
-#include "host/base/ZlFileSystem.h"
-#include "host/base/ZlStopFlag.h"
+#include "base/FileSystem.h"
+#include "base/StopFlag.h"
 
 namespace sdts_test {
 
 // The POSIX file system with the answers and failures a test sets; every host service uses it
 // while it lives.
-class TestFileSystem : public ZlFileSystem {
+class TestFileSystem : public base::FileSystem {
 public:
     TestFileSystem() : use_(*this) {}
 
@@ -47,7 +47,7 @@ public:
             bytes = *freeBytes;
             return true;
         }
-        return ZlFileSystem::freeSpace(path, bytes);
+        return base::FileSystem::freeSpace(path, bytes);
     }
     int makeUniqueFile(std::string& pathTemplate, int suffixLength) const override {
         const std::string name = pathTemplate.substr(pathTemplate.rfind('/') + 1);
@@ -56,22 +56,22 @@ public:
             errno = ENOSPC;
             return -1;
         }
-        return ZlFileSystem::makeUniqueFile(pathTemplate, suffixLength);
+        return base::FileSystem::makeUniqueFile(pathTemplate, suffixLength);
     }
     bool rename(const std::string& from, const std::string& to) const override {
         if (renameFails) {
             errno = EACCES;
             return false;
         }
-        return ZlFileSystem::rename(from, to);
+        return base::FileSystem::rename(from, to);
     }
     bool writeAll(int fd, const void* data, size_t size) const override {
         if (beforeWrite) beforeWrite(size);
-        return !full(size) && ZlFileSystem::writeAll(fd, data, size);
+        return !full(size) && base::FileSystem::writeAll(fd, data, size);
     }
     bool writeAllAt(int fd, const void* data, size_t size, uint64_t offset) const override {
         if (beforeWriteAt) beforeWriteAt(offset, size);
-        return !full(size) && ZlFileSystem::writeAllAt(fd, data, size, offset);
+        return !full(size) && base::FileSystem::writeAllAt(fd, data, size, offset);
     }
 
 private:
@@ -89,13 +89,13 @@ private:
 
 // A stop flag that calls observe at each poll of the task it is handed, before the task reads
 // it; observe may set the flag (the task then stops there) or look at the task's progress.
-class ObservedStop : public ZlStopFlag {
+class ObservedStop : public base::StopFlag {
 public:
     explicit ObservedStop(std::function<void()> observe) : observe_(std::move(observe)) {}
-    using ZlStopFlag::operator=;
+    using base::StopFlag::operator=;
     bool stopRequested() const override {
         observe_();
-        return ZlStopFlag::stopRequested();
+        return base::StopFlag::stopRequested();
     }
 
 private:

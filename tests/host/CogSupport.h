@@ -1,5 +1,5 @@
 // Helpers of the COG writer's tests and benchmark: a DEM-like synthetic grid, writing it with
-// ZlCogWriter, and GDAL's own tools (the COG validator, gdal_translate) run as comparators.
+// engine::CogWriter, and GDAL's own tools (the COG validator, gdal_translate) run as comparators.
 #pragma once
 
 #include <sys/wait.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cog/ZlCogWriter.h"
+#include "engine/cog/CogWriter.h"
 
 namespace cog_test {
 
@@ -50,8 +50,8 @@ inline std::vector<float> terrain(uint32_t width, uint32_t height, bool scattere
     return cells;
 }
 
-inline ZlCogProfile profileOf(uint32_t width, uint32_t height) {
-    ZlCogProfile profile;
+inline engine::CogProfile profileOf(uint32_t width, uint32_t height) {
+    engine::CogProfile profile;
     profile.width = width;
     profile.height = height;
     const double gt[6] = {450000.0, 30.0, 0.0, 4500030.0, 0.0, -30.0};
@@ -62,7 +62,7 @@ inline ZlCogProfile profileOf(uint32_t width, uint32_t height) {
 }
 
 // Writes cells through writer in blocks of rowsPerBlock rows; finish() is the caller's.
-inline void writeAll(ZlCogWriter& writer, const std::vector<float>& cells,
+inline void writeAll(engine::CogWriter& writer, const std::vector<float>& cells,
                      uint32_t rowsPerBlock = 128) {
     const uint32_t width = writer.profile().width;
     const uint32_t height = writer.profile().height;

@@ -16,11 +16,11 @@
 #include <random>
 #include <thread>
 
-#include "host/base/ZlWriteFileException.h"
-#include "host/cog/ZlCogLayout.h"
-#include "host/cog/ZlCogWriter.h"
-#include "host/cog/ZlWorkerPool.h"
-#include "host/gdal/ZlGdal.h"
+#include "base/ZlWriteFileException.h"
+#include "engine/cog/CogLayout.h"
+#include "engine/cog/CogWriter.h"
+#include "engine/cog/WorkerPool.h"
+#include "engine/gdal/Gdal.h"
 #include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string utm12Wkt() {
-    return zl_gdal::toWkt(host_test::epsg(26712));
+    return engine::toWkt(host_test::epsg(26712));
 }
 
 // Float rounding: the two sides may sum in another order.
@@ -122,8 +122,8 @@ TEST_P(CogWriterGrid, IsAValidCogMatchingGdal) {
     const fs::path path = dir / "grid.tif";
     const std::vector<float> cells = terrain(grid.width, grid.height, grid.scatteredVoids);
     {
-        ZlCogWriter writer(path.string(), profileOf(grid.width, grid.height),
-                           zl_gdal::cogEncoding());
+        engine::CogWriter writer(path.string(), profileOf(grid.width, grid.height),
+                                 engine::gdalCogEncoding());
         writer.setCrs(utm12Wkt());
         writeAll(writer, cells, grid.rowsPerBlock);
         ASSERT_TRUE(writer.finish(true, nullptr, nullptr));
@@ -214,7 +214,7 @@ protected:
 TEST_F(CogWriterTest, MetadataDescriptionAndUnitReadBack) {
     const fs::path path = dir / "meta.tif";
     const std::vector<float> cells = terrain(60, 40);
-    ZlCogWriter writer(path.string(), profileOf(60, 40), zl_gdal::cogEncoding());
+    engine::CogWriter writer(path.string(), profileOf(60, 40), engine::gdalCogEncoding());
     writer.setMetadataItem("SOURCE", "transfer 8821 <\"DEM\"> & more");
     writer.setMetadataItem("IMPORTED_BY", "sdts-import");
     writer.setBandDescription("Elevation");
@@ -237,9 +237,9 @@ TEST_F(CogWriterTest, MetadataDescriptionAndUnitReadBack) {
 
 // The GDAL_METADATA and GDAL_NODATA tags are GDAL's own bytes for the same items.
 TEST_F(CogWriterTest, MetadataTagsAreThoseGdalWrites) {
-    const zl_gdal::MetadataItems dataset = {{"b", "x & y"}, {"A", "<1>"}};
-    const zl_gdal::MetadataItems band = {{"STATISTICS_MINIMUM", "1"}};
-    const std::string xml = zl_gdal::gdalMetadataXml(dataset, band, "metre", "Elevation");
+    const engine::MetadataItems dataset = {{"b", "x & y"}, {"A", "<1>"}};
+    const engine::MetadataItems band = {{"STATISTICS_MINIMUM", "1"}};
+    const std::string xml = engine::gdalMetadataXml(dataset, band, "metre", "Elevation");
     EXPECT_EQ(xml,
               "<GDALMetadata>\n"
               "  <Item name=\"A\">&amp;lt;1&amp;gt;</Item>\n"
@@ -248,7 +248,7 @@ TEST_F(CogWriterTest, MetadataTagsAreThoseGdalWrites) {
               "  <Item name=\"UNITTYPE\" sample=\"0\" role=\"unittype\">metre</Item>\n"
               "  <Item name=\"DESCRIPTION\" sample=\"0\" role=\"description\">Elevation</Item>\n"
               "</GDALMetadata>\n");
-    EXPECT_EQ(zl_gdal::gdalMetadataXml({}, {}, "", ""), "");
+    EXPECT_EQ(engine::gdalMetadataXml({}, {}, "", ""), "");
 }
 
 // No more than 3 % larger than gdal_translate -of COG of the same cells.
@@ -258,7 +258,8 @@ TEST_F(CogWriterTest, SizeComparesWithGdalTranslate) {
     const std::vector<float> cells = terrain(width, height, true);
     const fs::path ours = dir / "ours.tif";
     {
-        ZlCogWriter writer(ours.string(), profileOf(width, height), zl_gdal::cogEncoding());
+        engine::CogWriter writer(ours.string(), profileOf(width, height),
+                                 engine::gdalCogEncoding());
         writeAll(writer, cells);
         ASSERT_TRUE(writer.finish(true, nullptr, nullptr));
     }
@@ -278,11 +279,11 @@ TEST_F(CogWriterTest, SameBytesWithOneAndSeveralThreads) {
     const std::vector<float> cells = terrain(width, height, true);
     std::vector<std::string> files;
     for (unsigned threads : {1u, 7u}) {
-        ZlWorkerPool pool(threads);
+        engine::WorkerPool pool(threads);
         const fs::path path = dir / ("t" + std::to_string(threads) + ".tif");
-        ZlCogProfile profile = profileOf(width, height);
+        engine::CogProfile profile = profileOf(width, height);
         profile.memoryBudget = 200 * 1024;  // part of the tiles goes through the spill
-        ZlCogWriter writer(path.string(), profile, zl_gdal::cogEncoding(), &pool);
+        engine::CogWriter writer(path.string(), profile, engine::gdalCogEncoding(), &pool);
         writer.setCrs(utm12Wkt());
         writer.setMetadataItem("SOURCE", "x");
         writeAll(writer, cells, 50);
@@ -296,21 +297,21 @@ TEST_F(CogWriterTest, SameBytesWithOneAndSeveralThreads) {
 
 // BigTIFF is taken once an offset passes 32 bits; a BigTIFF COG is as valid as a classic one.
 TEST_F(CogWriterTest, BigTiffWhenOffsetsNeedItAndValidAsWell) {
-    EXPECT_FALSE(ZlCogLayout::needsBigTiff(0xFFFFFFFFull));
-    EXPECT_TRUE(ZlCogLayout::needsBigTiff(0x100000000ull));
-    ZlCogLayout::Level huge;
+    EXPECT_FALSE(engine::CogLayout::needsBigTiff(0xFFFFFFFFull));
+    EXPECT_TRUE(engine::CogLayout::needsBigTiff(0x100000000ull));
+    engine::CogLayout::Level huge;
     huge.width = 70000;
     huge.height = 70000;
     huge.tileSizes.assign(547 * 547, 16000);  // 4.8 GB of tiles
-    EXPECT_TRUE(ZlCogLayout(128, 128, {huge}, {}).bigTiff());
+    EXPECT_TRUE(engine::CogLayout(128, 128, {huge}, {}).bigTiff());
     huge.tileSizes.assign(547 * 547, 12000);  // 3.6 GB
-    EXPECT_FALSE(ZlCogLayout(128, 128, {huge}, {}).bigTiff());
+    EXPECT_FALSE(engine::CogLayout(128, 128, {huge}, {}).bigTiff());
 
     const fs::path path = dir / "big.tif";
     const std::vector<float> cells = terrain(300, 260, true);
-    ZlCogProfile profile = profileOf(300, 260);
+    engine::CogProfile profile = profileOf(300, 260);
     profile.alwaysBigTiff = true;
-    ZlCogWriter writer(path.string(), profile, zl_gdal::cogEncoding());
+    engine::CogWriter writer(path.string(), profile, engine::gdalCogEncoding());
     writer.setCrs(utm12Wkt());
     writeAll(writer, cells);
     ASSERT_TRUE(writer.finish(true, nullptr, nullptr));
@@ -329,12 +330,15 @@ TEST_F(CogWriterTest, BigTiffWhenOffsetsNeedItAndValidAsWell) {
 
 TEST_F(CogWriterTest, RowsOutOfOrderAndAnEarlyFinishAreRefused) {
     const std::vector<float> cells = terrain(40, 30);
-    ZlCogWriter writer((dir / "order.tif").string(), profileOf(40, 30), zl_gdal::cogEncoding());
+    engine::CogWriter writer((dir / "order.tif").string(), profileOf(40, 30),
+                             engine::gdalCogEncoding());
     EXPECT_THROW(writer.writeRows(1, 2, cells.data()), ZlWriteFileException);
-    ZlCogWriter second((dir / "order2.tif").string(), profileOf(40, 30), zl_gdal::cogEncoding());
+    engine::CogWriter second((dir / "order2.tif").string(), profileOf(40, 30),
+                             engine::gdalCogEncoding());
     second.writeRows(0, 10, cells.data());
     EXPECT_THROW(second.writeRows(5, 10, cells.data()), ZlWriteFileException);
-    ZlCogWriter third((dir / "order3.tif").string(), profileOf(40, 30), zl_gdal::cogEncoding());
+    engine::CogWriter third((dir / "order3.tif").string(), profileOf(40, 30),
+                            engine::gdalCogEncoding());
     third.writeRows(0, 10, cells.data());
     EXPECT_THROW(third.writeRows(10, 21, cells.data()), ZlWriteFileException) << "past the end";
     EXPECT_THROW(third.finish(true, nullptr, nullptr), ZlWriteFileException) << "rows missing";
@@ -348,7 +352,7 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
     std::vector<float> cells(size_t{width} * height);
     for (float& v : cells)
         v = noise(random);  // incompressible: 7 MB of tiles
-    ZlCogProfile profile = profileOf(width, height);
+    engine::CogProfile profile = profileOf(width, height);
     profile.memoryBudget = 1 << 20;
 
     const fs::path stopped = dir / "stopped.tif";
@@ -363,7 +367,7 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
         }
     });
     {
-        ZlCogWriter writer(stopped.string(), profile, zl_gdal::cogEncoding());
+        engine::CogWriter writer(stopped.string(), profile, engine::gdalCogEncoding());
         writeAll(writer, cells);
         EXPECT_FALSE(writer.finish(true, &progress, &stop));
     }
@@ -376,7 +380,7 @@ TEST_F(CogWriterTest, StopDuringFinishAndAbortLeaveNothing) {
 
     const fs::path aborted = dir / "aborted.tif";
     std::ofstream(aborted) << "an older file";
-    ZlCogWriter writer(aborted.string(), profile, zl_gdal::cogEncoding());
+    engine::CogWriter writer(aborted.string(), profile, engine::gdalCogEncoding());
     writer.writeRows(0, 900, cells.data());
     EXPECT_FALSE(leftovers(dir.path(), aborted).empty()) << "the tiles should have spilled";
     writer.abort();
@@ -401,9 +405,9 @@ int writeUnderFileSizeLimit(const fs::path& dir, size_t memoryBudget) {
         v = noise(random);
     const fs::path path = dir / "limited.tif";
     try {
-        ZlCogProfile profile = profileOf(size, size);
+        engine::CogProfile profile = profileOf(size, size);
         profile.memoryBudget = memoryBudget;
-        ZlCogWriter writer(path.string(), profile, zl_gdal::cogEncoding());
+        engine::CogWriter writer(path.string(), profile, engine::gdalCogEncoding());
         writeAll(writer, cells);
         writer.finish(true, nullptr, nullptr);
     } catch (const ZlWriteFileException& e) {
@@ -437,10 +441,10 @@ TEST_F(CogWriterTest, FileSizeLimitIsThrownAndLeavesNothing) {
 }
 
 TEST(WorkerPoolTest, ChainsKeepOrderFailuresReachWaitAndCancelDrops) {
-    ZlWorkerPool pool(4);
+    engine::WorkerPool pool(4);
     {
-        ZlTaskGroup group(pool);
-        ZlTaskChain chain(group);
+        engine::TaskGroup group(pool);
+        engine::TaskChain chain(group);
         std::vector<int> seen;
         std::atomic<int> inside{0};
         bool overlapped = false;
@@ -458,7 +462,7 @@ TEST(WorkerPoolTest, ChainsKeepOrderFailuresReachWaitAndCancelDrops) {
             ASSERT_EQ(seen[i], i);
     }
     {
-        ZlTaskGroup group(pool);
+        engine::TaskGroup group(pool);
         std::atomic<int> ran{0};
         group.run([] { throw std::runtime_error("task failed"); });
         EXPECT_THROW(group.wait(), std::runtime_error);
@@ -470,7 +474,7 @@ TEST(WorkerPoolTest, ChainsKeepOrderFailuresReachWaitAndCancelDrops) {
     }
     {
         // Every thread held at a gate, a hundred tasks queued behind them, then cancel().
-        ZlTaskGroup group(pool);
+        engine::TaskGroup group(pool);
         std::mutex mutex;
         std::condition_variable gate;
         bool open = false;

@@ -4,6 +4,9 @@
 
 #include <ogr_spatialref.h>
 
+#include "base/ZlIncorrectCoorSysException.h"
+#include "engine/grid/Heights.h"
+#include "engine/services/RasterReadBack.h"
 #include "host/CoorSys.h"
 #include "host/CoorSysDisplayName.h"
 #include "host/GeoCoorSys.h"
@@ -11,10 +14,7 @@
 #include "host/MapSystem.h"
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
-#include "host/RasterFileInfo.h"
 #include "host/ReprojectionNet.h"
-#include "host/base/ZlHeights.h"
-#include "host/base/ZlIncorrectCoorSysException.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 
@@ -164,8 +164,8 @@ TEST(DisplayNameTest, ClauseNameIsTheNameTheFileReadsBackWith) {
 
         const auto path = dir / "named.tif";
         ASSERT_TRUE(writeSystemStore(path, geo, prj));
-        RasterFileInfo info;
-        ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+        engine::RasterFileInfo info;
+        ASSERT_TRUE(engine::ReadRasterFileInfo(wide(path), info));
         EXPECT_EQ(info.crsName, c.name);
     }
     EXPECT_EQ(CoorSysDisplayName(GeoCoorSys(), PrjCoorSys()), "");
@@ -176,40 +176,40 @@ TEST(DisplayNameTest, ClauseNameIsTheNameTheFileReadsBackWith) {
 // unit), the name the program shows is built from both, and without a vertical system the
 // file keeps the horizontal one alone.
 TEST(CompoundSystemTest, GdalReadsTheHeightsSystemBack) {
-    EXPECT_EQ(ZlMetresPerUnit("m"), 1.0);
-    EXPECT_EQ(ZlMetresPerUnit("ft"), 1200.0 / 3937.0);
-    EXPECT_EQ(ZlMetresPerUnit("dm"), 0.1);
-    EXPECT_EQ(ZlMetresPerUnit("FATHOMS"), 0.0);
-    EXPECT_EQ(ZlVerticalSystemCode(ZlVerticalDatum::kNgvd29, "dm"), 0);
-    EXPECT_EQ(ZlVerticalSystemCode(ZlVerticalDatum::kUnknown, "m"), 0);
+    EXPECT_EQ(engine::MetresPerUnit("m"), 1.0);
+    EXPECT_EQ(engine::MetresPerUnit("ft"), 1200.0 / 3937.0);
+    EXPECT_EQ(engine::MetresPerUnit("dm"), 0.1);
+    EXPECT_EQ(engine::MetresPerUnit("FATHOMS"), 0.0);
+    EXPECT_EQ(engine::VerticalSystemCode(engine::VerticalDatum::kNgvd29, "dm"), 0);
+    EXPECT_EQ(engine::VerticalSystemCode(engine::VerticalDatum::kUnknown, "m"), 0);
     const struct {
         std::string clause;
-        ZlVerticalDatum datum;
+        engine::VerticalDatum datum;
         const char* unit;
-        int vertical;           // the code ZlVerticalSystemCode gives
+        int vertical;           // the code engine::VerticalSystemCode gives
         int horizontal;         // the horizontal part's EPSG code read back (0: none)
         double verticalMetres;  // the vertical axis' unit
         const char* name;
     } cases[] = {
-        {kUtm12Nad27, ZlVerticalDatum::kNgvd29, "m", 7968, 26712, 1.0,
+        {kUtm12Nad27, engine::VerticalDatum::kNgvd29, "m", 7968, 26712, 1.0,
          "NAD27 / UTM zone 12N (EPSG:26712) + NGVD29 height (m) (EPSG:7968)"},
-        {utmClause(74, -105), ZlVerticalDatum::kNgvd29, "ft", 5702, 26913, 1200.0 / 3937.0,
+        {utmClause(74, -105), engine::VerticalDatum::kNgvd29, "ft", 5702, 26913, 1200.0 / 3937.0,
          "NAD83 / UTM zone 13N (EPSG:26913) + NGVD29 height (ftUS) (EPSG:5702)"},
-        {utmClause(74, -105), ZlVerticalDatum::kNavd88, "m", 5703, 26913, 1.0,
+        {utmClause(74, -105), engine::VerticalDatum::kNavd88, "m", 5703, 26913, 1.0,
          "NAD83 / UTM zone 13N (EPSG:26913) + NAVD88 height (EPSG:5703)"},
-        {utmClause(74, -105), ZlVerticalDatum::kNavd88, "ft", 6360, 26913, 1200.0 / 3937.0,
+        {utmClause(74, -105), engine::VerticalDatum::kNavd88, "ft", 6360, 26913, 1200.0 / 3937.0,
          "NAD83 / UTM zone 13N (EPSG:26913) + NAVD88 height (ftUS) (EPSG:6360)"},
-        {utmClause(102, -105), ZlVerticalDatum::kNavd88, "m", 5703, 0, 1.0,
+        {utmClause(102, -105), engine::VerticalDatum::kNavd88, "m", 5703, 0, 1.0,
          "WGS 66 / UTM zone 13N + NAVD88 height (EPSG:5703)"},
-        {"CoordSys Earth Projection 1, 104", ZlVerticalDatum::kNgvd29, "m", 7968, 4326, 1.0,
+        {"CoordSys Earth Projection 1, 104", engine::VerticalDatum::kNgvd29, "m", 7968, 4326, 1.0,
          "WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968)"},
-        {kUtm12Nad27, ZlVerticalDatum::kUnknown, "m", 0, 26712, 0.0,
+        {kUtm12Nad27, engine::VerticalDatum::kUnknown, "m", 0, 26712, 0.0,
          "NAD27 / UTM zone 12N (EPSG:26712)"},
     };
     sdts_test::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int vertical = ZlVerticalSystemCode(c.datum, c.unit);
+        const int vertical = engine::VerticalSystemCode(c.datum, c.unit);
         EXPECT_EQ(vertical, c.vertical);
         GeoCoorSys geo;
         PrjCoorSys prj;
@@ -230,8 +230,8 @@ TEST(CompoundSystemTest, GdalReadsTheHeightsSystemBack) {
             EXPECT_NEAR(srs->GetTargetLinearUnits("VERT_CS"), c.verticalMetres, 1e-12);
         }
         ds.reset();
-        RasterFileInfo info;
-        ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+        engine::RasterFileInfo info;
+        ASSERT_TRUE(engine::ReadRasterFileInfo(wide(path), info));
         EXPECT_EQ(info.crsName, c.name);
     }
 }

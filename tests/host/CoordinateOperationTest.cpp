@@ -12,12 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/ZlCoordinateOperation.h"
-#include "host/gdal/ZlGdalHalf.h"
+#include "engine/crs/CoordinateOperation.h"
+#include "engine/gdal/GdalHalfImp.h"
+#include "engine/services/Systems.h"
 
 namespace {
 
-void expectSame(const ZlCoordinateOperation& reused, const ZlCoordinateOperation& own) {
+void expectSame(const engine::CoordinateOperation& reused, const engine::CoordinateOperation& own) {
     EXPECT_EQ(reused.pipeline, own.pipeline);
     EXPECT_EQ(reused.datumShift, own.datumShift);
     EXPECT_EQ(reused.accuracy, own.accuracy);
@@ -55,9 +56,9 @@ TEST(CoordinateOperation, ReusedChoicesAreTheGridsOwn) {
                 const double gt[6] = {pair.west + column * kWidth * 30.0, 30.0, 0.0,
                                       pair.north - row * kHeight * 30.0,  0.0,  -30.0};
                 SCOPED_TRACE("quad " + std::to_string(row) + "," + std::to_string(column));
-                const ZlCoordinateOperation reused =
-                    zl_gdal::coordinateOperation(pair.source, pair.target, gt, kWidth, kHeight);
-                const ZlCoordinateOperation own = zl_gdal::coordinateOperationForArea(
+                const engine::CoordinateOperation reused =
+                    engine::CoordinateOperationFor(pair.source, pair.target, gt, kWidth, kHeight);
+                const engine::CoordinateOperation own = engine::coordinateOperationForArea(
                     pair.source, pair.target, gt, kWidth, kHeight);
                 ASSERT_FALSE(own.pipeline.empty());
                 expectSame(reused, own);
@@ -76,7 +77,7 @@ TEST(CoordinateOperation, ThreadsMeetingAPairTogetherGetTheGridsOwnChoices) {
             560000.0 + (thread * kQuads + quad) * 10800.0, 30.0, 0.0, 3900000.0, 0.0, -30.0};
         std::copy(g, g + 6, gt);
     };
-    std::vector<ZlCoordinateOperation> reused(kThreads * kQuads);
+    std::vector<engine::CoordinateOperation> reused(kThreads * kQuads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&reused, &geoTransform, t] {
@@ -84,7 +85,7 @@ TEST(CoordinateOperation, ThreadsMeetingAPairTogetherGetTheGridsOwnChoices) {
                 double gt[6];
                 geoTransform(t, q, gt);
                 reused[t * kQuads + q] =
-                    zl_gdal::coordinateOperation("EPSG:26714", "EPSG:4326", gt, 360, 470);
+                    engine::CoordinateOperationFor("EPSG:26714", "EPSG:4326", gt, 360, 470);
             }
         });
     }
@@ -95,8 +96,8 @@ TEST(CoordinateOperation, ThreadsMeetingAPairTogetherGetTheGridsOwnChoices) {
             SCOPED_TRACE("thread " + std::to_string(t) + ", quad " + std::to_string(q));
             double gt[6];
             geoTransform(t, q, gt);
-            const ZlCoordinateOperation own =
-                zl_gdal::coordinateOperationForArea("EPSG:26714", "EPSG:4326", gt, 360, 470);
+            const engine::CoordinateOperation own =
+                engine::coordinateOperationForArea("EPSG:26714", "EPSG:4326", gt, 360, 470);
             ASSERT_FALSE(own.pipeline.empty());
             expectSame(reused[t * kQuads + q], own);
         }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/base/ZlCpuSet.h"
-#include "host/cog/ZlWorkerPool.h"
+#include "base/CpuSet.h"
+#include "engine/cog/WorkerPool.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -78,7 +78,7 @@ TEST(CpuSetTest, QuotaIsTheTightestLimitOfTheGroupAndItsParents) {
         writeFile(tree / "proc/self/cgroup", c.cgroup);
         for (const auto& [path, text] : c.files)
             writeFile(tree.path() / path, text);
-        EXPECT_EQ(zl_cpu::quotaCores(tree.path().string()), c.cores) << c.what;
+        EXPECT_EQ(base::QuotaCores(tree.path().string()), c.cores) << c.what;
     }
 }
 
@@ -115,18 +115,18 @@ TEST(CpuSetTest, ThePoolFollowsTheAffinityMaskUnlessTheEnvironmentSaysOtherwise)
     {
         OneCpu one;
         ASSERT_TRUE(one.narrowed());
-        EXPECT_EQ(zl_cpu::usableCores(), 1u);
-        EXPECT_EQ(ZlWorkerPool::configuredThreads(), 1u);
+        EXPECT_EQ(base::UsableCores(), 1u);
+        EXPECT_EQ(engine::WorkerPool::configuredThreads(), 1u);
         ::setenv("SDTS_IMPORT_THREADS", "3", 1);
-        EXPECT_EQ(ZlWorkerPool::configuredThreads(), 3u);
+        EXPECT_EQ(engine::WorkerPool::configuredThreads(), 3u);
     }
     if (before) {
         ::setenv("SDTS_IMPORT_THREADS", kept.c_str(), 1);
     } else {
         ::unsetenv("SDTS_IMPORT_THREADS");
     }
-    const unsigned quota = zl_cpu::quotaCores();
-    const unsigned all = zl_cpu::usableCores();
+    const unsigned quota = base::QuotaCores();
+    const unsigned all = base::UsableCores();
     EXPECT_GE(all, 1u);
     if (quota != 0) {
         EXPECT_LE(all, quota);

@@ -132,7 +132,7 @@ TEST_P(DatumShiftTest, GridLandsWhereTheShiftThroughWgs84PutsItNotAtTheBallpark)
     const int code = GetParam();
     MapSystem map = MakeMapSystem("EPSG:" + std::to_string(code));
     ReprojectionNet tool;
-    ZlStopFlag* noStop = nullptr;
+    base::StopFlag* noStop = nullptr;
     LayerPtr out(tool.Reproject(layer.get(), wide(dir.path()), map.coorSys.get(),
                                 map.projection.get(), ReprojectionNet::kBilinear, noStop));
     ASSERT_TRUE(out) << tool.lastError();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gdal/Gdal.h"
 #include "host/ATBox.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
@@ -20,7 +21,6 @@
 #include "host/RasterInfo.h"
 #include "host/SpatialAPI.h"
 #include "host/ZlSystem.h"
-#include "host/gdal/ZlGdal.h"
 
 namespace host_test {
 
@@ -32,7 +32,7 @@ inline std::wstring wide(const std::filesystem::path& p) {
     return ZlSystem::Utf8ToWide(p.string());
 }
 
-using Dataset = zl_gdal::Dataset;
+using Dataset = engine::GdalDataset;
 
 inline Dataset openTiff(const std::filesystem::path& path) {
     GDALRegister_GTiff();

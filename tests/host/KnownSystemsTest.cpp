@@ -4,20 +4,32 @@
 // heights), and the GDAL_METADATA text.
 #include <gtest/gtest.h>
 
+#include <cpl_conv.h>
+#include <cpl_string.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/cog/CogEncoding.h"
+#include "engine/crs/GeoTiffConventions.h"
+#include "engine/crs/KnownSystems.h"
+#include "engine/gdal/Gdal.h"
+#include "engine/services/FileProfile.h"
+#include "engine/services/GdalHalf.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
 #include "host/PrjCoorSys.h"
-#include "host/ZlGeoTiffConventions.h"
-#include "host/ZlKnownSystems.h"
-#include "host/cog/ZlCogEncoding.h"
-#include "host/gdal/ZlGdal.h"
-#include "host/gdal/ZlGdalServices.h"
 
 namespace {
+
+// GDAL's own XML escaping.
+std::string gdalEscaped(const std::string& text) {
+    char* escaped = CPLEscapeString(text.c_str(), static_cast<int>(text.size()), CPLES_XML);
+    std::string result = escaped ? escaped : "";
+    CPLFree(escaped);
+    return result;
+}
 
 // Every code the host knows, and the codes around each range, which it must not claim.
 struct Range {
@@ -30,7 +42,7 @@ constexpr Range kRanges[] = {{4267, 4267},   {4269, 4269},   {4322, 4322},   {43
 constexpr int kUnknown[] = {0,     4268,  4230,  26700, 26723, 26900, 26924, 26929,
                             32200, 32261, 32300, 32361, 32600, 32661, 32700, 32761};
 
-void expectSameKeys(const ZlGeoKeys& ours, const ZlGeoKeys& gdal) {
+void expectSameKeys(const engine::GeoKeys& ours, const engine::GeoKeys& gdal) {
     EXPECT_EQ(ours.directory, gdal.directory);
     EXPECT_EQ(ours.ascii, gdal.ascii);
     ASSERT_EQ(ours.doubles.size(), gdal.doubles.size());
@@ -47,53 +59,53 @@ TEST(KnownSystemsTest, NamesAndGeoKeysAreGdalsForEveryKnownSystem) {
         for (int code = range.first; code <= range.last; ++code, ++count) {
             const std::string reference = "EPSG:" + std::to_string(code);
             SCOPED_TRACE(reference);
-            ZlGeoKeys ours;
-            ZlGeoKeys gdal;
-            ASSERT_TRUE(zl_systems::geoKeys(code, 0, ours));
-            ASSERT_TRUE(zl_gdal::geoKeyTagsFor(reference, gdal));
+            engine::GeoKeys ours;
+            engine::GeoKeys gdal;
+            ASSERT_TRUE(engine::KnownGeoKeys(code, 0, ours));
+            ASSERT_TRUE(engine::geoKeyTagsFor(reference, gdal));
             expectSameKeys(ours, gdal);
-            ASSERT_TRUE(zl_geotiff::cogEncoding().geoKeys(reference, 0, ours));
+            ASSERT_TRUE(engine::FileEncoding().geoKeys(reference, 0, ours));
             expectSameKeys(ours, gdal);
             // With the heights' vertical systems: the compound's keys.
             for (const int vertical : {5702, 5703, 6360, 7968}) {
                 SCOPED_TRACE(vertical);
-                ZlGeoKeys compound;
-                ZlGeoKeys gdalCompound;
-                ASSERT_TRUE(zl_geotiff::cogEncoding().geoKeys(reference, vertical, compound));
-                ASSERT_TRUE(zl_gdal::geoKeyTagsFor(reference, gdalCompound, vertical));
+                engine::GeoKeys compound;
+                engine::GeoKeys gdalCompound;
+                ASSERT_TRUE(engine::FileEncoding().geoKeys(reference, vertical, compound));
+                ASSERT_TRUE(engine::geoKeyTagsFor(reference, gdalCompound, vertical));
                 expectSameKeys(compound, gdalCompound);
             }
 
             // The records the host makes itself are those the GDAL half makes.
             GeoCoorSys geo;
             PrjCoorSys prj;
-            GeoCoorSys gdalGeo;
-            PrjCoorSys gdalPrj;
+            engine::SystemRecord gdalGeo;
+            engine::SystemRecord gdalPrj;
             ASSERT_TRUE(geo.SetWkt(reference));
-            ASSERT_TRUE(ZlGdalServices::get().readGeographic(reference, gdalGeo));
-            EXPECT_EQ(geo.GetDefinition(), gdalGeo.GetDefinition());
-            EXPECT_EQ(geo.GetName(), gdalGeo.GetName());
-            EXPECT_EQ(geo.GetEpsgCode(), gdalGeo.GetEpsgCode());
+            ASSERT_TRUE(engine::GdalHalf::get().readGeographic(reference, gdalGeo));
+            EXPECT_EQ(geo.GetDefinition(), gdalGeo.definition);
+            EXPECT_EQ(geo.GetName(), gdalGeo.name);
+            EXPECT_EQ(geo.GetEpsgCode(), gdalGeo.epsgCode);
             const bool projected = prj.SetWkt(reference);
-            EXPECT_EQ(projected, ZlGdalServices::get().readProjected(reference, gdalPrj));
-            EXPECT_EQ(prj.GetDefinition(), gdalPrj.GetDefinition());
-            EXPECT_EQ(prj.GetName(), gdalPrj.GetName());
-            EXPECT_EQ(prj.GetEpsgCode(), gdalPrj.GetEpsgCode());
+            EXPECT_EQ(projected, engine::GdalHalf::get().readProjected(reference, gdalPrj));
+            EXPECT_EQ(prj.GetDefinition(), gdalPrj.definition);
+            EXPECT_EQ(prj.GetName(), gdalPrj.name);
+            EXPECT_EQ(prj.GetEpsgCode(), gdalPrj.epsgCode);
             EXPECT_EQ(projected, code > 10000);
         }
     }
     EXPECT_EQ(count, 4 + 22 + 23 + 4 * 60);
     for (const int code : kUnknown) {
-        zl_systems::Known known;
-        ZlGeoKeys keys;
-        EXPECT_FALSE(zl_systems::find(code, known)) << code;
-        EXPECT_EQ(zl_systems::geoKeys(code, 0, keys), code == 0) << code;
+        engine::KnownSystem known;
+        engine::GeoKeys keys;
+        EXPECT_FALSE(engine::FindKnownSystem(code, known)) << code;
+        EXPECT_EQ(engine::KnownGeoKeys(code, 0, keys), code == 0) << code;
     }
     // No system: no keys, as GDAL writes none.
-    ZlGeoKeys none;
-    ZlGeoKeys gdalNone;
-    ASSERT_TRUE(zl_geotiff::cogEncoding().geoKeys("", 7968, none));
-    ASSERT_TRUE(zl_gdal::geoKeyTagsFor("", gdalNone, 7968));
+    engine::GeoKeys none;
+    engine::GeoKeys gdalNone;
+    ASSERT_TRUE(engine::FileEncoding().geoKeys("", 7968, none));
+    ASSERT_TRUE(engine::geoKeyTagsFor("", gdalNone, 7968));
     expectSameKeys(none, gdalNone);
 }
 
@@ -106,20 +118,20 @@ TEST(KnownSystemsTest, UtmClausesReadByTheHostAreThoseGdalReads) {
             SCOPED_TRACE(clause);
             GeoCoorSys geo;
             PrjCoorSys prj;
-            GeoCoorSys gdalGeo;
-            PrjCoorSys gdalPrj;
+            engine::SystemRecord gdalGeo;
+            engine::SystemRecord gdalPrj;
             ASSERT_TRUE(MapInfoPrjConvertor::SetPrjFromMapInfo(geo, prj, clause, ""));
-            ASSERT_TRUE(ZlGdalServices::get().readClause(clause, gdalGeo, gdalPrj));
-            EXPECT_EQ(prj.GetDefinition(), gdalPrj.GetDefinition());
-            EXPECT_EQ(prj.GetName(), gdalPrj.GetName());
-            EXPECT_EQ(geo.GetDefinition(), gdalGeo.GetDefinition());
-            EXPECT_EQ(geo.GetName(), gdalGeo.GetName());
+            ASSERT_TRUE(engine::GdalHalf::get().readClause(clause, gdalGeo, gdalPrj));
+            EXPECT_EQ(prj.GetDefinition(), gdalPrj.definition);
+            EXPECT_EQ(prj.GetName(), gdalPrj.name);
+            EXPECT_EQ(geo.GetDefinition(), gdalGeo.definition);
+            EXPECT_EQ(geo.GetName(), gdalGeo.name);
         }
     }
 }
 
 TEST(KnownSystemsTest, MetadataTextIsGdals) {
-    using Items = ZlMetadataItems;
+    using Items = engine::MetadataItems;
     const struct {
         Items dataset;
         Items band;
@@ -146,12 +158,12 @@ TEST(KnownSystemsTest, MetadataTextIsGdals) {
          "d"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(zl_geotiff::metadataXml(c.dataset, c.band, c.unit, c.description),
-                  zl_gdal::gdalMetadataXml(c.dataset, c.band, c.unit, c.description));
+        EXPECT_EQ(engine::MetadataXml(c.dataset, c.band, c.unit, c.description),
+                  engine::gdalMetadataXml(c.dataset, c.band, c.unit, c.description));
     }
     for (const std::string& text : {std::string(""), std::string("plain"), std::string("&<>\"'"),
                                     std::string("a\x02z\ty\x7f")}) {
-        EXPECT_EQ(zl_geotiff::xmlEscaped(text), zl_gdal::xmlEscaped(text)) << text;
+        EXPECT_EQ(engine::XmlEscaped(text), gdalEscaped(text)) << text;
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "host/RasterFileInfo.h"
+#include "engine/services/RasterReadBack.h"
 #include "host/ZlGridLayer.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
@@ -40,8 +40,8 @@ protected:
 
 TEST_F(LayerTest, LayerOwnsItsStoreAndReleaseClosesIt) {
     const fs::path path = writeLayer("a.tif", 5.0f);
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(path), info));
     EXPECT_EQ(info.maxValue, 5.0);
     EXPECT_EQ(ZlGridLayer::NewLayer(nullptr), nullptr);
     ZlLayer::ReleaseLayer(nullptr);
@@ -63,8 +63,8 @@ TEST_F(LayerTest, RenameReplacesTheTargetAndItsSideFiles) {
     EXPECT_EQ(progress, 100.0);
     EXPECT_EQ(description, wide(target));
 
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(target), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(target), info));
     EXPECT_EQ(info.maxValue, 7.0);
     EXPECT_EQ(readText(target.string() + ".ovr"), "source overviews");
     EXPECT_FALSE(fs::exists(target.string() + ".aux.xml")) << "it described the old file";
@@ -88,10 +88,10 @@ TEST_F(LayerTest, RenameFailuresLeaveEveryFileInPlace) {
     EXPECT_FALSE(ZlLayer::RenameLayerFiles(wide(source), wide(dir / "no" / "dir.tif"), nullptr,
                                            nullptr, nullptr));
     EXPECT_FALSE(ZlLayer::RenameLayerFiles(wide(source), L"", nullptr, nullptr, nullptr));
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(source), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(source), info));
     EXPECT_EQ(info.maxValue, 3.0);
-    ASSERT_TRUE(ReadRasterFileInfo(wide(target), info));
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(target), info));
     EXPECT_EQ(info.maxValue, 4.0);
 }
 

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/ZlRawGrid.h"
-#include "host/base/ZlGridMetadata.h"
-#include "host/gdal/ZlGdalServices.h"
-#include "host/products/ZlMosaic.h"
-#include "host/products/ZlMosaicPlan.h"
+#include "engine/grid/GridMetadata.h"
+#include "engine/grid/RawGrid.h"
+#include "engine/mosaic/Mosaic.h"
 #include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/CogSupport.h"
@@ -54,12 +52,12 @@ TEST(MosaicComposition, TheHostsOwnComposingGivesTheGdalHalfsBytes) {
     sdts_test::TempDir tmp;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::unique_ptr<ZlRawGrid>> grids;
-        std::vector<ZlMosaic::Member> members;
+        std::vector<std::unique_ptr<engine::RawGrid>> grids;
+        std::vector<engine::Mosaic::Member> members;
         for (size_t q = 0; q < c.quads.size(); ++q) {
             const Quad& quad = c.quads[q];
             grids.push_back(
-                std::make_unique<ZlRawGrid>(tmp.path().string(), quad.width, quad.height));
+                std::make_unique<engine::RawGrid>(tmp.path().string(), quad.width, quad.height));
             std::vector<float> cells = cog_test::terrain(quad.width, quad.height, true);
             for (float& v : cells) {
                 if (v != cog_test::kNoData) v += 7.0f * static_cast<float>(q);
@@ -68,7 +66,7 @@ TEST(MosaicComposition, TheHostsOwnComposingGivesTheGdalHalfsBytes) {
             for (size_t k = 5; k < cells.size(); k += 97)
                 cells[k] = std::numeric_limits<float>::quiet_NaN();
             grids.back()->writeRows(0, quad.height, cells.data());
-            ZlMosaic::Member m;
+            engine::Mosaic::Member m;
             m.cells = grids.back().get();
             const double gt[6] = {450000.0 + 30.0 * quad.column, 30.0, 0.0,
                                   4500000.0 - 30.0 * quad.row,   0.0,  -30.0};
@@ -76,17 +74,17 @@ TEST(MosaicComposition, TheHostsOwnComposingGivesTheGdalHalfsBytes) {
             m.crsWkt = c.crs;
             members.push_back(m);
         }
-        ZlGridMetadata metadata;
+        engine::GridMetadata metadata;
         metadata.set("TITLE", "Mosaic");
         const fs::path host = tmp / "host.tif";
         const fs::path gdal = tmp / "gdal.tif";
-        ZlMosaic mosaic(members, ZlMosaic::Options());
+        engine::Mosaic mosaic(members, engine::ImportOptions());
         EXPECT_EQ(mosaic.resampledCount(), 0u);
         ASSERT_TRUE(mosaic.write(host.string(), metadata, nullptr, nullptr, nullptr));
-        const std::unique_ptr<ZlMosaicImp> warped =
-            ZlGdalServices::get().planMosaic(members, ZlMosaic::Options(), nullptr);
-        ASSERT_TRUE(warped->write(gdal.string(), metadata, nullptr, nullptr, nullptr));
-        EXPECT_EQ(mosaic.validPercent(), warped->writtenValidPercent());
+        engine::Mosaic warped(members, engine::ImportOptions(), nullptr,
+                              engine::Mosaic::Planner::General);
+        ASSERT_TRUE(warped.write(gdal.string(), metadata, nullptr, nullptr, nullptr));
+        EXPECT_EQ(mosaic.validPercent(), warped.validPercent());
         const std::string bytes = bytesOf(host);
         EXPECT_GT(bytes.size(), 1000u);
         EXPECT_TRUE(bytes == bytesOf(gdal)) << "the two mosaics' files differ";
@@ -99,8 +97,8 @@ TEST(MosaicComposition, TheHostsOwnComposingGivesTheGdalHalfsBytes) {
 // the file is the same each time.
 TEST(MosaicComposition, MembersWarpedSideBySideGiveTheSameFileEachTime) {
     sdts_test::TempDir tmp;
-    std::vector<std::unique_ptr<ZlRawGrid>> grids;
-    std::vector<ZlMosaic::Member> members;
+    std::vector<std::unique_ptr<engine::RawGrid>> grids;
+    std::vector<engine::Mosaic::Member> members;
     const struct {
         const char* crs;
         double west, north;
@@ -109,10 +107,10 @@ TEST(MosaicComposition, MembersWarpedSideBySideGiveTheSameFileEachTime) {
                  {"EPSG:26912", 740010.0, 4431000.0},
                  {"EPSG:26912", 740010.0, 4431000.0 - 1800.0}};
     for (const auto& quad : quads) {
-        grids.push_back(std::make_unique<ZlRawGrid>(tmp.path().string(), 90, 70));
+        grids.push_back(std::make_unique<engine::RawGrid>(tmp.path().string(), 90, 70));
         const std::vector<float> cells = cog_test::terrain(90, 70, true);
         grids.back()->writeRows(0, 70, cells.data());
-        ZlMosaic::Member m;
+        engine::Mosaic::Member m;
         m.cells = grids.back().get();
         const double gt[6] = {quad.west, 30.0, 0.0, quad.north, 0.0, -30.0};
         std::copy(gt, gt + 6, m.geoTransform);
@@ -121,10 +119,10 @@ TEST(MosaicComposition, MembersWarpedSideBySideGiveTheSameFileEachTime) {
     }
     std::string first;
     for (int run = 0; run < 2; ++run) {
-        ZlMosaic mosaic(members, ZlMosaic::Options());
+        engine::Mosaic mosaic(members, engine::ImportOptions());
         EXPECT_EQ(mosaic.resampledCount(), 2u);
         const fs::path out = tmp / ("w" + std::to_string(run) + ".tif");
-        ASSERT_TRUE(mosaic.write(out.string(), ZlGridMetadata(), nullptr, nullptr, nullptr));
+        ASSERT_TRUE(mosaic.write(out.string(), engine::GridMetadata(), nullptr, nullptr, nullptr));
         const std::string bytes = bytesOf(out);
         if (run == 0) {
             first = bytes;
@@ -140,13 +138,13 @@ TEST(MosaicComposition, MembersWarpedSideBySideGiveTheSameFileEachTime) {
 TEST(MosaicComposition, AStopEndsTheMembersWarpsWithinAStrip) {
     sdts_test::TempDir tmp;
     constexpr uint32_t kSize = 1200;
-    std::vector<std::unique_ptr<ZlRawGrid>> grids;
-    std::vector<ZlMosaic::Member> members;
+    std::vector<std::unique_ptr<engine::RawGrid>> grids;
+    std::vector<engine::Mosaic::Member> members;
     for (const char* crs : {"EPSG:26913", "EPSG:26912"}) {
-        grids.push_back(std::make_unique<ZlRawGrid>(tmp.path().string(), kSize, kSize));
+        grids.push_back(std::make_unique<engine::RawGrid>(tmp.path().string(), kSize, kSize));
         const std::vector<float> cells = cog_test::terrain(kSize, kSize, true);
         grids.back()->writeRows(0, kSize, cells.data());
-        ZlMosaic::Member m;
+        engine::Mosaic::Member m;
         m.cells = grids.back().get();
         const double gt[6] = {std::string(crs) == "EPSG:26913" ? 258000.0 : 740010.0,
                               30.0,
@@ -158,7 +156,7 @@ TEST(MosaicComposition, AStopEndsTheMembersWarpsWithinAStrip) {
         m.crsWkt = crs;
         members.push_back(m);
     }
-    ZlMosaic mosaic(members, ZlMosaic::Options());
+    engine::Mosaic mosaic(members, engine::ImportOptions());
     ASSERT_EQ(mosaic.resampledCount(), 1u);
     std::atomic<double> progress{0.0};
     int polls = 0;
@@ -172,7 +170,7 @@ TEST(MosaicComposition, AStopEndsTheMembersWarpsWithinAStrip) {
         }
     });
     EXPECT_FALSE(
-        mosaic.write((tmp / "m.tif").string(), ZlGridMetadata(), nullptr, &progress, &stop));
+        mosaic.write((tmp / "m.tif").string(), engine::GridMetadata(), nullptr, &progress, &stop));
     EXPECT_GT(stoppedAt, 0.0);
     // Within the first strip: the warps' share of the progress (50) not yet used up.
     EXPECT_LT(stoppedAt, 50.0);

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <vector>
 
-#include "host/RasterFileInfo.h"
-#include "host/TaskTexts.h"
-#include "host/ZlTaskText.h"
+#include "base/TaskText.h"
+#include "engine/TaskTexts.h"
+#include "engine/services/RasterReadBack.h"
 #include "tests/common/HostProbes.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
@@ -28,10 +28,10 @@ protected:
         fillStore(*store, grid, value);
     }
 
-    RasterFileInfo reopen() {
+    engine::RasterFileInfo reopen() {
         store.reset();
-        RasterFileInfo info;
-        EXPECT_TRUE(ReadRasterFileInfo(wide(dir / "p.tif"), info));
+        engine::RasterFileInfo info;
+        EXPECT_TRUE(engine::ReadRasterFileInfo(wide(dir / "p.tif"), info));
         return info;
     }
 
@@ -39,8 +39,8 @@ protected:
     GridLayout grid;
     std::unique_ptr<SpatialAPI> store;
     std::atomic<double> progress{42.0};
-    ZlStopFlag stop;
-    ZlTaskText text{"SDTS DEM data importing..."};
+    base::StopFlag stop;
+    base::TaskText text{"SDTS DEM data importing..."};
 };
 
 TEST_F(PyramidTest, HalvesUntilTheSmallestLevelFitsOneTileAndReaches100) {
@@ -53,9 +53,9 @@ TEST_F(PyramidTest, HalvesUntilTheSmallestLevelFitsOneTileAndReaches100) {
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_LE(seen[i - 1], seen[i]);
     // The description names the phase, for whoever shows the import's progress.
-    EXPECT_EQ(text.get(), kTaskBuildingOverviews);
+    EXPECT_EQ(text.get(), engine::kTaskBuildingOverviews);
 
-    const RasterFileInfo info = reopen();
+    const engine::RasterFileInfo info = reopen();
     EXPECT_EQ(info.overviewCount, 3);  // 350 x 250, 175 x 125, 88 x 63
     Dataset ds = openTiff(dir / "p.tif");
     GDALRasterBandH last = GDALGetOverview(GDALGetRasterBand(ds.get(), 1), 2);
@@ -103,7 +103,7 @@ TEST_F(PyramidTest, StopSetDuringTheBuildEndsItAndRemovesThePartialPyramid) {
     ASSERT_GT(stoppedAt, 0.3);
     EXPECT_LT(stoppedAt, 1.0) << "the flag was only seen at the end";
     EXPECT_LT(progress.load(), 100.0);
-    const RasterFileInfo info = reopen();
+    const engine::RasterFileInfo info = reopen();
     EXPECT_EQ(info.overviewCount, 0);
     EXPECT_EQ(info.maxValue, value(499, 699)) << "the grid itself is intact";
 }
@@ -115,8 +115,8 @@ TEST_F(PyramidTest, GridThatFitsOneTileNeedsNoLevel) {
     EXPECT_TRUE(one->MakePyramide(100, &progress, &stop, &text));
     EXPECT_EQ(progress.load(), 100.0);
     one.reset();
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(dir / "one.tif"), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(dir / "one.tif"), info));
     EXPECT_EQ(info.overviewCount, 0);
 }
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/services/RasterReadBack.h"
 #include "host/MapSystem.h"
-#include "host/RasterFileInfo.h"
 #include "host/ReprojectionNet.h"
 #include "host/ZlGridLayer.h"
 #include "tests/common/HostProbes.h"
@@ -64,8 +64,8 @@ protected:
     };
     using LayerPtr = std::unique_ptr<ZlGridLayer, LayerReleaser>;
 
-    LayerPtr reproject(MapSystem& target, ZlStopFlag* stop = nullptr, int method = 1) {
-        ZlStopFlag* stopPtr = stop;
+    LayerPtr reproject(MapSystem& target, base::StopFlag* stop = nullptr, int method = 1) {
+        base::StopFlag* stopPtr = stop;
         return LayerPtr(tool.Reproject(layer.get(), wide(dir.path()), target.coorSys.get(),
                                        target.projection.get(), method, stopPtr));
     }
@@ -87,7 +87,7 @@ class ReprojectTargetTest : public ReprojectTest,
 TEST_P(ReprojectTargetTest, CellsAreTheBilinearValuesAndNoDataStaysNoData) {
     const int code = GetParam().epsgCode;
     MapSystem target = MakeMapSystem("EPSG:" + std::to_string(code));
-    ZlStopFlag stop;
+    base::StopFlag stop;
     LayerPtr out = reproject(target, &stop);
     ASSERT_TRUE(out) << tool.lastError();
     EXPECT_EQ(tool.GetReprojectionProgress(), 100.0);
@@ -97,8 +97,8 @@ TEST_P(ReprojectTargetTest, CellsAreTheBilinearValuesAndNoDataStaysNoData) {
     EXPECT_EQ(outPath.extension(), ".tif");
     out.reset();  // closed, as the import releases it before moving it
 
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(outPath), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(outPath), info));
     EXPECT_TRUE(sameSystem(epsg(code), info.crsWkt)) << info.crsName;
     EXPECT_TRUE(info.hasNoData);
     EXPECT_EQ(info.noData, kNoData);
@@ -158,13 +158,15 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReprojectTargetTest,
                              return "EPSG" + std::to_string(info.param.epsgCode);
                          });
 
-TEST_F(ReprojectTest, TheMapsOwnResamplingAndCellSizeComeFirst) {
+TEST_F(ReprojectTest, TheMethodAskedAndTheOptionsCellSizeAreTaken) {
     // Nearest neighbour onto 60 m cells of the zone next door: every value is a source cell's
     // (the surface's values at whole indices), and the grid has the asked cell size.
     MapSystem target = MakeMapSystem("EPSG:26912");
-    target.coorSys->SetResamplingMethod(ReprojectionNet::kNearest);
-    target.coorSys->SetResolution(60.0, 60.0);
-    LayerPtr out = reproject(target, nullptr, ReprojectionNet::kBilinear);
+    engine::ImportOptions options;
+    options.target.resolutionX = 60.0;
+    options.target.resolutionY = 60.0;
+    tool.SetOptions(options);
+    LayerPtr out = reproject(target, nullptr, ReprojectionNet::kNearest);
     ASSERT_TRUE(out) << tool.lastError();
     const std::filesystem::path outPath = ZlSystem::WideToUtf8(out->getFileName());
     out.reset();
@@ -188,7 +190,7 @@ TEST_F(ReprojectTest, TheMapsOwnResamplingAndCellSizeComeFirst) {
 TEST_F(ReprojectTest, ImportSequenceLeavesTheWarpedGridAtTheDestinationOnly) {
     MapSystem target = MakeMapSystem("EPSG:4326");
     const std::wstring destination = layer->getFileName();
-    ZlStopFlag stop;
+    base::StopFlag stop;
     LayerPtr out = reproject(target, &stop);
     ASSERT_TRUE(out) << tool.lastError();
     layer.reset();
@@ -196,8 +198,8 @@ TEST_F(ReprojectTest, ImportSequenceLeavesTheWarpedGridAtTheDestinationOnly) {
     out.reset();
     EXPECT_TRUE(ZlLayer::RenameLayerFiles(warped, destination, nullptr, nullptr, nullptr));
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(destination, info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(destination, info));
     EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326)");
     EXPECT_TRUE(info.hasValid);
     EXPECT_NEAR(info.minValue, surface(0, 0), 0.5);
@@ -225,7 +227,9 @@ TEST_F(ReprojectTest, ADatumShiftIsNamedAndABallparkRefusedUnlessTheMapAllows) {
     EXPECT_EQ(refused.rfind("refused: PROJ knows no datum shift of known accuracy", 0), 0u)
         << refused;
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::filesystem::path>{dir / "source.tif"});
-    unknown.coorSys->SetAllowBallpark(true);
+    engine::ImportOptions allowing;
+    allowing.warp.allowBallpark = true;
+    tool.SetOptions(allowing);
     EXPECT_EQ(shiftIn(unknown),
               "Ballpark geographic offset from NAD27 to unknown, accuracy unknown");
 }
@@ -251,11 +255,11 @@ TEST_F(ReprojectTest, FailuresGiveNullAndLeaveNoFile) {
     MapSystem wgs84 = MakeMapSystem("EPSG:4326");
     MapSystem mars = MakeMapSystem("IAU_2015:49900");
     MapSystem none;
-    ZlStopFlag stopped{true};
+    base::StopFlag stopped{true};
     struct Case {
         const char* label;
         MapSystem* target;
-        ZlStopFlag* stop;
+        base::StopFlag* stop;
         int method;
     } cases[] = {
         {"stop set before", &wgs84, &stopped, 1},
@@ -275,7 +279,7 @@ TEST_F(ReprojectTest, FailuresGiveNullAndLeaveNoFile) {
     auto bare = makeStore(dir / "bare.tif", grid);
     fillStore(*bare, grid, [](uint32_t, uint32_t) { return 1.0f; });
     LayerPtr bareLayer(ZlGridLayer::NewLayer(bare.release()));
-    ZlStopFlag* noStop = nullptr;
+    base::StopFlag* noStop = nullptr;
     EXPECT_FALSE(
         tool.Reproject(bareLayer.get(), wide(dir.path()), wgs84.coorSys.get(), nullptr, 1, noStop));
     EXPECT_FALSE(

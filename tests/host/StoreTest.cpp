@@ -9,11 +9,11 @@
 #include <fstream>
 #include <random>
 
+#include "base/ZlCreateFileException.h"
+#include "base/ZlWriteFileException.h"
+#include "engine/services/RasterReadBack.h"
 #include "host/GeoCoorSys.h"
 #include "host/PrjCoorSys.h"
-#include "host/RasterFileInfo.h"
-#include "host/base/ZlCreateFileException.h"
-#include "host/base/ZlWriteFileException.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 
@@ -66,8 +66,8 @@ TEST_F(StoreTest, BlocksOf128RowsReadBackCellForCellWithTheFullProfile) {
     }
     EXPECT_EQ(mismatches, 0u);
 
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(path), info));
     EXPECT_EQ(info.crsName, "NAD27 / UTM zone 12N (EPSG:26712)");
     EXPECT_TRUE(info.hasValid);
     EXPECT_DOUBLE_EQ(info.minValue, lo);
@@ -147,8 +147,8 @@ TEST_P(StoreTilingTest, TilesAreRoundedUpToMultiplesOf16) {
         auto store = makeStore(path, grid);
         fillStore(*store, grid, [](uint32_t r, uint32_t c) { return float(r * 1000 + c); });
     }
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(path), info));
     EXPECT_EQ(info.blockWidth, t.blockWidth);
     EXPECT_EQ(info.blockHeight, t.blockHeight);
     EXPECT_EQ(info.maxValue, (t.height - 1) * 1000.0 + t.width - 1);
@@ -180,8 +180,8 @@ TEST_P(StoreGeoreferenceTest, OuterCornerLiesHalfACellOutsideTheCentres) {
         auto store = makeStore(path, grid);
         fillStore(*store, grid, [](uint32_t, uint32_t) { return 1.0f; });
     }
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(path), info));
     for (int i = 0; i < 6; ++i)
         EXPECT_DOUBLE_EQ(info.geoTransform[i], g.gt[i]) << i;
 }
@@ -254,8 +254,8 @@ TEST_F(StoreTest, CoordinateSystemIsTheProjectionElseTheGeographicSystemElseNone
             store->putCoorSystem(c.geo);
             store->putProjection(c.prj);
         }
-        RasterFileInfo info;
-        ASSERT_TRUE(ReadRasterFileInfo(wide(path), info));
+        engine::RasterFileInfo info;
+        ASSERT_TRUE(engine::ReadRasterFileInfo(wide(path), info));
         EXPECT_EQ(info.crsName, c.name);
         EXPECT_EQ(info.crsWkt.empty(), std::string(c.name).empty());
         EXPECT_FALSE(info.hasNoData);
@@ -331,16 +331,16 @@ TEST_F(StoreTest, ReadBackOfAnEmptyGridHasNoValidCellsAndOtherFilesAreRefused) {
         auto store = makeStore(dir / "empty.tif", grid);
         fillStore(*store, grid, [](uint32_t, uint32_t) { return kNoData; });
     }
-    RasterFileInfo info;
-    ASSERT_TRUE(ReadRasterFileInfo(wide(dir / "empty.tif"), info));
+    engine::RasterFileInfo info;
+    ASSERT_TRUE(engine::ReadRasterFileInfo(wide(dir / "empty.tif"), info));
     EXPECT_FALSE(info.hasValid);
     EXPECT_EQ(info.width, 20);
 
     std::ofstream(dir / "8821CEL0.DDF") << "not a GeoTIFF";
-    RasterFileInfo untouched;
+    engine::RasterFileInfo untouched;
     untouched.width = 7;
-    EXPECT_FALSE(ReadRasterFileInfo(wide(dir / "8821CEL0.DDF"), untouched));
-    EXPECT_FALSE(ReadRasterFileInfo(wide(dir / "missing.tif"), untouched));
+    EXPECT_FALSE(engine::ReadRasterFileInfo(wide(dir / "8821CEL0.DDF"), untouched));
+    EXPECT_FALSE(engine::ReadRasterFileInfo(wide(dir / "missing.tif"), untouched));
     EXPECT_EQ(untouched.width, 7);
 }
 

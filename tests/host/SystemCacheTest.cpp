@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/ZlIncorrectCoorSysException.h"
+#include "engine/crs/SystemCache.h"
 #include "host/CoorSys.h"
 #include "host/GeoCoorSys.h"
 #include "host/MapInfoPrjConvertor.h"
@@ -14,8 +16,6 @@
 #include "host/PrjCoorSys.h"
 #include "host/Projection.h"
 #include "host/ReprojectionNet.h"
-#include "host/ZlSystemCache.h"
-#include "host/base/ZlIncorrectCoorSysException.h"
 #include "tests/common/ProjQueries.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
@@ -160,7 +160,7 @@ TEST(SystemCacheTest, ConcurrentFirstUsesGiveWhatOneThreadGets) {
     runAll(cached);
     EXPECT_EQ(ProjDatabaseQueries(), before);
 
-    ZlSystemCache::ClearAll();
+    engine::SystemCache::ClearAll();
     for (size_t i = 0; i < work.size(); ++i) {
         SCOPED_TRACE(work[i].clause + " into " + work[i].target);
         const Resolution alone = resolve(work[i].clause, work[i].target);

@@ -4,18 +4,18 @@
 #include <atomic>
 #include <thread>
 
+#include "base/BaseException.h"
+#include "base/ProcessTerminatedException.h"
+#include "base/TaskText.h"
+#include "base/ZlCreateFileException.h"
+#include "base/ZlFileNotFoundException.h"
+#include "base/ZlIncorrectCoorSysException.h"
+#include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlNotEnoughFreeDiskSpaceException.h"
+#include "base/ZlOpenFileException.h"
+#include "base/ZlReprojectionImpossibleException.h"
+#include "base/ZlWriteFileException.h"
 #include "host/LocalizationManager.h"
-#include "host/ZlTaskText.h"
-#include "host/base/BaseException.h"
-#include "host/base/ProcessTerminatedException.h"
-#include "host/base/ZlCreateFileException.h"
-#include "host/base/ZlFileNotFoundException.h"
-#include "host/base/ZlIncorrectCoorSysException.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
-#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
-#include "host/base/ZlOpenFileException.h"
-#include "host/base/ZlReprojectionImpossibleException.h"
-#include "host/base/ZlWriteFileException.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ TEST(ExceptionTest, InnerExceptionIsKeptAndDescribed) {
 
 TEST(TaskTextTest, ReadersSeeWholeTextsWhileAnotherThreadReplacesThem) {
     const std::string a(1000, 'a'), b(3000, 'b');
-    ZlTaskText text(a);
+    base::TaskText text(a);
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 0; i < 20000; ++i)

@@ -10,6 +10,7 @@
 
 #include "iso8211/sc_Subfield.h"
 #include "iso8211/sio_8211Converter.h"
+#include "iso8211/sio_8211ConverterKinds.h"
 #include "iso8211/sio_Buffer.h"
 #include "iso8211/sio_ConverterFactory.h"
 #include "iso8211/sio_Utils.h"
@@ -390,6 +391,6 @@ TEST(ConverterDictionary, DumpNamesTheSharedConverters) {
         {"W", f->getA()},                        // a character kind
     };
     std::ostringstream out;
-    sio_Utils::dumpConverterDictionary(dictionary, out);
+    sio_8211DumpConverterDictionary(dictionary, out);
     EXPECT_EQ(out.str(), "ELEVATION : BI16\nW : A\nX : BUI32\nY : BFP64\nZ : unknown\n");
 }

@@ -5,12 +5,12 @@
 #include <functional>
 #include <limits>
 
+#include "base/ZlFileNotFoundException.h"
+#include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlOpenFileException.h"
+#include "base/ZlReprojectionImpossibleException.h"
 #include "host/CoorSys.h"
 #include "host/MapSystem.h"
-#include "host/base/ZlFileNotFoundException.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
-#include "host/base/ZlOpenFileException.h"
-#include "host/base/ZlReprojectionImpossibleException.h"
 #include "iso8211/sio_Exception.h"
 #include "plugin/ImportRules.h"
 #include "tests/common/HostProbes.h"

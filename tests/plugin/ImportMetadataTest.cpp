@@ -11,8 +11,8 @@
 
 #include <ogr_srs_api.h>
 
+#include "base/ZlIncorrectFileFormatException.h"
 #include "host/MapSystem.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
 #include "tests/common/RealData.h"
 #include "tests/host/CogSupport.h"
 #include "tests/plugin/PluginTestSupport.h"
@@ -182,7 +182,7 @@ TEST_F(MetadataTest, TheHeightsAsAsked) {
         const char* unit;     // the transfer's DDSH UNIT and DDOM ADMU
         const char* datum;    // its VDAT
         const char* comment;  // its XREF COMT; null: the USGS text, +1.09
-        HeightRequest request;
+        engine::ImportOptions::Heights request;
         double scale, offset;  // what each valid cell goes through
         const char* unitType;
         int vertical;  // the file's vertical system, 0 for none
@@ -293,7 +293,7 @@ TEST_F(MetadataTest, TheHeightsAsAsked) {
         params.qualityTexts = {{"DQPA", {"RMSE of the DEM data (x,y,z) is (0, 0, 1)"}}};
         const std::vector<double> cells = terrain(40, 30);
         ZlImportSDTS import;
-        import.heights = c.request;
+        import.options.heights = c.request;
         const std::string out = dest(std::string(c.what).substr(0, 12) + ".tif");
         ASSERT_TRUE(import.ImportData(writeTransfer(params, cells, c.what), out));
 
@@ -335,7 +335,7 @@ TEST_F(MetadataTest, HeightsThatCannotBeBroughtWhereAskedAreRefused) {
     struct Case {
         const char* what;
         void (*change)(sdts::TransferParams&);
-        HeightRequest request;
+        engine::ImportOptions::Heights request;
         const char* says;
     } cases[] = {
         {"a unit the host does not know",
@@ -365,7 +365,7 @@ TEST_F(MetadataTest, HeightsThatCannotBeBroughtWhereAskedAreRefused) {
         c.change(params);
         const std::string source = writeTransfer(params, terrain(40, 30), c.what);
         ZlImportSDTS import;
-        import.heights = c.request;
+        import.options.heights = c.request;
         ASSERT_TRUE(import.CanImportFile(source));
         try {
             import.ImportData(source, dest("refused.tif"));

@@ -8,15 +8,15 @@
 #include <mutex>
 #include <thread>
 
+#include "base/ProcessTerminatedException.h"
+#include "base/ZlCreateFileException.h"
+#include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlNotEnoughFreeDiskSpaceException.h"
+#include "base/ZlReprojectionImpossibleException.h"
+#include "engine/services/RasterReadBack.h"
 #include "host/CoorSys.h"
 #include "host/MapSystem.h"
-#include "host/RasterFileInfo.h"
 #include "host/ZlSystem.h"
-#include "host/base/ProcessTerminatedException.h"
-#include "host/base/ZlCreateFileException.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
-#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
-#include "host/base/ZlReprojectionImpossibleException.h"
 #include "plugin/ImportRules.h"
 #include "sdts/CellStream.h"
 #include "tests/common/HostProbes.h"
@@ -29,9 +29,9 @@ namespace {
 
 constexpr float kNoData = -99999.0f;
 
-RasterFileInfo infoOf(const std::string& path) {
-    RasterFileInfo info;
-    EXPECT_TRUE(ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) << path;
+engine::RasterFileInfo infoOf(const std::string& path) {
+    engine::RasterFileInfo info;
+    EXPECT_TRUE(engine::ReadRasterFileInfo(ZlSystem::Utf8ToWide(path), info)) << path;
     return info;
 }
 
@@ -97,7 +97,7 @@ TEST_P(RealTransferImport, GivesTheUsgsGridAsGeoTiff) {
     EXPECT_EQ(import.GetProgress(), 100.0);
     EXPECT_EQ(destFiles(), std::set<std::string>{"out.tif"});
 
-    const RasterFileInfo info = infoOf(dest());
+    const engine::RasterFileInfo info = infoOf(dest());
     EXPECT_EQ(info.width, 343);
     EXPECT_EQ(info.height, 471);
     EXPECT_DOUBLE_EQ(info.geoTransform[0], 658995.0);
@@ -156,7 +156,7 @@ TEST_F(PipelineTest, ReprojectsIntoTheMapsSystemAndLeavesOnlyTheResult) {
     EXPECT_EQ(destFiles(), std::set<std::string>{"out.tif"}) << "no glt or warp file left";
     EXPECT_EQ(import.GetTaskDescription(), "Reprojecting Data...");
 
-    const RasterFileInfo info = infoOf(dest());
+    const engine::RasterFileInfo info = infoOf(dest());
     // The heights keep their vertical system.
     EXPECT_TRUE(host_test::sameSystem(host_test::compound(4326, 7968), info.crsWkt))
         << info.crsName;
@@ -179,8 +179,8 @@ TEST_F(PipelineTest, MapAlreadyInTheTransfersSystemIsRecordedWithoutReprojecting
     import.reproject = true;
     ASSERT_TRUE(import.ImportData(source, dest()));
     EXPECT_EQ(import.GetTaskDescription(), "SDTS DEM data importing...");
-    const RasterFileInfo a = infoOf(dest("plain.tif"));
-    const RasterFileInfo b = infoOf(dest());
+    const engine::RasterFileInfo a = infoOf(dest("plain.tif"));
+    const engine::RasterFileInfo b = infoOf(dest());
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(a.geoTransform[i], b.geoTransform[i]) << i;
     EXPECT_TRUE(host_test::sameSystem(host_test::compound(26712, 7968), b.crsWkt)) << b.crsName;
@@ -387,7 +387,7 @@ TEST_F(PipelineTest, TilesAndPyramidFollowTheGridSize) {
             writeTransfer(paramsOf(c.width, c.height), terrain(c.width, c.height), name);
         ZlImportSDTS import;
         ASSERT_TRUE(import.ImportData(source, dest(name + ".tif")));
-        const RasterFileInfo info = infoOf(dest(name + ".tif"));
+        const engine::RasterFileInfo info = infoOf(dest(name + ".tif"));
         EXPECT_EQ(info.blockWidth, c.blockWidth);
         EXPECT_EQ(info.blockHeight, c.blockHeight);
         EXPECT_EQ(info.overviewCount > 0, c.pyramid);
@@ -406,8 +406,8 @@ TEST_F(PipelineTest, ATransferRewrittenBetweenCallsIsReadAnew) {
     ASSERT_TRUE(import.ImportData(source, dest("first.tif")));
     writeTransfer(4, 3);
     ASSERT_TRUE(import.ImportData(source, dest("second.tif")));
-    const RasterFileInfo first = infoOf(dest("first.tif"));
-    const RasterFileInfo second = infoOf(dest("second.tif"));
+    const engine::RasterFileInfo first = infoOf(dest("first.tif"));
+    const engine::RasterFileInfo second = infoOf(dest("second.tif"));
     EXPECT_EQ(first.width, 9);
     EXPECT_EQ(first.height, 7);
     EXPECT_EQ(second.width, 4);

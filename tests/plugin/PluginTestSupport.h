@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plugin/ZlImportSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 #include "tests/common/TempDir.h"
 #include "tests/host/HostTestSupport.h"
 

@@ -225,6 +225,8 @@ class ImportTest(TempDirTest):
                          '+datum=NAD83 +units=m +no_defs', '--resampling', 'nearest']),
             ('US survey feet on NAVD 1988', {'UNIT': 2, 'VERTICAL_DATUM': 1},
              ['--unit', 'ft', '--vertical-datum', 'NAVD88']),
+            # The level reaches the program (the file records it as DEFLATE_LEVEL).
+            ('DEFLATE level 9', {'LEVEL': 9}, ['--level', '9']),
             # A datum PROJ knows no shift to: the ballpark, allowed.
             ('ballpark allowed',
              {'T_SRS': 'PROJ4:+proj=longlat +ellps=clrk80 +no_defs', 'ALLOW_BALLPARK': 1},
@@ -396,16 +398,16 @@ OFFERED = {
     'importsdtsdem': ('import', {
         '--t-srs': 'T_SRS', '--resampling': 'RESAMPLING', '--resolution': 'RESOLUTION',
         '--allow-ballpark': 'ALLOW_BALLPARK', '--unit': 'UNIT',
-        '--vertical-datum': 'VERTICAL_DATUM', '--preview': 'PREVIEW'}),
+        '--vertical-datum': 'VERTICAL_DATUM', '--level': 'LEVEL', '--preview': 'PREVIEW'}),
     'batchimportsdtsdems': ('batch', {
         '--out': 'OUTPUT_FOLDER', '--t-srs': 'T_SRS', '--resampling': 'RESAMPLING',
         '--resolution': 'RESOLUTION', '--allow-ballpark': 'ALLOW_BALLPARK', '--unit': 'UNIT',
-        '--vertical-datum': 'VERTICAL_DATUM', '--skip-existing': 'SKIP_EXISTING',
-        '--overwrite': 'SKIP_EXISTING', '--previews': 'PREVIEWS'}),
+        '--vertical-datum': 'VERTICAL_DATUM', '--level': 'LEVEL',
+        '--skip-existing': 'SKIP_EXISTING', '--overwrite': 'SKIP_EXISTING', '--previews': 'PREVIEWS'}),
     'mosaicsdtsdems': ('mosaic', {
         '--out': 'OUTPUT', '--t-srs': 'T_SRS', '--resampling': 'RESAMPLING',
         '--resolution': 'RESOLUTION', '--allow-ballpark': 'ALLOW_BALLPARK', '--unit': 'UNIT',
-        '--vertical-datum': 'VERTICAL_DATUM', '--skip-broken': 'SKIP_BROKEN',
+        '--vertical-datum': 'VERTICAL_DATUM', '--level': 'LEVEL', '--skip-broken': 'SKIP_BROKEN',
         '--preview': 'PREVIEW'}),
     'sdtstransferinformation': ('info', {'--check': 'CHECK'}),
 }

@@ -19,8 +19,8 @@
 #include "tests/common/RealData.h"
 #include "tests/common/TempDir.h"
 #include "tests/robustness/RobustnessSupport.h"
-#include "tools/ImportJob.h"
 #include "tools/base/ToolError.h"
+#include "tools/commands/ImportJob.h"
 
 using namespace robustness;
 

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "host/base/BaseException.h"
+#include "base/BaseException.h"
 #include "iso8211/sio_Exception.h"
 #include "plugin/ZlImportSDTS.h"
 

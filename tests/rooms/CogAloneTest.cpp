@@ -7,24 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "host/base/ZlWriteFileException.h"
-#include "host/cog/ZlCogEncoding.h"
-#include "host/cog/ZlCogWriter.h"
+#include "base/ZlWriteFileException.h"
+#include "engine/cog/CogEncoding.h"
+#include "engine/cog/CogWriter.h"
 #include "tests/common/TempDir.h"
 
 namespace {
 
 // Records what the engine asks for and answers with fixed values.
-class RecordingEncoding : public ZlCogEncoding {
+class RecordingEncoding : public engine::CogEncoding {
 public:
-    bool geoKeys(const std::string& wkt, int verticalCode, ZlGeoKeys& out) const override {
+    bool geoKeys(const std::string& wkt, int verticalCode, engine::GeoKeys& out) const override {
         systems.push_back(verticalCode ? wkt + "+" + std::to_string(verticalCode) : wkt);
         if (wkt == "unreadable") return false;
         out.directory = {1, 1, 0, 0};
         return true;
     }
-    std::string metadataXml(const ZlMetadataItems& datasetItems, const ZlMetadataItems& bandItems,
-                            const std::string&, const std::string&) const override {
+    std::string metadataXml(const engine::MetadataItems& datasetItems,
+                            const engine::MetadataItems& bandItems, const std::string&,
+                            const std::string&) const override {
         items = datasetItems.size() + bandItems.size();
         return "<GDALMetadata />";
     }
@@ -42,11 +43,11 @@ std::string bytesOf(const std::string& path) {
 TEST(CogAlone, WritesAFileWithTheTagsItsEncodingGives) {
     sdts_test::TempDir dir;
     const std::string path = (dir.path() / "alone.tif").string();
-    ZlCogProfile profile;
+    engine::CogProfile profile;
     profile.width = 40;
     profile.height = 30;
     RecordingEncoding encoding;
-    ZlCogWriter writer(path, profile, encoding);
+    engine::CogWriter writer(path, profile, encoding);
     EXPECT_THROW(writer.setCrs("unreadable"), ZlWriteFileException);
     writer.setCrs("a system");
     writer.setVerticalSystem(5703);  // the heights' system joins the horizontal one

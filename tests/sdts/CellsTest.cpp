@@ -13,7 +13,7 @@
 #include "SdtsTestSupport.h"
 #include "common/RealData.h"
 #include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace fs = std::filesystem;
 using sdts::CellFormat;

@@ -16,7 +16,7 @@
 #include "SdtsTestSupport.h"
 #include "common/RealData.h"
 #include "sdts/ImportSDTSExports.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 using sdts::CellFormat;
 using sdts_test::Transfer;

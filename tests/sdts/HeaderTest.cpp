@@ -10,8 +10,9 @@
 #include "SdtsTestSupport.h"
 #include "common/RealData.h"
 #include "sdts/CellStream.h"
+#include "sdts/NarrowToFloat.h"
 #include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace fs = std::filesystem;
 using sdts_test::Header;

@@ -10,7 +10,7 @@
 #include "SdtsTestSupport.h"
 #include "common/RealData.h"
 #include "sdts/TransferMetadata.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 #include <map>
 

@@ -8,8 +8,8 @@
 #include "SdtsTestSupport.h"
 #include "iso8211/sc_Subfield.h"
 #include "sdts/SDTSModule.h"
-#include "sdts/TransferWriter.h"
 #include "sdts/my_sc_Field.h"
+#include "sdts/writer/TransferWriter.h"
 
 using sdts_test::Transfer;
 using sdts_test::wide;

@@ -14,7 +14,7 @@
 #include "common/TempDir.h"
 #include "iso8211/sio_Exception.h"
 #include "sdts/ReadLeaderFromSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace sdts_test {
 

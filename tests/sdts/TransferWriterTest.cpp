@@ -15,7 +15,7 @@
 #include "common/RealData.h"
 #include "iso8211/sio_Reader.h"
 #include "sdts/T_ReadFromSDTS.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace fs = std::filesystem;
 using sdts_test::Transfer;

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/ReprojectionNet.h"
-#include "tools/CommandLine.h"
-#include "tools/TargetSystem.h"
 #include "tools/base/ToolError.h"
+#include "tools/commands/CommandLine.h"
+#include "tools/commands/Options.h"
 
 namespace {
 
@@ -74,9 +73,31 @@ TEST(CommandLine, ReadsEachCommandsArguments) {
     for (const auto& h : heights) {
         p = parse(h.args);
         ASSERT_TRUE(p.run) << p.standardError;
-        const HeightRequest asked = HeightsAsked(p.commandLine, h.mosaic);
-        EXPECT_EQ(asked.unitType, h.unit) << h.args.back();
+        const engine::ImportOptions::Heights asked =
+            h.mosaic ? MosaicOptionsOf(p.commandLine).import.heights
+                     : ImportOptionsOf(p.commandLine).heights;
+        EXPECT_EQ(asked.unit, h.unit) << h.args.back();
         EXPECT_EQ(asked.toNavd88, h.toNavd88) << h.args.back();
+    }
+
+    // The DEFLATE level: 5 unless --level gives another, for each command's files.
+    const struct {
+        std::vector<std::string> args;
+        int level;
+    } levels[] = {
+        {{"import", "a", "b.tif"}, 5},
+        {{"import", "a", "b.tif", "--level", "1"}, 1},
+        {{"batch", "a", "--out", "d", "--level=12"}, 12},
+        {{"mosaic", "a", "--out", "m.tif", "--level", "9"}, 9},
+    };
+    for (const auto& l : levels) {
+        p = parse(l.args);
+        ASSERT_TRUE(p.run) << p.standardError;
+        const CommandLine& cl = p.commandLine;
+        const int level = cl.command == Command::Mosaic  ? MosaicOptionsOf(cl).import.encoding.level
+                          : cl.command == Command::Batch ? BatchOptionsOf(cl).import.encoding.level
+                                                         : ImportOptionsOf(cl).encoding.level;
+        EXPECT_EQ(level, l.level) << l.args.back();
     }
 
     p = parse({"info", "x", "--check"});
@@ -188,6 +209,12 @@ TEST(CommandLine, UsageErrorsExitTwoWithTheUsageLineThenTheError) {
          "usage: sdts-import import",
          "--vertical-datum"},
         {{"info", "a", "--unit", "m"}, "usage: sdts-import info", "--unit"},
+        {{"import", "a", "b", "--level", "0"}, "usage: sdts-import import", "--level"},
+        {{"mosaic", "a", "--out", "m.tif", "--level", "13"},
+         "usage: sdts-import mosaic",
+         "--level"},
+        {{"batch", "a", "--out", "d", "--level", "best"}, "usage: sdts-import batch", "--level"},
+        {{"info", "a", "--level", "5"}, "usage: sdts-import info", "--level"},
     };
     for (const Case& c : cases) {
         const ParseOutcome p = parse(c.args);
@@ -238,25 +265,25 @@ TEST(CommandLine, GridSizes) {
     }
 }
 
-TEST(CommandLine, ResamplingAndResolutionReachTheTargetSystem) {
+TEST(CommandLine, ResamplingAndResolutionReachTheOptions) {
     struct Case {
         std::vector<std::string> extra;
-        int method;
+        engine::Resampling method;
         double x;
         double y;
     } cases[] = {
-        {{}, -1, 0, 0},
-        {{"--resampling", "nearest"}, ReprojectionNet::kNearest, 0, 0},
+        {{}, engine::Resampling::Bilinear, 0, 0},
+        {{"--resampling", "nearest"}, engine::Resampling::Nearest, 0, 0},
         {{"--resampling", "cubicspline", "--resolution", "0.001"},
-         ReprojectionNet::kCubicSpline,
+         engine::Resampling::CubicSpline,
          0.001,
          0.001},
         {{"--resampling", "average", "--resolution", "30", "60"},
-         ReprojectionNet::kAverage,
+         engine::Resampling::Average,
          30,
          60},
         {{"--resolution", "25.5", "--resampling", "lanczos"},
-         ReprojectionNet::kLanczos,
+         engine::Resampling::Lanczos,
          25.5,
          25.5},
     };
@@ -265,22 +292,26 @@ TEST(CommandLine, ResamplingAndResolutionReachTheTargetSystem) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const ParseOutcome p = parse(args);
         ASSERT_TRUE(p.run) << p.standardError;
-        const std::unique_ptr<MapSystem> target = ReadTargetSystem(p.commandLine.target);
-        ASSERT_TRUE(target);
-        EXPECT_EQ(target->coorSys->GetResamplingMethod(), c.method) << args.back();
-        EXPECT_DOUBLE_EQ(target->coorSys->GetResolutionX(), c.x) << args.back();
-        EXPECT_DOUBLE_EQ(target->coorSys->GetResolutionY(), c.y) << args.back();
+        const engine::ImportOptions options = ImportOptionsOf(p.commandLine);
+        ASSERT_TRUE(options.target.reprojects());
+        EXPECT_EQ(options.warp.resampling, c.method) << args.back();
+        EXPECT_DOUBLE_EQ(options.target.resolutionX, c.x) << args.back();
+        EXPECT_DOUBLE_EQ(options.target.resolutionY, c.y) << args.back();
     }
-    // The names are those of the host's methods, in its order.
-    for (size_t i = 0; i < ResamplingNames().size(); ++i)
-        EXPECT_EQ(ResamplingCode(ResamplingNames()[i]), static_cast<int>(i));
-    EXPECT_EQ(ResamplingCode("sinc"), -1);
+    // The names are those of the engine's methods, in its order.
+    for (size_t i = 0; i < engine::ResamplingNames().size(); ++i) {
+        engine::Resampling method = engine::Resampling::Bilinear;
+        EXPECT_TRUE(engine::ResamplingOf(engine::ResamplingNames()[i], method) &&
+                    method == static_cast<engine::Resampling>(i));
+    }
+    engine::Resampling unchanged = engine::Resampling::Cubic;
+    EXPECT_TRUE(!engine::ResamplingOf("sinc", unchanged) && unchanged == engine::Resampling::Cubic);
 
     // No --t-srs: nothing to bring the grid into. A text PROJ cannot read is a usage error
     // carrying PROJ's reason.
-    EXPECT_EQ(ReadTargetSystem(TargetOptions()), nullptr);
+    EXPECT_FALSE(ImportOptionsOf(parse({"import", "a", "b.tif"}).commandLine).target.reprojects());
     try {
-        ReadTargetSystem(TargetOptions{"EPSG:999999", "", {}});
+        ImportOptionsOf(parse({"import", "a", "b.tif", "--t-srs", "EPSG:999999"}).commandLine);
         ADD_FAILURE() << "EPSG:999999 read";
     } catch (const UsageError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("--t-srs: cannot read \"EPSG:999999\": ", 0), 0u)

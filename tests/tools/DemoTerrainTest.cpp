@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/DemoTerrain.h"
+#include "tools/commands/DemoTerrain.h"
 
 TEST(DemoTerrain, CollarOfVoidCellsAroundMountainTerrain) {
     for (const auto& [width, height] :

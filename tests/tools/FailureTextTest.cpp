@@ -8,15 +8,15 @@
 #include <new>
 #include <string>
 
-#include "host/base/ZlFileNotFoundException.h"
-#include "host/base/ZlIncorrectFileFormatException.h"
-#include "host/base/ZlNotEnoughFreeDiskSpaceException.h"
-#include "host/base/ZlReprojectionImpossibleException.h"
-#include "host/base/ZlWriteFileException.h"
+#include "base/ZlFileNotFoundException.h"
+#include "base/ZlIncorrectFileFormatException.h"
+#include "base/ZlNotEnoughFreeDiskSpaceException.h"
+#include "base/ZlReprojectionImpossibleException.h"
+#include "base/ZlWriteFileException.h"
 #include "iso8211/sio_Exception.h"
 #include "sdts/ModuleError.h"
-#include "tools/FailureText.h"
-#include "tools/ImportJob.h"
+#include "tools/commands/ImportJob.h"
+#include "tools/display/FailureText.h"
 
 namespace {
 const std::string kMemory =

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/CommandLine.h"
-#include "tools/Commands.h"
-#include "tools/FailureText.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/ToolError.h"
+#include "tools/commands/CommandLine.h"
+#include "tools/commands/Commands.h"
+#include "tools/display/FailureText.h"
 
 namespace tools_test {
 

@@ -14,11 +14,11 @@
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/TestArchives.h"
-#include "tools/StagedOutput.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/InputFiles.h"
 #include "tools/input/TempDirectory.h"
 #include "tools/input/TransferDiscovery.h"
+#include "tools/staging/StagedOutput.h"
 
 namespace fs = std::filesystem;
 

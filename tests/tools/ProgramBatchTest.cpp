@@ -72,7 +72,7 @@ TEST(ProgramBatch, ImportsTheGoodTransfersAndNamesTheBrokenOne) {
                     {"CCCC.tif", 450, 20},
                     {"PACK.tif", 25, 25}};
     for (const Expected& e : expected) {
-        const RasterFileInfo info = tools_test::ReadBack(tmp / "out" / e.file);
+        const engine::RasterFileInfo info = tools_test::ReadBack(tmp / "out" / e.file);
         EXPECT_EQ(info.width, e.width) << e.file;
         EXPECT_EQ(info.height, e.height) << e.file;
         EXPECT_EQ(info.crsName, "NAD83 / UTM zone 13N (EPSG:26913) + NGVD29 height (m) (EPSG:7968)")

@@ -16,8 +16,8 @@
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
 #include "tests/tools/TestArchives.h"
-#include "tools/DemoTerrain.h"
 #include "tools/base/TextFormat.h"
+#include "tools/commands/DemoTerrain.h"
 
 namespace fs = std::filesystem;
 using tools_test::ArchiveEntry;
@@ -199,7 +199,7 @@ TEST(ProgramDemo, WritesATransferThatImports) {
     const auto run = RunProgram(
         {"import", (tmp / "demo/DEMOCEL0.DDF").string(), (tmp / "demo.tif").string(), "-q"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const RasterFileInfo tif = tools_test::ReadBack(tmp / "demo.tif");
+    const engine::RasterFileInfo tif = tools_test::ReadBack(tmp / "demo.tif");
     EXPECT_EQ(tif.width, 420);
     EXPECT_EQ(tif.height, 470);
     EXPECT_GT(tif.overviewCount, 0);

@@ -17,9 +17,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "host/RasterFileInfo.h"
+#include "engine/services/RasterReadBack.h"
 #include "host/ZlSystem.h"
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 
 namespace tools_test {
 
@@ -60,9 +60,9 @@ inline std::filesystem::path WriteTestTransfer(const std::filesystem::path& dire
 }
 
 // The GeoTIFF at path read back; fails the test when it cannot be read.
-inline RasterFileInfo ReadBack(const std::filesystem::path& path) {
-    RasterFileInfo info;
-    EXPECT_TRUE(ReadRasterFileInfo(ZlSystem::Utf8ToWide(path.string()), info)) << path;
+inline engine::RasterFileInfo ReadBack(const std::filesystem::path& path) {
+    engine::RasterFileInfo info;
+    EXPECT_TRUE(engine::ReadRasterFileInfo(ZlSystem::Utf8ToWide(path.string()), info)) << path;
     return info;
 }
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"

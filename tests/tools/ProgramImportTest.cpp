@@ -16,8 +16,10 @@
 
 #include "tests/common/RealData.h"
 #include "tests/common/TempDir.h"
+#include "tests/host/CogSupport.h"
 #include "tests/tools/ProgramFixtures.h"
 #include "tests/tools/ProgramRunner.h"
+#include "tests/tools/RasterReadBack.h"
 #include "tests/tools/TestArchives.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +52,7 @@ fs::path packRealTransfer(const fs::path& directory) {
 }
 
 void expectRealTransferGeoTiff(const fs::path& path) {
-    const RasterFileInfo info = ReadBack(path);
+    const engine::RasterFileInfo info = ReadBack(path);
     EXPECT_EQ(info.width, kWidth);
     EXPECT_EQ(info.height, kHeight);
     // The extent holds cell centres: the outer corner lies half a cell outside.
@@ -269,7 +271,7 @@ TEST(ProgramImport, ReprojectionIntoWgs84CoversTheTransfer) {
         << run.out;
     EXPECT_EQ(tools_test::NamesIn(tmp.path()), std::vector<std::string>{"wgs84.tif"});
 
-    const RasterFileInfo info = ReadBack(out);
+    const engine::RasterFileInfo info = ReadBack(out);
     EXPECT_EQ(info.crsName, "WGS 84 (EPSG:4326) + NGVD29 height (m) (EPSG:7968)");
     EXPECT_EQ(info.noData, -99999.0);
     EXPECT_TRUE(info.hasValid);
@@ -492,6 +494,58 @@ TEST(ProgramImport, AnArchiveIsUnpackedOnlyAsFarAsTheImportReads) {
     // info still names the module the import did not need.
     const auto info = RunProgram({"info", (tmp / "q.tar.gz").string()}, options);
     EXPECT_TRUE(Contains(info.out, "QUADSTAT.DDF")) << info.out;
+}
+
+// --level: every command writes its tiles at the DEFLATE level asked for (5 when none is) and
+// records it; the cells, the compression GDAL reads and the COG layout stay what they were.
+TEST(ProgramImport, TheDeflateLevelIsTheOneAskedForAndRecorded) {
+    const sdts_test::TempDir tmp;
+    ASSERT_EQ(RunProgram({"demo", (tmp / "in").string(), "--size", "500x450"}).exitStatus, 0);
+    const std::string source = (tmp / "in" / "DEMOCEL0.DDF").string();
+    const struct {
+        const char* level;  // nullptr: none given
+        const char* recorded;
+    } cases[] = {{nullptr, "5"}, {"1", "1"}, {"12", "12"}};
+    std::map<std::string, uintmax_t> sizes;
+    std::vector<float> defaultCells;
+    for (const auto& c : cases) {
+        const fs::path out = tmp / (std::string("level-") + c.recorded + ".tif");
+        std::vector<std::string> args = {"import", source, out.string(), "-q"};
+        if (c.level) args.insert(args.end(), {"--level", c.level});
+        const auto run = RunProgram(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const tools_test::Raster raster = tools_test::ReadRaster(out);
+        EXPECT_EQ(raster.item("DEFLATE_LEVEL"), c.recorded);
+        EXPECT_EQ(ReadBack(out).compression, "DEFLATE");
+        if (defaultCells.empty()) defaultCells = raster.cells.at(0);
+        EXPECT_EQ(raster.cells.at(0), defaultCells) << c.recorded;
+        if (cog_test::haveValidator()) {
+            std::string report;
+            EXPECT_EQ(cog_test::validate(out, report), 0) << report;
+        } else {
+            EXPECT_FALSE(cog_test::onCi()) << "the COG validator is missing";
+        }
+        sizes[c.recorded] = fs::file_size(out);
+    }
+    EXPECT_LT(sizes["12"], sizes["5"]);
+    EXPECT_LT(sizes["5"], sizes["1"]);
+
+    // The batch's imports and the mosaic take it too, reprojected or not.
+    ASSERT_EQ(RunProgram({"batch", (tmp / "in").string(), "--out", (tmp / "batch").string(), "-q",
+                          "--level", "9"})
+                  .exitStatus,
+              0);
+    EXPECT_EQ(tools_test::ReadRaster(tmp / "batch" / "DEMO.tif").item("DEFLATE_LEVEL"), "9");
+    ASSERT_EQ(RunProgram({"mosaic", (tmp / "in").string(), "--out", (tmp / "m.tif").string(), "-q",
+                          "--level", "2", "--t-srs", "EPSG:4326"})
+                  .exitStatus,
+              0);
+    EXPECT_EQ(tools_test::ReadRaster(tmp / "m.tif").item("DEFLATE_LEVEL"), "2");
+    ASSERT_EQ(RunProgram({"import", source, (tmp / "warped.tif").string(), "-q", "--level", "11",
+                          "--t-srs", "EPSG:4326"})
+                  .exitStatus,
+              0);
+    EXPECT_EQ(tools_test::ReadRaster(tmp / "warped.tif").item("DEFLATE_LEVEL"), "11");
 }
 
 TEST(ProgramImport, ADanglingLinkAsTheOutputIsAnExistingNameNeverFollowed) {

@@ -47,7 +47,7 @@ TEST(ProgramLeanStart, PlainImportInfoBatchAndMosaicLoadNoGdal) {
         EXPECT_EQ(run.err.find("libproj.so"), std::string::npos) << "no PROJ";
     }
     // The summary says what the writer wrote as the file reads back.
-    const RasterFileInfo info = ReadBack(tmp / "a.tif");
+    const engine::RasterFileInfo info = ReadBack(tmp / "a.tif");
     const ProgramResult again =
         RunProgram({"import", transfer.string(), (tmp / "a.tif").string(), "--overwrite", "-q"});
     EXPECT_EQ(again.out, (tmp / "a.tif").string() + " (" + info.title + "): 40 x 30 cells of " +

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sdts/TransferWriter.h"
+#include "sdts/writer/TransferWriter.h"
 #include "tests/common/RealData.h"
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramFixtures.h"

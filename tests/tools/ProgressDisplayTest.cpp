@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/ProgressDisplay.h"
+#include "tools/display/ProgressDisplay.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/ZlCoordinateOperation.h"
+#include "engine/services/Systems.h"
 #include "tests/common/RealData.h"
 #include "tests/common/TempDir.h"
 #include "tests/tools/ProgramRunner.h"
@@ -206,7 +206,7 @@ const Grid& RealQuad() {
 }
 
 std::string ProgramOperation(const Grid& source, const std::string& target) {
-    const ZlCoordinateOperation op = ZlCoordinateOperationFor(
+    const engine::CoordinateOperation op = engine::CoordinateOperationFor(
         source.wkt, target, source.geoTransform, static_cast<uint32_t>(source.width),
         static_cast<uint32_t>(source.height));
     EXPECT_FALSE(op.pipeline.empty()) << target;

@@ -10,7 +10,7 @@ namespace {
 constexpr int kHandledSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
 
 std::atomic<int> g_signal{0};
-ZlStopFlag g_stop;
+base::StopFlag g_stop;
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free cell");
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
 
@@ -55,6 +55,6 @@ void ThrowIfInterrupted() {
     if (InterruptRequested()) throw Interrupted();
 }
 
-ZlStopFlag* InterruptFlag() {
+base::StopFlag* InterruptFlag() {
     return &g_stop;
 }

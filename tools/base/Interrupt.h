@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "host/base/ZlStopFlag.h"
+#include "base/StopFlag.h"
 
 // Installs the handlers for SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGPIPE, those not ignored on
 // entry (sigaction; a write to a closed pipe then fails with EPIPE instead of ending the
@@ -29,4 +29,4 @@ void ThrowIfInterrupted();
 // The flag the handlers set, true once InterruptRequested(): the stop pointer handed to the
 // host's long operations (the mosaic's planning, the preview), which poll it themselves, so
 // that a signal acts within moments whichever thread runs them.
-ZlStopFlag* InterruptFlag();
+base::StopFlag* InterruptFlag();

@@ -9,6 +9,7 @@
 
 #include <utf8.h>
 #include <utf8proc.h>
+#include "base/NumberText.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ void appendHex(std::string& out, unsigned char byte) {
 }  // namespace
 
 std::string FormatNumber(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.12g", value);
-    return text;
+    return base::NumberText(value);
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {

@@ -17,13 +17,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "host/base/ZlFileSystem.h"
-#include "iso8211/sio_ConfinedDirectory.h"
+#include "base/ConfinedDirectory.h"
+#include "base/FileSystem.h"
 #include "tools/base/FileDescriptor.h"
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 #include "tools/input/InputFiles.h"
+#include "tools/input/SpecialFiles.h"
 #include "tools/input/TransferDiscovery.h"
 #include "tools/input/TransferNames.h"
 
@@ -93,7 +94,8 @@ bool zipEndPresent(int fd, uint64_t size) {
     if (size < kRecord) return false;
     const uint64_t span = std::min<uint64_t>(size, kRecord + kMaxComment);
     std::vector<unsigned char> tail(static_cast<size_t>(span));
-    const long long got = ZlFileSystem::current().readAt(fd, tail.data(), tail.size(), size - span);
+    const long long got =
+        base::FileSystem::current().readAt(fd, tail.data(), tail.size(), size - span);
     if (got != static_cast<long long>(span)) return false;
     for (size_t at = tail.size() - kRecord + 1; at-- > 0;) {
         if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6) {
@@ -237,7 +239,7 @@ private:
     // directory or to an entry not unpacked is refused here, naming it.
     void checkUnpacked() const {
         for (const auto& [path, entryName] : unpacked_) {
-            const FileDescriptor fd(ZlFileSystem::current().openBeneath(root_.get(), path));
+            const FileDescriptor fd(base::FileSystem::current().openBeneath(root_.get(), path));
             struct stat st {};
             if (fd.get() >= 0 && ::fstat(fd.get(), &st) == 0) {
                 if (S_ISREG(st.st_mode)) continue;
@@ -607,7 +609,7 @@ ArchiveInput::ArchiveInput(const fs::path& archive)
     const FileDescriptor fd = openArchive(archive_, size);
     Unpacker(archive_, root_, limitsFor(size, root_)).run(fd.get(), notUnpacked_);
     // From now on the reader opens the modules beneath the tree, as they were checked.
-    confined_ = std::make_unique<sio_ConfinedDirectory>(root_.string(), directory_.descriptor());
+    confined_ = std::make_unique<base::ConfinedDirectory>(root_.string(), directory_.descriptor());
 }
 
 ArchiveInput::~ArchiveInput() = default;

@@ -13,7 +13,9 @@
 
 #include "tools/input/TempDirectory.h"
 
-class sio_ConfinedDirectory;
+namespace base {
+class ConfinedDirectory;
+}  // namespace base
 
 // True when an entry of this name lands inside the extraction directory: not empty, not
 // absolute, and without a ".." component ("./", the directory itself, is inside).
@@ -55,7 +57,7 @@ public:
     // unpacked, or decompressed at all, would exceed the limits (UnpackLimits, the ratio from
     // kUnpackRatioVariable). Throws Interrupted when a signal arrives meanwhile. While the
     // object lives the transfer reader opens the tree's files only beneath it
-    // (sio_ConfinedDirectory).
+    // (base::ConfinedDirectory).
     explicit ArchiveInput(const std::filesystem::path& archive);
     ~ArchiveInput();
     ArchiveInput(const ArchiveInput&) = delete;
@@ -77,5 +79,5 @@ private:
     TempDirectory directory_;
     std::filesystem::path root_;
     std::vector<std::string> notUnpacked_;
-    std::unique_ptr<sio_ConfinedDirectory> confined_;
+    std::unique_ptr<base::ConfinedDirectory> confined_;
 };

@@ -22,12 +22,3 @@ const fs::path* InputFiles::find(const fs::path& path) const {
     const auto it = files_.find({st.st_dev, st.st_ino});
     return it == files_.end() ? nullptr : &it->second;
 }
-
-std::string SpecialFileText(unsigned mode) {
-    const char* kind = S_ISFIFO(mode)   ? "a FIFO (named pipe)"
-                       : S_ISCHR(mode)  ? "a character device"
-                       : S_ISBLK(mode)  ? "a block device"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : nullptr;
-    return kind ? std::string("is ") + kind + ", not a regular file" : "";
-}

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <map>
-#include <string>
 #include <utility>
 
 struct Transfer;
@@ -25,8 +24,3 @@ public:
 private:
     std::map<std::pair<dev_t, ino_t>, std::filesystem::path> files_;
 };
-
-// "is a FIFO (named pipe), not a regular file" (a character device, a block device, a socket)
-// for a file mode of that kind; "" for a regular file, a directory or a symbolic link. Inputs
-// of those kinds are refused before they are opened: reading one could wait for ever.
-std::string SpecialFileText(unsigned mode);

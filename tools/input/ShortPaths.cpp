@@ -5,8 +5,8 @@
 #include <map>
 #include <mutex>
 
-#include "iso8211/sio_ConfinedDirectory.h"
-#include "iso8211/sio_PathBytes.h"
+#include "base/ConfinedDirectory.h"
+#include "base/PathBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -30,12 +30,12 @@ Names& names() {
 }  // namespace
 
 ShortPath::ShortPath(const fs::path& moduleFile) : path_(moduleFile) {
-    if (sio_BytesToWide(moduleFile.string()).size() <= kLongestPathAndBase + kModuleSuffix) {
+    if (base::BytesToWide(moduleFile.string()).size() <= kLongestPathAndBase + kModuleSuffix) {
         return;
     }
     const fs::path dir = moduleFile.has_parent_path() ? moduleFile.parent_path() : fs::path(".");
     // Opened as the reader opens (beneath an archive's tree, when it lies in one).
-    directory_ = FileDescriptor(sio_ConfinedDirectory::openForReading(dir.string()));
+    directory_ = FileDescriptor(base::ConfinedDirectory::openForReading(dir.string()));
     struct stat st {};
     if (directory_.get() < 0 || ::fstat(directory_.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         directory_ = FileDescriptor();
@@ -48,7 +48,7 @@ ShortPath::ShortPath(const fs::path& moduleFile) : path_(moduleFile) {
         return;
     }
     path_ = fs::path(name_) / moduleFile.filename();
-    confined_ = std::make_unique<sio_ConfinedDirectory>(name_, directory_.get());
+    confined_ = std::make_unique<base::ConfinedDirectory>(name_, directory_.get());
     Names& n = names();
     const std::lock_guard<std::mutex> lock(n.mutex);
     n.directories[name_ + "/"] = dir.string() + "/";

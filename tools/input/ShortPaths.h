@@ -2,7 +2,7 @@
 // most 511 wide characters) is handed to it by a short name instead: its directory held open
 // and named by the descriptor ("/proc/self/fd/7/8821CEL0.DDF"), so that paths up to the
 // system's own limit work. The reader opens the transfer's files beneath that directory
-// (sio_ConfinedDirectory). Messages name the files as they are: DescribeShortNames turns the
+// (base::ConfinedDirectory). Messages name the files as they are: DescribeShortNames turns the
 // short names back into the paths they stand for.
 #pragma once
 
@@ -12,7 +12,9 @@
 
 #include "tools/base/FileDescriptor.h"
 
-class sio_ConfinedDirectory;
+namespace base {
+class ConfinedDirectory;
+}  // namespace base
 
 class ShortPath {
 public:
@@ -29,7 +31,7 @@ private:
     std::filesystem::path path_;
     FileDescriptor directory_;
     std::string name_;  // "/proc/self/fd/N", while registered
-    std::unique_ptr<sio_ConfinedDirectory> confined_;
+    std::unique_ptr<base::ConfinedDirectory> confined_;
 };
 
 // text with every short name of a live ShortPath's directory ("/proc/self/fd/7/") replaced by

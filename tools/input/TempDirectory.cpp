@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/base/ZlFileSystem.h"
+#include "base/FileSystem.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
 
@@ -33,7 +33,7 @@ constexpr size_t kRandomLength = 6;  // mkdtemp's XXXXXX
 // link; a directory that arrived without rights gets the user's back first. True when it is
 // empty at the end.
 bool removeContents(int fd) {
-    const ZlFileSystem& files = ZlFileSystem::current();
+    const base::FileSystem& files = base::FileSystem::current();
     const int listed = ::dup(fd);
     DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
     if (!dir) {
@@ -75,7 +75,7 @@ void removeTreeAt(int parent, const std::string& name, int fd, const struct stat
             there.st_dev != self.st_dev || there.st_ino != self.st_ino) {
             return;  // gone, or the name holds something else now
         }
-        if (ZlFileSystem::current().removeAt(parent, name, true)) return;
+        if (base::FileSystem::current().removeAt(parent, name, true)) return;
     }
 }
 
@@ -291,7 +291,7 @@ std::size_t RemoveLeftovers(const fs::path& parent, const std::string& prefix) {
 
 TempDirectory::TempDirectory(const fs::path& parent, const std::string& prefix) {
     removeLeftoversOnce(parent, prefix);
-    const ZlFileSystem& files = ZlFileSystem::current();
+    const base::FileSystem& files = base::FileSystem::current();
     const Owner self = thisProcess();
     std::string pattern =
         (parent / (prefix + std::to_string(self.pid) + "-" + std::string(kRandomLength, 'X')))

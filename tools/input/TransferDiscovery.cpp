@@ -12,8 +12,7 @@
 #include "tools/base/Interrupt.h"
 #include "tools/base/TextFormat.h"
 #include "tools/base/ToolError.h"
-#include "tools/input/ArchiveInput.h"
-#include "tools/input/InputFiles.h"
+#include "tools/input/SpecialFiles.h"
 #include "tools/input/TransferNames.h"
 
 namespace fs = std::filesystem;
@@ -111,13 +110,6 @@ Transfer TransferOfModule(const fs::path& moduleFile) {
     }
     std::sort(transfer.modules.begin(), transfer.modules.end());
     return transfer;
-}
-
-void RefuseSpecialFile(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return;
-    const std::string special = SpecialFileText(st.st_mode);
-    if (!special.empty()) throw ToolError(path.string() + ": " + special);
 }
 
 Discovery FindTransfers(const fs::path& root, bool followLinks) {

@@ -27,16 +27,11 @@ struct Discovery {
     std::vector<std::filesystem::path> archives;  // archive files met on the way, sorted
 };
 
-// Throws ToolError ("PATH: is a FIFO (named pipe), not a regular file") when path, links
-// followed, is neither a regular file nor a directory: an input the program would wait on.
-// A path that names nothing passes (the caller says so in its own words).
-void RefuseSpecialFile(const std::filesystem::path& path);
-
 // Searches root: a directory recursively (symbolic links to directories followed when
 // followLinks, each real directory once, so that a link in a loop ends the walk there;
 // unreadable directories are passed over; FIFOs, devices and sockets too), a module file for
 // its transfer, an archive name for itself. Throws ToolError when root does not exist or is
-// neither a regular file nor a directory (RefuseSpecialFile), Interrupted on a signal. An
-// archive's unpacked tree is searched without following links: its modules are checked where
-// they stand, and what they stand in is made by the unpacking.
+// neither a regular file nor a directory (RefuseSpecialFile, SpecialFiles.h), Interrupted on a
+// signal. An archive's unpacked tree is searched without following links: its modules are
+// checked where they stand, and what they stand in is made by the unpacking.
 Discovery FindTransfers(const std::filesystem::path& root, bool followLinks = true);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "tools/base/ToolError.h"
+#include "tools/input/SpecialFiles.h"
 #include "tools/input/TransferNames.h"
 
 namespace fs = std::filesystem;

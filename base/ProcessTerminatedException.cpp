@@ -1,0 +1,4 @@
+#include "base/ProcessTerminatedException.h"
+
+ProcessTerminatedException::ProcessTerminatedException()
+    : BaseException("The operation was stopped at the user's request") {}

@@ -1,4 +1,0 @@
-#include "host/base/ProcessTerminatedException.h"
-
-ProcessTerminatedException::ProcessTerminatedException()
-    : BaseException("The operation was stopped at the user's request") {}
